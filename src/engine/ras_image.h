@@ -1,0 +1,60 @@
+// The layer record and the layer list. A layer owns its image and its mask;
+// a list owns its layers. Index 0 is the top of the stack: every compositing
+// pass paints from the last index down to 0.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/bitmap.h"
+#include "engine/colour.h"
+
+namespace tv {
+
+struct TRasImage {
+  TRasImage();  // initialised as InitRasImage leaves a record
+  TRasImage(const TRasImage&) = delete;
+  TRasImage& operator=(const TRasImage&) = delete;
+
+  std::string Name;      // source file name without folder and extension
+  std::string FileName;  // full path of the source file; at most 255 bytes when stored
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int16_t Angle = 0;  // accumulated rotation, -359..359
+  uint8_t Alpha = 255;
+  uint8_t Reserved = 0;  // kept only so that a record round-trips unchanged
+  TColor TransparentColor = clNone;
+  PixelBGR AverageColor{};
+  bool Visible = true;
+  std::unique_ptr<Bitmap> Image;
+  std::unique_ptr<Bitmap> Mask;
+  int32_t FileSize = 0;
+};
+
+using PRasImage = TRasImage*;
+using TRasImageList = std::vector<std::unique_ptr<TRasImage>>;
+
+// The stored form of a record: 552 bytes, little-endian, laid out as the
+// project file holds it. The two bitmap reference fields (540, 544) carry
+// whatever the caller passes (file offsets in a project file).
+inline constexpr size_t kRasImageRecordSize = 552;
+inline constexpr size_t kRecordImageRefOffset = 540;
+inline constexpr size_t kRecordMaskRefOffset = 544;
+
+void SerializeRasImage(const TRasImage& rec, int32_t imageRef, int32_t maskRef,
+                       uint8_t out[kRasImageRecordSize]);
+// Reads the fields (not the bitmaps) from up to 552 bytes; bytes missing from
+// a shorter record read as 0. Returns the two reference fields.
+struct RasImageRefs {
+  int32_t Image = 0;
+  int32_t Mask = 0;
+};
+RasImageRefs DeserializeRasImage(const uint8_t* in, size_t size, TRasImage& rec);
+
+// A short string holds at most 255 bytes; truncation keeps whole UTF-8 characters.
+std::string TruncateShortString(const std::string& s);
+
+}  // namespace tv

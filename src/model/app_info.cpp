@@ -1,0 +1,143 @@
+#include "model/app_info.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef TOLLVANE_VERSION_STRING
+#define TOLLVANE_VERSION_STRING ""
+#endif
+
+namespace tv {
+
+namespace {
+
+std::string g_exeOverride;
+bool g_settingsInWorkFolder = false;
+
+std::string ExecutablePath() {
+  if (!g_exeOverride.empty()) return g_exeOverride;
+  static const std::string path = [] {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("tollvane") : p.string();
+  }();
+  return path;
+}
+
+}  // namespace
+
+void SetExecutablePathForTesting(const std::string& path) {
+  g_exeOverride = path;
+  g_settingsInWorkFolder = false;
+}
+
+std::string FileNameOnly(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FileBaseName(const std::string& path) {
+  std::string name = FileNameOnly(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+std::string LowerExtension(const std::string& path) {
+  const std::string name = FileNameOnly(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = name.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+std::string AppName() { return FileBaseName(ExecutablePath()); }
+
+std::string AppPath() {
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+std::string VersionString() { return TOLLVANE_VERSION_STRING; }
+
+std::string WorkFolder() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.local/share";
+  }
+  if (base.back() != '/') base += '/';
+  const std::string folder = base + AppName() + "/";
+  ForceFolder(folder);
+  return folder;
+}
+
+std::string SettingsFileName() {
+  if (g_settingsInWorkFolder) return WorkFolder() + AppName() + ".ini";
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.find_last_of('/');
+  const size_t dot = exe.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return exe.substr(0, dot) + ".ini";
+  return exe + ".ini";
+}
+
+void ResolveSettingsFile() {
+  g_settingsInWorkFolder = false;
+  const std::string beside = SettingsFileName();
+  // Open for appending: creates the file when missing and never truncates it.
+  FILE* f = std::fopen(beside.c_str(), "a");
+  if (f && std::fflush(f) == 0 && std::fclose(f) == 0) return;
+  if (f) std::fclose(f);
+  g_settingsInWorkFolder = true;
+}
+
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = t && *t ? t : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void ForceFolder(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (p.empty()) return;
+  struct stat st;
+  if (stat(p.c_str(), &st) == 0) return;
+  const size_t slash = p.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) ForceFolder(p.substr(0, slash));
+  mkdir(p.c_str(), 0777);
+}
+
+void ListFolderFiles(const std::string& folder, std::vector<std::string>& files) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  files.clear();
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string full = base + e->d_name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    files.push_back(full);
+  }
+  closedir(dir);
+}
+
+bool DeleteFileQuietly(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+}  // namespace tv

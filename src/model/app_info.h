@@ -1,0 +1,42 @@
+// The program's own name, folder and version, its per-user work folder, the
+// settings-file location, and small folder and file operations.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace tv {
+
+// The executable's file name without folder and extension.
+std::string AppName();
+// The executable's folder with a trailing slash.
+std::string AppPath();
+// Four numbers from the build, "major.minor.patch.build".
+std::string VersionString();
+// $XDG_DATA_HOME (or ~/.local/share) + "/" + AppName + "/", created on every call.
+std::string WorkFolder();
+// The executable's path with ".ini"; WorkFolder + AppName + ".ini" once
+// writing beside the executable has failed (see ResolveSettingsFile).
+std::string SettingsFileName();
+// Start-up: tries to create/flush the settings file beside the executable and
+// switches every later access to the work folder when that fails.
+void ResolveSettingsFile();
+std::string TempFolder();
+
+// For tests and embedding: pretend the executable is at this path ("" = real).
+void SetExecutablePathForTesting(const std::string& path);
+
+// Creates the folder and every missing parent; failures are not reported.
+void ForceFolder(const std::string& path);
+// Full paths of the plain files directly in the folder whose names do not
+// begin with "."; the list is emptied first when the folder exists.
+void ListFolderFiles(const std::string& folder, std::vector<std::string>& files);
+bool DeleteFileQuietly(const std::string& path);
+
+// Case-insensitive extension of a path including the dot, lower case ("" when none).
+std::string LowerExtension(const std::string& path);
+// File name without folder and extension.
+std::string FileBaseName(const std::string& path);
+// File name without folder.
+std::string FileNameOnly(const std::string& path);
+
+}  // namespace tv

@@ -1,0 +1,33 @@
+// Helpers shared by the tests: deterministic bitmaps and picture comparison.
+#pragma once
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/bitmap.h"
+#include "engine/colour.h"
+
+namespace tvtest {
+
+// A bitmap of random pixels from a fixed seed.
+tv::Bitmap RandomBitmap(int32_t w, int32_t h, uint32_t seed);
+// A bitmap filled with one colour.
+tv::Bitmap SolidBitmap(int32_t w, int32_t h, tv::TColor c);
+// Pixel-exact comparison of the visible bytes (padding ignored). On a
+// difference it writes both pictures as BMP files under the test output
+// folder and returns a message naming the first differing pixel.
+::testing::AssertionResult SamePixels(const tv::Bitmap& actual, const tv::Bitmap& expected,
+                                      const std::string& label = "picture");
+// A fresh empty folder for one test.
+std::string TempDir(const std::string& name);
+// Writes a 24-bit bottom-up BMP (for failure output only).
+void WriteDebugBmp(const tv::Bitmap& b, const std::string& path);
+
+inline tv::PixelBGR PixelAt(const tv::Bitmap& b, int32_t x, int32_t y) {
+  const uint8_t* p = b.ScanLine(y) + 3 * x;
+  return {p[0], p[1], p[2]};
+}
+
+}  // namespace tvtest
