@@ -1,0 +1,19 @@
+// Row-parallel loops over both cores. Results never depend on the split:
+// each row is computed by exactly one thread with the same code.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace tv {
+
+// Number of threads used for large jobs (hardware threads, at least 1;
+// TOLLVANE_THREADS overrides).
+int WorkerCount();
+
+// Calls body(begin, end) on disjoint row ranges covering [0, rows). Runs on
+// the calling thread alone when the job is small (rows * cost below about a
+// few hundred thousand bytes) or when called from inside a parallel job.
+void ParallelRows(int32_t rows, int64_t bytesPerRow,
+                  const std::function<void(int32_t begin, int32_t end)>& body);
+
+}  // namespace tv
