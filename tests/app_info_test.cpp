@@ -1,0 +1,111 @@
+// Program locations, folder helpers, and service objects with their settings.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "engine/painter.h"
+#include "engine/service.h"
+#include "model/app_info.h"
+#include "model/ini_settings.h"
+#include "test_support.h"
+
+using namespace tv;
+
+namespace {
+
+TEST(AppInfo, NamesComeFromTheExecutable) {
+  SetExecutablePathForTesting("/opt/apps/Tool");
+  EXPECT_EQ(AppName(), "Tool");
+  EXPECT_EQ(AppPath(), "/opt/apps/");
+  EXPECT_EQ(SettingsFileName(), "/opt/apps/Tool.ini");
+  SetExecutablePathForTesting("/opt/apps/Tool.bin");
+  EXPECT_EQ(SettingsFileName(), "/opt/apps/Tool.ini");
+  SetExecutablePathForTesting("");
+  const std::string version = VersionString();
+  EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
+}
+
+TEST(AppInfo, WorkFolderIsCreatedAndTheSettingsFileFallsBackToIt) {
+  const std::string home = tvtest::TempDir("xdg");
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  SetExecutablePathForTesting("/proc/no-such-dir/Tool");
+  const std::string wf = WorkFolder();
+  EXPECT_EQ(wf, home + "/Tool/");
+  struct stat st;
+  EXPECT_EQ(stat(wf.c_str(), &st), 0);
+  // Beside the executable cannot be written: the work folder takes over.
+  ResolveSettingsFile();
+  EXPECT_EQ(SettingsFileName(), wf + "Tool.ini");
+  // A writable folder keeps the file beside the executable.
+  const std::string dir = tvtest::TempDir("exe");
+  SetExecutablePathForTesting(dir + "/Tool");
+  ResolveSettingsFile();
+  EXPECT_EQ(SettingsFileName(), dir + "/Tool.ini");
+  SetExecutablePathForTesting("");
+  unsetenv("XDG_DATA_HOME");
+}
+
+TEST(AppInfo, FolderHelpers) {
+  const std::string root = tvtest::TempDir("folders");
+  ForceFolder(root + "/a/b/c/");
+  struct stat st;
+  ASSERT_EQ(stat((root + "/a/b/c").c_str(), &st), 0);
+  std::ofstream(root + "/a/x.bmp") << "x";
+  std::ofstream(root + "/a/.hidden.bmp") << "x";
+  std::vector<std::string> files = {"stale"};
+  ListFolderFiles(root + "/a", files);
+  EXPECT_EQ(files, std::vector<std::string>{root + "/a/x.bmp"});
+  ListFolderFiles(root + "/missing", files);  // untouched when the folder is missing
+  EXPECT_EQ(files.size(), 1u);
+  EXPECT_TRUE(DeleteFileQuietly(root + "/a/x.bmp"));
+  EXPECT_FALSE(DeleteFileQuietly(root + "/a/x.bmp"));
+  EXPECT_EQ(LowerExtension("/p/Photo.JPG"), ".jpg");
+  EXPECT_EQ(LowerExtension("/p.d/noext"), "");
+  EXPECT_EQ(FileBaseName("/p/a.b.c"), "a.b");
+}
+
+TEST(Services, OneInstanceCountedAndSettingsWrittenOnTheLastRelease) {
+  const std::string path = tvtest::TempDir("svc") + "/Tool.ini";
+  {
+    std::ofstream(path) << "[trasPAINTER]\nfbackgroundcolor=255\n";
+  }
+  IniSettings ini(path);
+  SetSettings(&ini);
+  TRasPainter& a = Service<TRasPainter>::Acquire();
+  TRasPainter& b = Service<TRasPainter>::Acquire();
+  EXPECT_EQ(&a, &b);
+  EXPECT_EQ(Service<TRasPainter>::References(), 2);
+  EXPECT_EQ(a.FBackgroundColor, 255);  // keys and sections are case-insensitive
+  EXPECT_EQ(a.FPenColor, clWhite);     // the file exists but lacks the key
+  EXPECT_EQ(a.FPenWidth, 1);
+  a.FPenWidth = 3;
+  Service<TRasPainter>::Release();
+  EXPECT_NE(Service<TRasPainter>::Instance(), nullptr);
+  Service<TRasPainter>::Release();
+  EXPECT_EQ(Service<TRasPainter>::Instance(), nullptr);
+  SetSettings(nullptr);
+  IniSettings reread(path);
+  EXPECT_EQ(reread.ReadInteger("TRasPainter", "FPenWidth", 0), 3);
+  EXPECT_EQ(reread.ReadInteger("TRasPainter", "FPenColor", 0), 0xFFFFFF);
+
+  // Without a settings file nothing is read: the pen stays black.
+  TRasPainter& c = Service<TRasPainter>::Acquire();
+  EXPECT_EQ(c.FPenColor, clBlack);
+  Service<TRasPainter>::Release();
+}
+
+TEST(Services, IniReadsOtherWritersIntegers) {
+  const std::string path = tvtest::TempDir("ini") + "/x.ini";
+  std::ofstream(path) << "[S]\nhex=$00FF8000\nneg=-1\nbad=12abc\ncx=0x10\n";
+  IniSettings ini(path);
+  EXPECT_EQ(ini.ReadInteger("s", "HEX", 0), 0x00FF8000);
+  EXPECT_EQ(ini.ReadInteger("s", "neg", 0), -1);
+  EXPECT_EQ(ini.ReadInteger("s", "bad", 7), 7);
+  EXPECT_EQ(ini.ReadInteger("s", "cx", 0), 16);
+  EXPECT_EQ(ini.ReadInteger("s", "missing", 9), 9);
+}
+
+}  // namespace

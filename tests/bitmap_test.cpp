@@ -1,0 +1,128 @@
+// The bitmap's row rules, resizing, format conversion and raster helpers.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+
+#include "engine/bitmap.h"
+#include "engine/raster.h"
+#include "test_support.h"
+
+using namespace tv;
+using tvtest::PixelAt;
+using tvtest::RandomBitmap;
+using tvtest::SamePixels;
+using tvtest::SolidBitmap;
+
+namespace {
+
+TEST(Bitmap, RowsArePaddedToFourBytes) {
+  struct {
+    int32_t w;
+    PixelFormat f;
+    size_t stride;
+  } cases[] = {{1, PixelFormat::Bit24, 4}, {2, PixelFormat::Bit24, 8}, {4, PixelFormat::Bit24, 12},
+               {5, PixelFormat::Bit24, 16}, {3, PixelFormat::Bit8, 4}, {9, PixelFormat::Bit1, 4},
+               {33, PixelFormat::Bit1, 8}, {3, PixelFormat::Bit16, 8}, {1, PixelFormat::Bit32, 4}};
+  for (const auto& c : cases) {
+    Bitmap b(c.w, 2, c.f);
+    EXPECT_EQ(b.Stride(), c.stride) << c.w << " " << PixelFormatName(c.f);
+    EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), static_cast<ptrdiff_t>(c.stride));
+  }
+}
+
+TEST(Bitmap, EmptinessAndResizeKeepsTheCommonTopLeft) {
+  EXPECT_TRUE(IsEmptyBitmap(nullptr));
+  Bitmap none;
+  EXPECT_TRUE(IsEmptyBitmap(&none));
+  Bitmap thin(5, 0);
+  EXPECT_TRUE(IsEmptyBitmap(&thin));
+  Bitmap b = RandomBitmap(7, 5, 3);
+  const Bitmap before = b;
+  b.SetSize(10, 9);
+  b.SetSize(3, 2);
+  b.SetSize(4, 4);
+  for (int32_t y = 0; y < 2; ++y)
+    for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(b, x, y), PixelAt(before, x, y));
+  // Large bitmaps (huge-page memory) behave the same.
+  Bitmap big = RandomBitmap(1200, 900, 4);
+  const Bitmap bigBefore = big;
+  big.SetSize(1300, 950);
+  EXPECT_EQ(PixelAt(big, 1199, 899), PixelAt(bigBefore, 1199, 899));
+}
+
+TEST(Bitmap, FormatConversionsRoundTrip) {
+  Bitmap b = RandomBitmap(13, 4, 9);
+  const Bitmap original = b;
+  b.SetPixelFormat(PixelFormat::Bit24);  // no change
+  EXPECT_TRUE(SamePixels(b, original));
+  for (PixelFormat f : {PixelFormat::Bit32, PixelFormat::Device}) {
+    Bitmap c = original;
+    c.SetPixelFormat(f);
+    c.SetPixelFormat(PixelFormat::Bit24);
+    EXPECT_TRUE(SamePixels(c, original, PixelFormatName(f)));
+  }
+  // The small formats are lossy but keep black, white and primaries.
+  Bitmap prim(6, 1);
+  const TColor colours[] = {clBlack, clWhite, RGBColor(255, 0, 0), RGBColor(0, 255, 0),
+                            RGBColor(0, 0, 255), RGBColor(255, 255, 0)};
+  for (int i = 0; i < 6; ++i) {
+    const PixelBGR p = ColorToPixel(colours[i]);
+    std::memcpy(prim.ScanLine(0) + 3 * i, &p, 3);
+  }
+  for (PixelFormat f : {PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit15, PixelFormat::Bit16}) {
+    Bitmap c = prim;
+    c.SetPixelFormat(f);
+    c.SetPixelFormat(PixelFormat::Bit24);
+    EXPECT_TRUE(SamePixels(c, prim, PixelFormatName(f)));
+  }
+  Bitmap bw = SolidBitmap(9, 1, clWhite);
+  bw.SetPixelFormat(PixelFormat::Bit1);
+  bw.SetPixelFormat(PixelFormat::Bit24);
+  EXPECT_TRUE(SamePixels(bw, SolidBitmap(9, 1, clWhite)));
+  EXPECT_STREQ(PixelFormatName(PixelFormat::Bit24), "24bit");
+}
+
+TEST(Raster, RectanglesFollowThePlatformConvention) {
+  Bitmap b = SolidBitmap(6, 6, clBlack);
+  FillRect(b, {1, 1, 4, 3}, clWhite);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 6; ++x)
+      EXPECT_EQ(PixelAt(b, x, y).R, (x >= 1 && x < 4 && y >= 1 && y < 3) ? 255 : 0);
+  Bitmap f = SolidBitmap(6, 6, clBlack);
+  FrameRect(f, {0, 0, 5, 5}, clWhite);
+  EXPECT_EQ(PixelAt(f, 4, 2).R, 255);
+  EXPECT_EQ(PixelAt(f, 5, 2).R, 0);
+  EXPECT_EQ(PixelAt(f, 2, 2).R, 0);
+  // Clipping: far outside does nothing and does not crash.
+  FillRect(f, {-100, -100, -50, 1000000}, clWhite);
+  DrawLine(f, {-1000000000, 3}, {1000000000, 3}, clWhite);
+}
+
+TEST(Raster, LineLeavesOutItsEndPoint) {
+  Bitmap b = SolidBitmap(5, 5, clBlack);
+  DrawLine(b, {0, 0}, {4, 4}, clWhite);
+  EXPECT_EQ(PixelAt(b, 3, 3).R, 255);
+  EXPECT_EQ(PixelAt(b, 4, 4).R, 0);
+}
+
+TEST(Raster, PolygonFillIncludesLeftAndTopEdgesOnly) {
+  Bitmap b = SolidBitmap(8, 8, clBlack);
+  const std::array<TPoint, 4> square = {{{1, 1}, {5, 1}, {5, 5}, {1, 5}}};
+  FillPolygon(b, square, clWhite);
+  int filled = 0;
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 8; ++x) {
+      const bool in = x >= 1 && x < 5 && y >= 1 && y < 5;
+      EXPECT_EQ(PixelAt(b, x, y).R, in ? 255 : 0) << x << "," << y;
+      filled += PixelAt(b, x, y).R == 255;
+    }
+  EXPECT_EQ(filled, 16);
+  // With the outline, the right and bottom edges are drawn as well.
+  Bitmap c = SolidBitmap(8, 8, clBlack);
+  FillPolygon(c, square, clWhite, clWhite);
+  EXPECT_EQ(PixelAt(c, 5, 5).R, 255);
+  EXPECT_EQ(PixelAt(c, 6, 5).R, 0);
+}
+
+}  // namespace
