@@ -1,0 +1,340 @@
+#include "engine/transformer.h"
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+#include "engine/parallel.h"
+#include "engine/quick_math.h"
+#include "engine/raster.h"
+#include "engine/settings_store.h"
+
+namespace tv {
+
+namespace {
+
+constexpr const char* kSection = "TRasTransformer";
+
+// Round half to even through the SSE conversion (the default rounding mode),
+// without a library call; values beyond int32 give INT32_MIN.
+inline int32_t RoundEven(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
+
+// Resizes without keeping the old pixels (they are about to be overwritten);
+// the pixel format stays.
+void ResizeDiscarding(Bitmap& b, int32_t w, int32_t h) {
+  if (b.Width() == w && b.Height() == h) return;
+  const size_t stride = RowStride(w, b.GetPixelFormat());
+  if (stride != b.Stride() || stride * static_cast<size_t>(std::max(h, 0)) > b.ByteSize()) b.Release();
+  b.SetSize(w, h);
+}
+
+// Makes b a 24-bit w x h bitmap whose pixels are about to be overwritten.
+void PrepareDest24(Bitmap& b, int32_t w, int32_t h) {
+  if (b.GetPixelFormat() != PixelFormat::Bit24) {
+    b.Release();
+    b.SetPixelFormat(PixelFormat::Bit24);
+  }
+  ResizeDiscarding(b, w, h);
+}
+
+void FillParallel(Bitmap& b, TColor colour) {
+  const PixelBGR c = ColorToPixel(colour);
+  const int32_t w = b.Width();
+  ParallelRows(b.Height(), static_cast<int64_t>(w) * 3, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      uint8_t* row = b.ScanLine(y);
+      if (y == begin) {
+        for (int32_t x = 0; x < w; ++x) row[3 * x] = c.B, row[3 * x + 1] = c.G, row[3 * x + 2] = c.R;
+      } else {
+        std::memcpy(row, b.ScanLine(begin), static_cast<size_t>(w) * 3);
+      }
+    }
+  });
+}
+
+// Clamped nearest-neighbour index table: Round(i * ratio) into 0..limit-1.
+std::vector<int32_t> StretchTable(int32_t n, double ratio, int32_t limit) {
+  std::vector<int32_t> t(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    const double v = std::nearbyint(i * ratio);
+    t[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp(v, 0.0, static_cast<double>(limit - 1)));
+  }
+  return t;
+}
+
+// Kinds of turn with their own exact mapping.
+enum class Turn { Quarter, Half, ThreeQuarter, Table };
+
+Turn TurnOf(int32_t normalized) {
+  switch (normalized) {
+    case 90: return Turn::Quarter;
+    case 180: return Turn::Half;
+    case 270: return Turn::ThreeQuarter;
+    default: return Turn::Table;
+  }
+}
+
+// The rotation's map-back walk over one destination row: pixels left white
+// by the polygon fill take the source pixel they map to.
+template <Turn K>
+void MapRow(uint8_t* drow, int32_t y, int32_t dw, int32_t cx, int32_t cy, int32_t offX,
+            int32_t offY, double cosA, double sinA, uint8_t* const* srcRows, int32_t sw,
+            int32_t sh, PixelBGR back) {
+  const int64_t dy = static_cast<int64_t>(y) - cy;
+  const double dySin = static_cast<double>(dy) * sinA, dyCos = static_cast<double>(dy) * cosA;
+  for (int32_t x = 0; x < dw; ++x) {
+    uint8_t* p = drow + 3 * x;
+    if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) continue;
+    const int64_t dx = static_cast<int64_t>(x) - cx;
+    int64_t ox, oy;
+    if constexpr (K == Turn::Quarter) {
+      ox = -dy, oy = dx;
+    } else if constexpr (K == Turn::Half) {
+      ox = -dx, oy = -dy;
+    } else if constexpr (K == Turn::ThreeQuarter) {
+      ox = dy, oy = -dx;
+    } else {
+      const double fx = static_cast<double>(dx);
+      ox = RoundEven(fx * cosA - dySin);
+      oy = RoundEven(dyCos + fx * sinA);
+    }
+    const int64_t sx = cx + ox + offX, sy = cy + oy + offY;
+    if (sx >= 0 && sx < sw && sy >= 0 && sy < sh) {
+      const uint8_t* s = srcRows[sy] + 3 * sx;
+      p[0] = s[0], p[1] = s[1], p[2] = s[2];
+    } else {
+      p[0] = back.B, p[1] = back.G, p[2] = back.R;
+    }
+  }
+}
+
+}  // namespace
+
+bool TRasTransformer::StretchBitmap(Bitmap* source, Bitmap* dest) {
+  if (IsEmptyBitmap(source) || IsEmptyBitmap(dest)) return false;
+  if (source == dest) return true;  // same size: every pixel maps to itself
+  try {
+    ScopedPixelFormat s24(*source, PixelFormat::Bit24);
+    ScopedPixelFormat d24(*dest, PixelFormat::Bit24);
+    const int32_t sw = source->Width(), sh = source->Height();
+    const int32_t dw = dest->Width(), dh = dest->Height();
+    const double rx = static_cast<double>(sw) / dw, ry = static_cast<double>(sh) / dh;
+    const std::vector<int32_t> cols = StretchTable(dw, rx, sw);
+    const std::vector<int32_t> rows = StretchTable(dh, ry, sh);
+    ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
+      for (int32_t y = begin; y < end; ++y) {
+        const uint8_t* s = source->ScanLine(rows[static_cast<size_t>(y)]);
+        uint8_t* d = dest->ScanLine(y);
+        const int32_t* c = cols.data();
+        for (int32_t x = 0; x < dw; ++x, d += 3) std::memcpy(d, s + 3 * c[x], 3);
+      }
+    });
+  } catch (const std::exception&) {
+    // The formats are back; the walk reports success once started.
+  }
+  return true;
+}
+
+bool TRasTransformer::ResizeTo(Bitmap* source, Bitmap* dest, int32_t width, int32_t height) {
+  if (IsEmptyBitmap(source) || !dest || width <= 0 || height <= 0) return false;
+  if (source == dest) return ResizeInPlace(source, width, height);
+  ResizeDiscarding(*dest, width, height);
+  return StretchBitmap(source, dest);
+}
+
+bool TRasTransformer::ResizeInPlace(Bitmap* bitmap, int32_t width, int32_t height) {
+  if (IsEmptyBitmap(bitmap) || width <= 0 || height <= 0) return false;
+  // The old pixels move to the copy instead of being duplicated.
+  Bitmap copy;
+  copy.Swap(*bitmap);
+  bitmap->SetPixelFormat(copy.GetPixelFormat());
+  return ResizeTo(&copy, bitmap, width, height);
+}
+
+bool TRasTransformer::ScaleTo(Bitmap* source, Bitmap* dest, double factor) {
+  if (IsEmptyBitmap(source) || !dest || !(factor > 0)) return false;
+  const double w = std::nearbyint(factor * source->Width());
+  const double h = std::nearbyint(factor * source->Height());
+  // A size of nothing or beyond int32 would destroy the destination.
+  if (!(w >= 1 && h >= 1 && w <= INT32_MAX && h <= INT32_MAX)) return false;
+  if (source == dest) return ResizeInPlace(source, static_cast<int32_t>(w), static_cast<int32_t>(h));
+  return ResizeTo(source, dest, static_cast<int32_t>(w), static_cast<int32_t>(h));
+}
+
+bool TRasTransformer::ScaleInPlace(Bitmap* bitmap, double factor) { return ScaleTo(bitmap, bitmap, factor); }
+
+bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) {
+  if (angle == 0 || angle == 360) {
+    if (source && dest && source != dest) dest->Assign(*source);
+    return false;
+  }
+  if (IsEmptyBitmap(source) || !dest || source == dest || source->Width() > kMaxPixelWidth)
+    return false;
+  ScopedPixelFormat s24(*source, PixelFormat::Bit24);
+  const int32_t sw = source->Width(), sh = source->Height();
+  const TPoint c{sw / 2, sh / 2};
+
+  std::array<TPoint, 4> corners;
+  TRect b;
+  RotateRect(c, -angle, TRect{0, 0, sw, sh}, corners, b);
+  const int32_t dw = static_cast<int32_t>(std::min<int64_t>(int64_t{b.Right} - b.Left + 1, kMaxPixelWidth));
+  const int32_t dh = b.Bottom - b.Top + 1;
+  for (TPoint& p : corners) p.X -= b.Left, p.Y -= b.Top;
+  const TPoint cs{c.X - b.Left, c.Y - b.Top};
+
+  PrepareDest24(*dest, dw, dh);
+  FillParallel(*dest, RotateBackColor);
+  // The turned rectangle as the platform's Polygon draws it with pen and
+  // brush white: the even-odd interior plus its one-pixel outline. Without
+  // the outline a quarter turn would lose the source's first column.
+  FillPolygon(*dest, corners, clWhite, clWhite);
+
+  std::vector<uint8_t*> rows(static_cast<size_t>(sh));  // the cached scan lines
+  for (int32_t y = 0; y < sh; ++y) rows[static_cast<size_t>(y)] = source->ScanLine(y);
+  const int32_t turn = NormalizeDegrees(angle);
+  const double cosA = CosTable()[turn], sinA = SinTable()[turn];
+  const PixelBGR back = ColorToPixel(RotateBackColor);
+  const Turn kind = TurnOf(turn);
+  ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
+    for (int32_t y = begin; y < end; ++y) {
+      uint8_t* d = dest->ScanLine(y);
+      switch (kind) {
+        case Turn::Quarter:
+          MapRow<Turn::Quarter>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw, sh, back);
+          break;
+        case Turn::Half:
+          MapRow<Turn::Half>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw, sh, back);
+          break;
+        case Turn::ThreeQuarter:
+          MapRow<Turn::ThreeQuarter>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw,
+                                     sh, back);
+          break;
+        case Turn::Table:
+          MapRow<Turn::Table>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw, sh, back);
+          break;
+      }
+    }
+  });
+  return true;
+}
+
+bool TRasTransformer::RotateInPlace(Bitmap* bitmap, int32_t angle) {
+  if (!bitmap) return false;
+  Bitmap copy(*bitmap);
+  return RotateBitmap(&copy, bitmap, angle);
+}
+
+bool TRasTransformer::CropBitmap(Bitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height) {
+  if (IsEmptyBitmap(bitmap) || x < 0 || y < 0) return false;
+  const int32_t w = static_cast<int64_t>(x) + width > bitmap->Width() ? bitmap->Width() - x : width;
+  const int32_t h = static_cast<int64_t>(y) + height > bitmap->Height() ? bitmap->Height() - y : height;
+  if (w <= 0 || h <= 0) return false;
+  try {
+    const PixelFormat format = bitmap->GetPixelFormat();
+    const int bits = BitsPerPixel(format);
+    if (bits < 8) {
+      // Pixels smaller than a byte: crop a 24-bit copy (these formats survive
+      // the round trip unchanged).
+      Bitmap work(*bitmap);
+      work.SetPixelFormat(PixelFormat::Bit24);
+      if (!CropBitmap(&work, x, y, width, height)) return false;
+      work.SetPixelFormat(format);
+      bitmap->Swap(work);
+      return true;
+    }
+    const size_t bpp = static_cast<size_t>(bits) / 8;
+    Bitmap cropped(w, h, format);
+    for (int32_t r = 0; r < h; ++r)
+      std::memcpy(cropped.ScanLine(r), bitmap->ScanLine(y + r) + bpp * static_cast<size_t>(x),
+                  bpp * static_cast<size_t>(w));
+    bitmap->Swap(cropped);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TRasTransformer::CanvasResize(Bitmap* source, Bitmap* dest, TColor fill, int anchor,
+                                   int32_t width, int32_t height) {
+  if (IsEmptyBitmap(source) || !dest) return false;
+  Bitmap copy;
+  if (source == dest) {
+    copy.Swap(*source);
+    copy.SetPixelFormat(PixelFormat::Bit24);
+    source = &copy;
+  }
+  ScopedPixelFormat s24(*source, PixelFormat::Bit24);
+  PrepareDest24(*dest, width, height);
+  if (IsEmptyBitmap(dest)) return true;
+  FillParallel(*dest, fill);
+  const int32_t sw = source->Width(), sh = source->Height();
+  const int32_t hw = sw / 2, hh = sh / 2, dw = dest->Width(), dh = dest->Height();
+  int64_t left, top;
+  switch (anchor) {
+    case 0: left = dw / 2 - hw, top = dh / 2 - hh; break;
+    case 1: left = 0, top = dh / 2 - hh; break;
+    case 2: left = dw / 2 - hw, top = 0; break;
+    case 3: left = int64_t{dw} - sw, top = dh / 2 - hh; break;
+    case 4: left = dw / 2 - hw, top = int64_t{dh} - sh; break;
+    case 5: left = 0, top = 0; break;
+    case 6: left = int64_t{dw} - sw, top = 0; break;
+    case 7: left = 0, top = int64_t{dh} - sh; break;
+    case 8: left = int64_t{dw} - sw, top = int64_t{dh} - sh; break;
+    default: return true;
+  }
+  // Cut what falls outside the destination.
+  const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + sw, dw);
+  const int64_t y0 = std::max<int64_t>(top, 0), y1 = std::min<int64_t>(top + sh, dh);
+  if (x1 <= x0 || y1 <= y0) return true;
+  for (int64_t y = y0; y < y1; ++y)
+    std::memcpy(dest->ScanLine(static_cast<int32_t>(y)) + 3 * x0,
+                source->ScanLine(static_cast<int32_t>(y - top)) + 3 * (x0 - left),
+                static_cast<size_t>(x1 - x0) * 3);
+  return true;
+}
+
+TPoint TRasTransformer::RotatePoint(int32_t cx, int32_t cy, int32_t x, int32_t y, int32_t angle) {
+  const int64_t dx = int64_t{x} - cx, dy = int64_t{y} - cy;
+  int64_t ox, oy;
+  const int32_t a = NormalizeDegrees(angle);
+  switch (a) {
+    case 90: ox = -dy, oy = dx; break;
+    case 180: ox = -dx, oy = -dy; break;
+    case 270: ox = dy, oy = -dx; break;
+    default: {
+      const double c = CosTable()[a], s = SinTable()[a];
+      const double fx = static_cast<double>(dx), fy = static_cast<double>(dy);
+      ox = static_cast<int64_t>(std::nearbyint(fx * c - fy * s));
+      oy = static_cast<int64_t>(std::nearbyint(fy * c + fx * s));
+    }
+  }
+  return TPoint{static_cast<int32_t>(cx + ox), static_cast<int32_t>(cy + oy)};
+}
+
+void TRasTransformer::RotateRect(TPoint centre, int32_t angle, const TRect& rect,
+                                 std::array<TPoint, 4>& corners, TRect& bounds) {
+  const TPoint in[4] = {{rect.Left, rect.Top}, {rect.Right, rect.Top}, {rect.Right, rect.Bottom},
+                        {rect.Left, rect.Bottom}};
+  bounds = rect;
+  for (int i = 0; i < 4; ++i) {
+    corners[i] = RotatePoint(centre.X, centre.Y, in[i].X, in[i].Y, angle);
+    bounds.Left = std::min(bounds.Left, corners[i].X);
+    bounds.Top = std::min(bounds.Top, corners[i].Y);
+    bounds.Right = std::max(bounds.Right, corners[i].X);
+    bounds.Bottom = std::max(bounds.Bottom, corners[i].Y);
+  }
+}
+
+void TRasTransformer::LoadSettings(SettingsStore& store) {
+  mRasTransformer = store.ReadInteger(kSection, "mRasTransformer", 0);
+}
+
+void TRasTransformer::SaveSettings(SettingsStore& store) {
+  store.WriteInteger(kSection, "mRasTransformer", mRasTransformer);
+}
+
+}  // namespace tv
