@@ -10,6 +10,7 @@
 #include "engine/geometry.h"
 #include "engine/settings_store.h"
 #include "engine/ras_image.h"
+#include "model/file_result.h"
 
 namespace tv {
 
@@ -63,6 +64,42 @@ class TRasImageManager {
                       const std::string& subText, uint8_t mainPos, uint8_t subPos) const;
   void ReportCompleted(const std::string& text, int32_t elapsedMs) const;
   void SetWaitCursor(bool waiting) const;
+
+  // ---- Project, raster and folder files (ris_file.cpp, riz_file.cpp,
+  // raster_import.cpp). The Boolean forms keep the failure's text in
+  // LastError; the FileResult forms return it.
+  // Answers a yes/no question of the archive code (true = yes). Unbound: no.
+  using TQuestionEvent = std::function<bool(const std::string& question)>;
+  // Asks for a password (true with the answer, false when none was given). Unbound: none.
+  using TPasswordEvent = std::function<bool(const std::string& prompt, std::string& password)>;
+
+  bool SaveRisFile(const std::string& path, const TRasImageList& list, uint8_t kind);
+  bool LoadRisFile(const std::string& path, TRasImageList& list);
+  bool LoadProjectFile(const std::string& path, TRasImageList& list);
+  bool SaveProjectFile(const std::string& path, const TRasImageList& list);
+  bool SaveRizFile(const std::string& path, const TRasImageList& list, uint8_t kind);
+  bool LoadRizFile(const std::string& path, TRasImageList& list);
+  FileResult SaveRis(const std::string& path, const TRasImageList& list, uint8_t kind);
+  FileResult LoadRis(const std::string& path, TRasImageList& list);
+  FileResult LoadProject(const std::string& path, TRasImageList& list);
+  FileResult SaveProject(const std::string& path, const TRasImageList& list);
+  FileResult SaveRiz(const std::string& path, const TRasImageList& list, uint8_t kind);
+  FileResult LoadRiz(const std::string& path, TRasImageList& list);
+
+  bool IsAcceptedFile(const std::string& path) const;
+  int32_t GetFileSize(const std::string& path) const;
+  bool ImportImageFile(const std::string& path, TRasImageList& list, bool append);
+  bool AppendImageFile(const std::string& path, TRasImageList& list);
+  bool LoadMaskFile(const std::string& path, TRasImage& layer);
+  bool ImportFolder(const std::string& folder, TRasImageList& list);
+  FileResult ImportImage(const std::string& path, TRasImageList& list, bool append);
+  FileResult LoadMask(const std::string& path, TRasImage& layer);
+  FileResult ImportFolderFiles(const std::string& folder, TRasImageList& list);
+
+  std::string LastError;
+  TQuestionEvent OnQuestion;
+  TPasswordEvent OnPassword;
+  // ---- end of the file section
 
   std::string AppName;
   std::string AppPath;

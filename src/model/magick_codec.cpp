@@ -1,0 +1,125 @@
+#include "model/magick_codec.h"
+
+#include <magick/api.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "model/image_limits.h"
+
+namespace tv {
+
+namespace {
+
+struct Coder {
+  const char* format;
+  const char* extensions;  // space separated, lower case, no dot
+};
+
+// Truevision, Paintbrush, Photoshop, SGI, Photo-CD, icons, portable maps,
+// metafiles, Dr. Halo, Alias/Wavefront, Sun, DIB, PICT, X pixmaps and
+// bitmaps, Palm, WordPerfect graphics.
+constexpr Coder kCoders[] = {
+    {"TGA", "tga icb vda vst"}, {"PCX", "pcx"},   {"DCX", "dcx"},      {"PSD", "psd"},
+    {"SGI", "sgi rgb rgba bw"}, {"PCD", "pcd"},   {"PCDS", ""},        {"ICO", "ico"},
+    {"PNM", "pnm"},             {"PBM", "pbm"},   {"PGM", "pgm"},      {"PPM", "ppm"},
+    {"PAM", "pam"},             {"WMF", "wmf"},   {"CUT", "cut"},      {"RLA", "rla"},
+    {"SUN", "sun ras"},         {"RAS", ""},      {"DIB", "dib"},      {"PICT", "pict pct pic"},
+    {"XPM", "xpm"},             {"XBM", "xbm"},   {"PALM", "palm"},    {"WPG", "wpg"},
+    // Bitmaps have their own reader; this coder serves as a second opinion.
+    {"BMP", ""},
+};
+
+bool Allowed(const std::string& format) {
+  return std::any_of(std::begin(kCoders), std::end(kCoders),
+                     [&](const Coder& c) { return format == c.format; });
+}
+
+// Reading a picture from memory must never reach the network or start a program.
+MagickPassFail ConfirmAccess(const ConfirmAccessMode mode, const char*, ExceptionInfo*) {
+  return mode == FileReadConfirmAccessMode || mode == FileWriteConfirmAccessMode ? MagickPass
+                                                                                 : MagickFail;
+}
+
+void Initialise() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    InitializeMagick(nullptr);
+    MagickSetConfirmAccessHandler(ConfirmAccess);
+    SetMagickResourceLimit(WidthResource, kMaxPixelWidth);
+  });
+}
+
+std::string ExceptionText(const ExceptionInfo& e) {
+  std::string s = e.reason ? e.reason : "the picture cannot be read";
+  if (e.description) s += std::string(" (") + e.description + ")";
+  return s;
+}
+
+}  // namespace
+
+std::string MagickFormatOf(const uint8_t* head, size_t n) {
+  Initialise();
+  char format[MaxTextExtent] = "";
+  ExceptionInfo e;
+  GetExceptionInfo(&e);
+  GetMagickFileFormat(head, std::min<size_t>(n, 2048), format, sizeof format, &e);
+  DestroyExceptionInfo(&e);
+  return Allowed(format) ? std::string(format) : std::string();
+}
+
+std::string MagickFormatForExtension(const std::string& ext) {
+  if (ext.size() < 2 || ext[0] != '.') return "";
+  std::string word = " ";
+  word.append(ext, 1, std::string::npos).append(" ");
+  for (const Coder& c : kCoders) {
+    std::string list = " ";
+    list.append(c.extensions).append(" ");
+    if (list.find(word) != std::string::npos) return c.format;
+  }
+  return "";
+}
+
+FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& format, Bitmap& out,
+                          const std::string& path) {
+  auto fail = [&](const std::string& why) {
+    out.Release();
+    return FileResult::Fail(FileErrorText("Read picture", path, why));
+  };
+  if (!Allowed(format)) return fail("the format " + format + " is not read");
+  Initialise();
+  SetMagickResourceLimit(PixelsResource, static_cast<magick_int64_t>(MaxImagePixels()));
+  ImageInfo* info = CloneImageInfo(nullptr);
+  std::snprintf(info->magick, sizeof info->magick, "%s", format.c_str());
+  // The prefix fixes the coder; the name part is never opened for a blob.
+  std::snprintf(info->filename, sizeof info->filename, "%s:picture", format.c_str());
+  ExceptionInfo e;
+  GetExceptionInfo(&e);
+  Image* image = BlobToImage(info, data, size, &e);
+  std::string why;
+  if (!image) {
+    why = ExceptionText(e);
+  } else if (why = CheckImageSize(static_cast<int64_t>(image->columns), static_cast<int64_t>(image->rows));
+             why.empty()) {
+    try {
+      out.SetPixelFormat(PixelFormat::Bit24);
+      out.SetSize(static_cast<int32_t>(image->columns), static_cast<int32_t>(image->rows));
+      for (int32_t y = 0; y < out.Height() && why.empty(); ++y)
+        if (DispatchImage(image, 0, y, image->columns, 1, "BGR", CharPixel, out.ScanLine(y), &e) !=
+            MagickPass)
+          why = ExceptionText(e);
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for the picture";
+    }
+  }
+  if (image) DestroyImageList(image);
+  DestroyImageInfo(info);
+  DestroyExceptionInfo(&e);
+  if (why.empty()) return {};
+  return fail(why);
+}
+
+}  // namespace tv
