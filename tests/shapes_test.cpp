@@ -157,7 +157,7 @@ class MapSettings final : public SettingsStore {
     auto it = values.find(K(s, k));
     return it == values.end() ? f : it->second == "1";
   }
-  void WriteBool(const std::string& s, const std::string& k, bool v) override { values[K(s, k)] = v ? "1" : "0"; }
+  void WriteBool(const std::string& s, const std::string& k, bool v) override { values[K(s, k)] = std::string(1, v ? '1' : '0'); }
   bool Flush() override { return true; }
 };
 

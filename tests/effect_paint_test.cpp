@@ -1,0 +1,230 @@
+// Effect stamps: levels per strength, the documented pixel results, 1:1
+// placement of the brush, the blur's snapshot and shrunk area, and the fast
+// forms against the rules as stated.
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "engine/cpu.h"
+#include "engine/effect_paint.h"
+#include "engine/pixel_rules.h"
+#include "test_support.h"
+
+using namespace tv;
+using tvtest::PixelAt;
+using tvtest::RandomBitmap;
+using tvtest::SamePixels;
+using tvtest::SolidBitmap;
+
+namespace {
+
+class SimdScope {
+ public:
+  explicit SimdScope(SimdLevel l) : saved_(ActiveSimdLevel()) { SetSimdLevelForTesting(l); }
+  ~SimdScope() { SetSimdLevelForTesting(saved_); }
+
+ private:
+  SimdLevel saved_;
+};
+
+// A brush whose weight (red byte) at (x, y) is given; the other bytes are
+// noise that must be ignored.
+Bitmap Brush(int32_t w, int32_t h, uint8_t (*weight)(int32_t, int32_t)) {
+  Bitmap b = RandomBitmap(w, h, 99);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b.ScanLine(y)[3 * x + 2] = weight(x, y);
+  return b;
+}
+
+Bitmap Pixel(PixelBGR p) {
+  Bitmap b(1, 1);
+  b.ScanLine(0)[0] = p.B, b.ScanLine(0)[1] = p.G, b.ScanLine(0)[2] = p.R;
+  return b;
+}
+
+PixelBGR Grey(uint8_t v) { return {v, v, v}; }
+
+}  // namespace
+
+// A full-weight pixel moves 2 levels up to strength 63, then one more at
+// each of 64, 90, 115, 141, 166, 192, 217 and 243.
+TEST(EffectPaintTest, LevelsPerStrength) {
+  const int steps[] = {64, 90, 115, 141, 166, 192, 217, 243};
+  for (int s = 0; s < 256; ++s) {
+    int expected = 2;
+    for (int step : steps) expected += s >= step;
+    EXPECT_EQ(effect_rules::BrushLevels(255, static_cast<uint8_t>(s)), expected) << "strength " << s;
+  }
+  EXPECT_EQ(effect_rules::BrushLevels(0, 255), 0);
+  EXPECT_EQ(effect_rules::BrushLevels(128, 255), 5);  // 128 * 10/255 = 5.02
+}
+
+TEST(EffectPaintTest, DocumentedPixelResults) {
+  const Bitmap white = SolidBitmap(1, 1, clWhite);
+  struct Case {
+    const char* name;
+    int kind;  // 0 contrast, 1 brightness, 2 saturation
+    bool decrease;
+    uint8_t strength;
+    PixelBGR in, out;
+  };
+  const Case cases[] = {
+      {"brightness 255 lightens 100", 1, false, 255, Grey(100), Grey(110)},
+      {"brightness 255 stops at 255", 1, false, 255, Grey(250), Grey(255)},
+      {"brightness 0 still moves 2", 1, true, 0, Grey(100), Grey(98)},
+      {"brightness darkens to 0", 1, true, 255, Grey(3), Grey(0)},
+      {"contrast down 130", 0, true, 255, Grey(130), Grey(125)},
+      {"contrast down 120", 0, true, 255, Grey(120), Grey(125)},
+      {"contrast down never passes 125", 0, true, 255, {127, 123, 125}, Grey(125)},
+      {"contrast up moves 125 down", 0, false, 255, Grey(125), Grey(115)},
+      {"contrast up 126", 0, false, 255, Grey(126), Grey(136)},
+      {"contrast up clamps", 0, false, 255, {250, 3, 125}, {255, 0, 115}},
+      {"saturation down 255 turns grey", 2, true, 255, {0, 100, 200}, Grey(100)},
+      {"saturation keeps grey", 2, false, 255, Grey(77), Grey(77)},
+      // L = 100, x = 128/65025 * 255: 200 -> Round(250.196) = 250.
+      {"saturation up", 2, false, 128, {0, 100, 200}, {0, 100, 250}},
+  };
+  for (SimdLevel level : {SimdLevel::Scalar, ActiveSimdLevel()}) {
+    SimdScope scope(level);
+    for (const Case& c : cases) {
+      Bitmap d = Pixel(c.in);
+      ASSERT_TRUE(PaintBitmap_Effect(d, white, 0, 0, c.decrease, c.kind, c.strength)) << c.name;
+      EXPECT_EQ(PixelAt(d, 0, 0), c.out) << c.name << " level " << int(level);
+    }
+  }
+}
+
+TEST(EffectPaintTest, RefusalsAndBlackBrush) {
+  Bitmap d = RandomBitmap(20, 20, 1);
+  const Bitmap before = d;
+  Bitmap brush = SolidBitmap(12, 12, clWhite), empty;
+  Bitmap brush8 = brush;
+  brush8.SetPixelFormat(PixelFormat::Bit8);
+  Bitmap d16 = d;
+  d16.SetPixelFormat(PixelFormat::Bit16);
+  for (int kind = 0; kind < 4; ++kind) {
+    auto stamp = [&](Bitmap& dest, const Bitmap& b) {
+      return kind == 3 ? PaintBitmap_Blur(dest, b, 0, 0, 255) : PaintBitmap_Effect(dest, b, 0, 0, true, kind, 255);
+    };
+    EXPECT_FALSE(stamp(d, empty)) << kind;
+    EXPECT_FALSE(stamp(empty, brush)) << kind;
+    EXPECT_FALSE(stamp(d, brush8)) << kind;
+    EXPECT_FALSE(stamp(d16, brush)) << kind;
+    // w = 0 everywhere changes nothing.
+    EXPECT_TRUE(stamp(d, SolidBitmap(12, 12, RGBColor(0, 255, 255)))) << kind;
+  }
+  EXPECT_FALSE(PaintBitmap_Effect(d, brush, 0, 0, true, 3, 255));
+  EXPECT_FALSE(PaintBitmap_Effect(d, brush, 0, 0, true, -1, 255));
+  EXPECT_TRUE(SamePixels(d, before));
+  // Blur needs more than the 2-pixel margins: 5 x 5 and 7 x 7 paint nothing.
+  EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(5, 5, clWhite), 3, 3, 255));
+  EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(7, 7, clWhite), 3, 3, 255));
+  EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(30, 30, clWhite), 17, 17, 255)) << "mostly off the layer";
+  EXPECT_TRUE(SamePixels(d, before));
+  EXPECT_TRUE(PaintBitmap_Blur(d, SolidBitmap(8, 8, clWhite), 3, 3, 255));
+}
+
+// Destination pixel (x, y) uses brush pixel (x - X, y - Y); the brush is cut
+// at the destination's edges, whatever its size.
+TEST(EffectPaintTest, StampLandsOneToOne) {
+  const Bitmap brush = Brush(7, 5, [](int32_t x, int32_t y) { return static_cast<uint8_t>(30 * x + 40 * y); });
+  struct Place {
+    int32_t x, y;
+  };
+  for (Place at : {Place{0, 0}, Place{-3, 2}, Place{4, -1}, Place{8, 7}, Place{-7, 0}, Place{20, 20}}) {
+    Bitmap d = SolidBitmap(12, 9, RGBColor(100, 100, 100));
+    ASSERT_TRUE(PaintBitmap_Brightness(d, brush, at.y, at.x, false, 255));
+    for (int32_t y = 0; y < 9; ++y)
+      for (int32_t x = 0; x < 12; ++x) {
+        const int32_t bx = x - at.x, by = y - at.y;
+        const bool under = bx >= 0 && bx < 7 && by >= 0 && by < 5;
+        const uint8_t levels = under ? effect_rules::BrushLevels(brush.ScanLine(by)[3 * bx + 2], 255) : 0;
+        ASSERT_EQ(PixelAt(d, x, y), Grey(static_cast<uint8_t>(100 + levels)))
+            << "stamp at " << at.x << "," << at.y << " pixel " << x << "," << y;
+      }
+  }
+}
+
+// The blur reads the pixels as they were before the stamp, over the brush
+// area shrunk by 2 on every side, and writes one pixel up and left on a
+// destination of even size.
+TEST(EffectPaintTest, BlurModel) {
+  const Bitmap brush = Brush(11, 9, [](int32_t x, int32_t y) { return static_cast<uint8_t>(20 * x + 9 * y + 5); });
+  struct Case {
+    int32_t w, h, X, Y;
+    uint8_t strength;
+  };
+  const Case cases[] = {{21, 17, 3, 4, 255}, {20, 16, 3, 4, 200}, {21, 16, 0, 0, 128}, {15, 13, -2, 3, 255}};
+  for (SimdLevel level : {SimdLevel::Scalar, ActiveSimdLevel()}) {
+    SimdScope scope(level);
+    for (const Case& c : cases) {
+      const Bitmap before = RandomBitmap(c.w, c.h, 5);
+      Bitmap d = before;
+      ASSERT_TRUE(PaintBitmap_Blur(d, brush, c.Y, c.X, c.strength));
+      Bitmap expected = before;
+      const int32_t ex = c.w % 2 == 0, ey = c.h % 2 == 0;
+      const int32_t x0 = std::max(c.X, 0) + 2, x1 = std::min(c.X + 10, c.w - 1) - 2;
+      const int32_t y0 = std::max(c.Y, 0) + 2, y1 = std::min(c.Y + 8, c.h - 1) - 2;
+      for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+          const uint8_t w = brush.ScanLine(y - c.Y)[3 * (x - c.X) + 2];
+          const double f = w / 255.0 * (c.strength / 255.0);
+          for (int ch = 0; ch < 3; ++ch) {
+            int sum = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+              for (int dx = -1; dx <= 1; ++dx)
+                if (dx || dy) sum += before.ScanLine(y + dy)[3 * (x + dx) + ch];
+            const uint8_t v = before.ScanLine(y - ey)[3 * (x - ex) + ch];
+            expected.ScanLine(y - ey)[3 * (x - ex) + ch] =
+                ClampByte(static_cast<int64_t>(std::nearbyint(v * (1 - f) + f * (sum / 8.0))));
+          }
+        }
+      EXPECT_TRUE(SamePixels(d, expected, "blur")) << c.w << "x" << c.h << " level " << int(level);
+    }
+  }
+}
+
+// The integer saturation rule equals the stated double rule.
+TEST(EffectPaintTest, SaturationExactEqualsReference) {
+  int64_t mismatches = 0;
+  for (int s : {1, 77, 255})
+    for (int v = 0; v < 256; ++v)
+      for (int l = 0; l < 256; ++l)
+        for (int w = 0; w < 256; ++w)
+          for (bool down : {false, true}) {
+            const auto u = [](int x) { return static_cast<uint8_t>(x); };
+            mismatches += effect_rules::SaturationExact(u(v), u(l), u(w), u(s), down) !=
+                          effect_rules::SaturationReference(u(v), u(l), u(w), u(s), down);
+          }
+  std::mt19937 rng(3);
+  for (int i = 0; i < 4000000; ++i) {
+    const uint8_t v = rng(), l = rng(), w = rng(), s = rng();
+    const bool down = rng() & 1;
+    mismatches += effect_rules::SaturationExact(v, l, w, s, down) != effect_rules::SaturationReference(v, l, w, s, down);
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// Whole stamps: the fast forms give the reference pictures.
+TEST(EffectPaintTest, FastStampsEqualReference) {
+  std::mt19937 rng(8);
+  for (int round = 0; round < 24; ++round) {
+    const Bitmap base = RandomBitmap(64 + round, 50 + round % 3, 100 + round);
+    Bitmap brush = RandomBitmap(20 + round % 5, 17 + round % 4, 200 + round);
+    const int32_t X = static_cast<int32_t>(rng() % 70) - 10, Y = static_cast<int32_t>(rng() % 60) - 10;
+    const uint8_t strength = static_cast<uint8_t>(round == 0 ? 255 : rng());
+    const bool decrease = rng() & 1;
+    const int kind = round % 4;
+    auto run = [&](SimdLevel level) {
+      SimdScope scope(level);
+      Bitmap d = base;
+      if (kind == 3)
+        PaintBitmap_Blur(d, brush, Y, X, strength);
+      else
+        PaintBitmap_Effect(d, brush, Y, X, decrease, kind, strength);
+      return d;
+    };
+    const Bitmap ref = run(SimdLevel::Scalar);
+    EXPECT_TRUE(SamePixels(run(SimdLevel::SSE2), ref, "stamp")) << "kind " << kind << " round " << round;
+  }
+}
