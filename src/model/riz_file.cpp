@@ -157,13 +157,73 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(INT32_MAX))
     return fail("the entry \"" + wanted + "\" is too large to be a RIS file");
 
+  const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+
+  enum class Outcome { Ok, WrongPassword, Crc, Error };
+  std::string why;
+  // One attempt with one password: the entry's data into risPath.
+  auto extract = [&](const std::string& pw) {
+    zip_file_t* zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(idx), 0, pw.c_str());
+    if (!zf) {
+      const int code = zip_error_code_zip(zip_get_error(za));
+      if (code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD) return Outcome::WrongPassword;
+      why = ZipErrorText(za);
+      return Outcome::Error;
+    }
+    const int out = ::open(risPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out < 0) {
+      zip_fclose(zf);
+      why = std::strerror(errno);
+      return Outcome::Error;
+    }
+    std::vector<uint8_t> buf(size_t{1} << 20);
+    uint64_t total = 0;
+    Outcome result = Outcome::Ok;
+    for (;;) {
+      const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
+      if (n == 0) break;
+      if (n < 0) {
+        const int code = zip_error_code_zip(zip_file_get_error(zf));
+        // The password check covers one byte only: a wrong password that
+        // passes it shows as damaged data.
+        if (code == ZIP_ER_CRC) {
+          result = Outcome::Crc;
+        } else if (encrypted && (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA)) {
+          result = Outcome::WrongPassword;
+        } else {
+          why = zip_error_strerror(zip_file_get_error(zf));
+          result = Outcome::Error;
+        }
+        break;
+      }
+      total += static_cast<uint64_t>(n);
+      if (total > static_cast<uint64_t>(INT32_MAX) || ((st.valid & ZIP_STAT_SIZE) && total > st.size)) {
+        why = "the entry holds more data than it declares";
+        result = Outcome::Error;
+        break;
+      }
+      if (!WriteAllAt(out, total - static_cast<uint64_t>(n), buf.data(), static_cast<size_t>(n))) {
+        why = std::strerror(errno);
+        result = Outcome::Error;
+        break;
+      }
+    }
+    zip_fclose(zf);
+    ::close(out);
+    zip_error_clear(za);
+    return result;
+  };
+
   std::string pw = password;
-  zip_file_t* zf = nullptr;
-  for (int attempt = 0; !zf; ++attempt) {
-    zf = zip_fopen_index_encrypted(za, static_cast<zip_uint64_t>(idx), 0, pw.c_str());
-    if (zf) break;
-    const int code = zip_error_code_zip(zip_get_error(za));
-    if (code != ZIP_ER_WRONGPASSWD && code != ZIP_ER_NOPASSWD) return fail(ZipErrorText(za));
+  for (int attempt = 0;; ++attempt) {
+    const Outcome o = extract(pw);
+    if (o == Outcome::Ok) break;
+    if (o == Outcome::Error) return fail(why);
+    if (o == Outcome::Crc) {
+      if (q.Ask && q.Ask(Quote("\"%s\" may be corrupted (CRC error).\nExtract this file anyway? ...", wanted)))
+        break;
+      return fail("the entry \"" + wanted + "\" is damaged (CRC error)");
+    }
     std::string answer;
     const bool answered =
         attempt < 3 && q.Password &&
@@ -178,44 +238,7 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
       return fail("the archive password is wrong");
     }
     pw = answer;
-    zip_error_clear(za);
   }
-
-  const int out = ::open(risPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (out < 0) {
-    zip_fclose(zf);
-    return fail(std::strerror(errno));
-  }
-  std::vector<uint8_t> buf(size_t{1} << 20);
-  uint64_t total = 0;
-  std::string why;
-  bool crcError = false;
-  for (;;) {
-    const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-    if (n == 0) break;
-    if (n < 0) {
-      const int code = zip_error_code_zip(zip_file_get_error(zf));
-      if (code == ZIP_ER_CRC) crcError = true;
-      else why = zip_error_strerror(zip_file_get_error(zf));
-      break;
-    }
-    total += static_cast<uint64_t>(n);
-    if (total > static_cast<uint64_t>(INT32_MAX) ||
-        ((st.valid & ZIP_STAT_SIZE) && total > st.size)) {
-      why = "the entry holds more data than it declares";
-      break;
-    }
-    if (!WriteAllAt(out, total - static_cast<uint64_t>(n), buf.data(), static_cast<size_t>(n))) {
-      why = std::strerror(errno);
-      break;
-    }
-  }
-  zip_fclose(zf);
-  ::close(out);
-  if (!why.empty()) return fail(why);
-  if (crcError &&
-      !(q.Ask && q.Ask(Quote("\"%s\" may be corrupted (CRC error).\nExtract this file anyway? ...", wanted))))
-    return fail("the entry \"" + wanted + "\" is damaged (CRC error)");
   return {};
 }
 
