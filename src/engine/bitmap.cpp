@@ -14,6 +14,7 @@ namespace tv {
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kRowSlack = 16;
 
 // Standard 16-colour palette (blue, green, red) for the 4-bit format.
 constexpr uint8_t kPalette16[16][3] = {
@@ -222,7 +223,9 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
     height_ = height;
     return;
   }
-  uint8_t* fresh = AllocatePixels(bytes);
+  // A few bytes of slack after the last row let row kernels load whole
+  // 4-byte words at the last pixel.
+  uint8_t* fresh = AllocatePixels(bytes + kRowSlack);
   if (keep && data_ && width_ > 0 && height_ > 0 && format == format_) {
     const size_t rowBytes = std::min(stride, stride_);
     const int32_t rows = std::min(height, height_);

@@ -76,8 +76,14 @@ inline void Apply(const CompositeKernels& k, const BlendJob& job, uint8_t* d, co
   }
 }
 
+// Whole 4-byte words per pixel: the fourth byte is overwritten by the next
+// pixel (bitmaps keep slack after their last row, the buffers one word).
 inline void Gather3(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
-  for (int j = 0; j < n; ++j) std::memcpy(out + 3 * j, row + 3 * static_cast<size_t>(cols[j]), 3);
+  for (int j = 0; j < n; ++j) {
+    uint32_t v;
+    std::memcpy(&v, row + 3 * static_cast<size_t>(cols[j]), 4);
+    std::memcpy(out + 3 * j, &v, 4);
+  }
 }
 
 }  // namespace
@@ -103,9 +109,41 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
     contiguous[static_cast<size_t>(c)] = run;
   }
 
+  const bool allContiguous =
+      std::all_of(contiguous.begin(), contiguous.end(), [](uint8_t c) { return c != 0; });
+  // Whole rows in place: one kernel call per row, and for a plain copy of
+  // full rows between equal strides one block copy per range of rows.
+  if (allContiguous && !key) {
+    const size_t bytes = 3 * static_cast<size_t>(n);
+    const bool block = job.form == BlendForm::Copy && plan.x0 == 0 && cols[0] == 0 &&
+                       n == src.Width() && n == dst.Width() && src.Stride() == dst.Stride();
+    const auto wholeRows = [&](int32_t begin, int32_t end) {
+      int32_t r = begin;
+      while (r < end) {
+        int32_t run = 1;
+        if (block)
+          while (r + run < end && plan.rows[static_cast<size_t>(r + run)] ==
+                                      plan.rows[static_cast<size_t>(r)] + run)
+            ++run;
+        const int32_t sy = plan.rows[static_cast<size_t>(r)];
+        const uint8_t* sp = src.ScanLine(sy) + 3 * static_cast<size_t>(cols[0]);
+        uint8_t* dp = dst.ScanLine(plan.y0 + r) + 3 * static_cast<size_t>(plan.x0);
+        if (run > 1) {
+          k.copy(dp, sp, src.Stride() * static_cast<size_t>(run - 1) + bytes);
+        } else {
+          const uint8_t* mp = useMask ? mask->ScanLine(sy) + 3 * static_cast<size_t>(cols[0]) : nullptr;
+          Apply(k, job, dp, sp, mp, bytes);
+        }
+        r += run;
+      }
+    };
+    ParallelRows(plan.y1 - plan.y0 + 1, int64_t{n} * 3 * (useMask ? 3 : 2), wholeRows);
+    return;
+  }
+
   const auto rowsBody = [&](int32_t begin, int32_t end) {
-    alignas(32) uint8_t sbuf[kChunk * 3];
-    alignas(32) uint8_t mbuf[kChunk * 3];
+    alignas(32) uint8_t sbuf[kChunk * 3 + 4];
+    alignas(32) uint8_t mbuf[kChunk * 3 + 4];
     for (int32_t r = begin; r < end; ++r) {
       const int32_t y = plan.y0 + r;
       const int32_t sy = plan.rows[static_cast<size_t>(r)];
