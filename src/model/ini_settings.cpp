@@ -20,6 +20,8 @@ struct IniSettings::Impl {
 };
 
 IniSettings::IniSettings(std::string path) : path_(std::move(path)), impl_(std::make_unique<Impl>()) {
+  // "key=value" as other INI writers of these files write it.
+  impl_->ini.SetSpaces(false);
   if (Exists()) impl_->ini.LoadFile(path_.c_str());
 }
 
