@@ -1,0 +1,14 @@
+// The bitmap reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "model/bmp_codec.h"
+#include "model/image_limits.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  tv::SetMaxImagePixels(1 << 20);
+  tv::MemorySource src(data, size);
+  tv::Bitmap out;
+  tv::ReadBmp(src, 0, out, "fuzz.bmp");
+  return 0;
+}
