@@ -2,6 +2,7 @@
 // placement of the brush, the blur's snapshot and shrunk area, and the fast
 // forms against the rules as stated.
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -226,5 +227,33 @@ TEST(EffectPaintTest, FastStampsEqualReference) {
     };
     const Bitmap ref = run(SimdLevel::Scalar);
     EXPECT_TRUE(SamePixels(run(SimdLevel::SSE2), ref, "stamp")) << "kind " << kind << " round " << round;
+  }
+}
+
+// Stamps large enough to be split over the cores give the one-thread result.
+TEST(EffectPaintTest, LargeStampsEqualRowByRowResult) {
+  const Bitmap base = RandomBitmap(700, 650, 31);
+  const Bitmap brush = RandomBitmap(400, 380, 32);
+  for (int kind = 0; kind < 4; ++kind) {
+    auto run = [&](SimdLevel level) {
+      SimdScope scope(level);
+      Bitmap d = base;
+      const bool painted = kind == 3 ? PaintBitmap_Blur(d, brush, 100, 150, 230)
+                                     : PaintBitmap_Effect(d, brush, 100, 150, kind == 1, kind, 230);
+      EXPECT_TRUE(painted);
+      return d;
+    };
+    const Bitmap ref = run(SimdLevel::Scalar);
+    EXPECT_TRUE(SamePixels(run(ActiveSimdLevel()), ref, "large stamp")) << "kind " << kind;
+    // Row by row on one thread: the reference above ran split over the cores.
+    Bitmap single = base;
+    for (int32_t y = 0; y < 380; ++y) {
+      Bitmap strip(400, 1);
+      std::memcpy(strip.ScanLine(0), brush.ScanLine(y), 1200);
+      if (kind != 3) PaintBitmap_Effect(single, strip, 100 + y, 150, kind == 1, kind, 230);
+    }
+    if (kind != 3) {
+      EXPECT_TRUE(SamePixels(single, ref, "strips")) << "kind " << kind;
+    }
   }
 }

@@ -395,6 +395,36 @@ TEST(ProcessorKernelTest, FastRowsEqualReference) {
   }
 }
 
+// The pixel rules over every colour (4096 rows of 4096 pixels), fast
+// against reference.
+TEST(ProcessorKernelTest, PixelRulesOverAllColours) {
+  std::vector<uint8_t> row(3 * 4096), ref(row.size()), fast(row.size());
+  struct Rule {
+    kernels::PixelOp op;
+    int amount;
+  };
+  const Rule rules[] = {{kernels::PixelOp::SaturationDown, 1},   {kernels::PixelOp::SaturationUp, 1},
+                        {kernels::PixelOp::SaturationDown, 100}, {kernels::PixelOp::SaturationUp, 100},
+                        {kernels::PixelOp::SaturationDown, 255}, {kernels::PixelOp::SaturationUp, 255},
+                        {kernels::PixelOp::GreyMean, 0},         {kernels::PixelOp::GreyMax, 0}};
+  int64_t mismatches = 0;
+  for (int32_t y = 0; y < 4096; ++y) {
+    for (int32_t x = 0; x < 4096; ++x) {
+      const uint32_t c = static_cast<uint32_t>(y) * 4096 + static_cast<uint32_t>(x);
+      row[3 * x] = static_cast<uint8_t>(c), row[3 * x + 1] = static_cast<uint8_t>(c >> 8),
+              row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
+    }
+    for (const Rule& r : rules) {
+      kernels::PixelRow(r.op, r.amount, row.data(), ref.data(), 4096, SimdLevel::Scalar);
+      for (SimdLevel level : FastLevels()) {
+        kernels::PixelRow(r.op, r.amount, row.data(), fast.data(), 4096, level);
+        mismatches += fast != ref;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 // Whole operations, parallel rows and all, give the reference result.
 TEST(ProcessorKernelTest, WholeBitmapsEqualReference) {
   TRasProcessor p;

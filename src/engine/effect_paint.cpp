@@ -194,7 +194,9 @@ bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, u
   // The snapshot: every read below sees the pixels as they were before this
   // stamp. Only the part of the brush over the destination is filled; the
   // shrunk area never reads outside it.
-  static thread_local Bitmap snapshot;
+  static thread_local Bitmap scratch;
+  // Named once here: inside the row workers a thread_local would be theirs.
+  Bitmap& snapshot = scratch;
   if (snapshot.Width() != bw || snapshot.Height() != bh) {
     snapshot.Release();
     snapshot.SetSize(bw, bh);

@@ -142,24 +142,27 @@ TV_INLINE void PixelBody(const uint8_t* src, uint8_t* dst, int32_t width, F f) {
   }
 }
 
-// Round(N / 255) for the saturation numerators, clamped to a byte: N below
-// 128 gives 0 or less, N of 64898 or more gives 255 or more; in between
-// (N + 127) / 255 is an unsigned 16-bit division.
-TV_INLINE uint8_t SatChannel(int v, int l, int a, bool down) {
-  int n = down ? 255 * v - a * (v - l) : 255 * v + a * (v - l);
-  n = std::min(std::max(n, 0), 64898);
-  return static_cast<uint8_t>(static_cast<uint16_t>(n + 127) / 255);
-}
-
+// Saturation in 16 bits: Round((255 v -/+ A d) / 255) = v -/+ Round(A d / 255)
+// for integer v, and Round(A d / 255) = sign(d) (A |d| + 127) / 255 because
+// 255 is odd (never a half); A |d| + 127 <= 65152 fits an unsigned 16-bit lane.
 template <bool Down>
 TV_INLINE void SaturationPlanes(uint8_t* b, uint8_t* g, uint8_t* r, int a) {
+  const uint16_t amount = static_cast<uint16_t>(a);
+  auto channel = [amount](int16_t v, int16_t l) {
+    const int16_t d = static_cast<int16_t>(v - l);
+    const uint16_t ad = static_cast<uint16_t>(d < 0 ? -d : d);
+    const int16_t step = static_cast<int16_t>(static_cast<uint16_t>(amount * ad + 127) / 255);
+    const int16_t signedStep = (d < 0) != Down ? static_cast<int16_t>(-step) : step;
+    const int16_t out = static_cast<int16_t>(v + signedStep);
+    return static_cast<uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
+  };
   for (int i = 0; i < kChunk; ++i) {
-    const int vb = b[i], vg = g[i], vr = r[i];
-    const int mx = std::max(std::max(vb, vg), vr), mn = std::min(std::min(vb, vg), vr);
-    const int l = (mx + mn) >> 1;
-    b[i] = SatChannel(vb, l, a, Down);
-    g[i] = SatChannel(vg, l, a, Down);
-    r[i] = SatChannel(vr, l, a, Down);
+    const int16_t vb = b[i], vg = g[i], vr = r[i];
+    const int16_t mx = std::max(std::max(vb, vg), vr), mn = std::min(std::min(vb, vg), vr);
+    const int16_t l = static_cast<int16_t>((mx + mn) >> 1);
+    b[i] = channel(vb, l);
+    g[i] = channel(vg, l);
+    r[i] = channel(vr, l);
   }
 }
 

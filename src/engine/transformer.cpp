@@ -10,7 +10,6 @@
 
 #include "engine/parallel.h"
 #include "engine/quick_math.h"
-#include "engine/raster.h"
 #include "engine/settings_store.h"
 
 namespace tv {
@@ -78,39 +77,97 @@ Turn TurnOf(int32_t normalized) {
   }
 }
 
-// The rotation's map-back walk over one destination row: pixels left white
-// by the polygon fill take the source pixel they map to.
-template <Turn K>
-void MapRow(uint8_t* drow, int32_t y, int32_t dw, int32_t cx, int32_t cy, int32_t offX,
-            int32_t offY, double cosA, double sinA, uint8_t* const* srcRows, int32_t sw,
-            int32_t sh, PixelBGR back) {
-  const int64_t dy = static_cast<int64_t>(y) - cy;
-  const double dySin = static_cast<double>(dy) * sinA, dyCos = static_cast<double>(dy) * cosA;
-  for (int32_t x = 0; x < dw; ++x) {
-    uint8_t* p = drow + 3 * x;
-    if (p[0] != 0xFF || p[1] != 0xFF || p[2] != 0xFF) continue;
-    const int64_t dx = static_cast<int64_t>(x) - cx;
-    int64_t ox, oy;
-    if constexpr (K == Turn::Quarter) {
-      ox = -dy, oy = dx;
-    } else if constexpr (K == Turn::Half) {
-      ox = -dx, oy = -dy;
-    } else if constexpr (K == Turn::ThreeQuarter) {
-      ox = dy, oy = -dx;
-    } else {
-      const double fx = static_cast<double>(dx);
-      ox = RoundEven(fx * cosA - dySin);
-      oy = RoundEven(dyCos + fx * sinA);
-    }
-    const int64_t sx = cx + ox + offX, sy = cy + oy + offY;
-    if (sx >= 0 && sx < sw && sy >= 0 && sy < sh) {
-      const uint8_t* s = srcRows[sy] + 3 * sx;
-      p[0] = s[0], p[1] = s[1], p[2] = s[2];
-    } else {
-      p[0] = back.B, p[1] = back.G, p[2] = back.R;
-    }
+// The even-odd spans [x0, x1) of a polygon on row y, computed exactly as
+// FillPolygon fills them (left edges in, right edges out), clipped to
+// 0..width. Returns the number of spans written (a quadrilateral has at most 2).
+int PolygonRowSpans(const std::array<TPoint, 4>& pts, int64_t y, int32_t width, int32_t spans[][2]) {
+  double xs[4];
+  int n = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const TPoint& p = pts[i];
+    const TPoint& q = pts[(i + 1) % 4];
+    if (p.Y == q.Y) continue;
+    const int64_t lo = std::min(p.Y, q.Y), hi = std::max(p.Y, q.Y);
+    if (y < lo || y >= hi) continue;
+    xs[n++] = p.X + static_cast<double>(y - p.Y) * (q.X - p.X) / (q.Y - p.Y);
+  }
+  for (int i = 1; i < n; ++i)  // at most four crossings
+    for (int j = i; j > 0 && xs[j] < xs[j - 1]; --j) std::swap(xs[j], xs[j - 1]);
+  int count = 0;
+  for (int i = 0; i + 1 < n; i += 2) {
+    const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(std::ceil(xs[i])), 0);
+    const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(std::ceil(xs[i + 1])), width);
+    if (x1 > x0) spans[count][0] = static_cast<int32_t>(x0), spans[count++][1] = static_cast<int32_t>(x1);
+  }
+  return count;
+}
+
+// Visits the pixels of the platform's one-pixel line from a towards b (b
+// itself excluded), as DrawLine draws them.
+template <class Visit>
+void LinePixels(TPoint a, TPoint b, const Visit& visit) {
+  int64_t x = a.X, y = a.Y;
+  const int64_t dx = std::llabs(int64_t{b.X} - a.X), dy = -std::llabs(int64_t{b.Y} - a.Y);
+  const int64_t sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+  int64_t err = dx + dy;
+  if (dx > (int64_t{1} << 26) || -dy > (int64_t{1} << 26)) return;
+  while (!(x == b.X && y == b.Y)) {
+    visit(x, y);
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
   }
 }
+
+// Where destination pixels of the rotation come from: (sx, sy) =
+// RotatePoint(c', (x, y), +angle) + (offX, offY); outside the source they
+// take the fill colour.
+struct RotationMap {
+  int32_t cx, cy, offX, offY;
+  double cosA, sinA;
+  uint8_t* const* srcRows;
+  int32_t sw, sh;
+  PixelBGR back;
+
+  template <Turn K>
+  void Row(uint8_t* drow, int32_t y, int32_t x0, int32_t x1) const {
+    const int64_t dy = static_cast<int64_t>(y) - cy;
+    const double dySin = static_cast<double>(dy) * sinA, dyCos = static_cast<double>(dy) * cosA;
+    for (int32_t x = x0; x < x1; ++x) {
+      uint8_t* p = drow + 3 * static_cast<size_t>(x);
+      const int64_t dx = static_cast<int64_t>(x) - cx;
+      int64_t ox, oy;
+      if constexpr (K == Turn::Quarter) {
+        ox = -dy, oy = dx;
+      } else if constexpr (K == Turn::Half) {
+        ox = -dx, oy = -dy;
+      } else if constexpr (K == Turn::ThreeQuarter) {
+        ox = dy, oy = -dx;
+      } else {
+        // The same products and differences as RotatePoint, in the same order.
+        const double fx = static_cast<double>(dx);
+        ox = RoundEven(fx * cosA - dySin);
+        oy = RoundEven(dyCos + fx * sinA);
+      }
+      const int64_t sx = cx + ox + offX, sy = cy + oy + offY;
+      if (sx >= 0 && sx < sw && sy >= 0 && sy < sh) {
+        const uint8_t* s = srcRows[sy] + 3 * sx;
+        p[0] = s[0], p[1] = s[1], p[2] = s[2];
+      } else {
+        p[0] = back.B, p[1] = back.G, p[2] = back.R;
+      }
+    }
+  }
+
+  void Run(Turn kind, uint8_t* drow, int32_t y, int32_t x0, int32_t x1) const {
+    switch (kind) {
+      case Turn::Quarter: Row<Turn::Quarter>(drow, y, x0, x1); break;
+      case Turn::Half: Row<Turn::Half>(drow, y, x0, x1); break;
+      case Turn::ThreeQuarter: Row<Turn::ThreeQuarter>(drow, y, x0, x1); break;
+      case Turn::Table: Row<Turn::Table>(drow, y, x0, x1); break;
+    }
+  }
+};
 
 }  // namespace
 
@@ -125,12 +182,25 @@ bool TRasTransformer::StretchBitmap(Bitmap* source, Bitmap* dest) {
     const double rx = static_cast<double>(sw) / dw, ry = static_cast<double>(sh) / dh;
     const std::vector<int32_t> cols = StretchTable(dw, rx, sw);
     const std::vector<int32_t> rows = StretchTable(dh, ry, sh);
+    const int32_t lastCol = sw - 1;
     ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
       for (int32_t y = begin; y < end; ++y) {
         const uint8_t* s = source->ScanLine(rows[static_cast<size_t>(y)]);
         uint8_t* d = dest->ScanLine(y);
         const int32_t* c = cols.data();
-        for (int32_t x = 0; x < dw; ++x, d += 3) std::memcpy(d, s + 3 * c[x], 3);
+        // Four-byte moves; the extra byte is overwritten by the next pixel,
+        // and the last source column is read with three bytes.
+        int32_t x = 0;
+        for (; x + 1 < dw; ++x, d += 3) {
+          if (c[x] < lastCol) {
+            uint32_t v;
+            std::memcpy(&v, s + 3 * static_cast<size_t>(c[x]), 4);
+            std::memcpy(d, &v, 4);
+          } else {
+            std::memcpy(d, s + 3 * static_cast<size_t>(c[x]), 3);
+          }
+        }
+        std::memcpy(d, s + 3 * static_cast<size_t>(c[x]), 3);
       }
     });
   } catch (const std::exception&) {
@@ -187,38 +257,42 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   const TPoint cs{c.X - b.Left, c.Y - b.Top};
 
   PrepareDest24(*dest, dw, dh);
-  FillParallel(*dest, RotateBackColor);
-  // The turned rectangle as the platform's Polygon draws it with pen and
-  // brush white: the even-odd interior plus its one-pixel outline. Without
-  // the outline a quarter turn would lose the source's first column.
-  FillPolygon(*dest, corners, clWhite, clWhite);
-
   std::vector<uint8_t*> rows(static_cast<size_t>(sh));  // the cached scan lines
   for (int32_t y = 0; y < sh; ++y) rows[static_cast<size_t>(y)] = source->ScanLine(y);
   const int32_t turn = NormalizeDegrees(angle);
-  const double cosA = CosTable()[turn], sinA = SinTable()[turn];
   const PixelBGR back = ColorToPixel(RotateBackColor);
+  const RotationMap map{cs.X, cs.Y, b.Left, b.Top, CosTable()[turn], SinTable()[turn], rows.data(), sw, sh, back};
   const Turn kind = TurnOf(turn);
+
+  // The rule: fill with RotateBackColor, paint the turned rectangle white as
+  // the platform's Polygon does with pen and brush white (even-odd interior
+  // plus one-pixel outline), then map every white pixel back to the source.
+  // Without the outline a quarter turn would lose the source's first column.
+  // Done here without painting and re-reading: each row is filled and its
+  // interior spans mapped, then the outline pixels are mapped. A white fill
+  // colour leaves every pixel white, so every pixel is mapped.
+  const bool allWhite = back.B == 0xFF && back.G == 0xFF && back.R == 0xFF;
   ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
     for (int32_t y = begin; y < end; ++y) {
       uint8_t* d = dest->ScanLine(y);
-      switch (kind) {
-        case Turn::Quarter:
-          MapRow<Turn::Quarter>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw, sh, back);
-          break;
-        case Turn::Half:
-          MapRow<Turn::Half>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw, sh, back);
-          break;
-        case Turn::ThreeQuarter:
-          MapRow<Turn::ThreeQuarter>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw,
-                                     sh, back);
-          break;
-        case Turn::Table:
-          MapRow<Turn::Table>(d, y, dw, cs.X, cs.Y, b.Left, b.Top, cosA, sinA, rows.data(), sw, sh, back);
-          break;
+      if (allWhite) {
+        map.Run(kind, d, y, 0, dw);
+        continue;
       }
+      for (int32_t x = 0; x < dw; ++x) d[3 * x] = back.B, d[3 * x + 1] = back.G, d[3 * x + 2] = back.R;
+      int32_t spans[2][2];
+      const int n = PolygonRowSpans(corners, y, dw, spans);
+      for (int i = 0; i < n; ++i) map.Run(kind, d, y, spans[i][0], spans[i][1]);
     }
   });
+  if (!allWhite) {
+    for (size_t i = 0; i < 4; ++i)
+      LinePixels(corners[i], corners[(i + 1) % 4], [&](int64_t x, int64_t y) {
+        if (x < 0 || y < 0 || x >= dw || y >= dh) return;
+        const int32_t xi = static_cast<int32_t>(x), yi = static_cast<int32_t>(y);
+        map.Run(kind, dest->ScanLine(yi), yi, xi, xi + 1);
+      });
+  }
   return true;
 }
 
