@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "engine/parallel.h"
 #include "model/image_limits.h"
 
 namespace tv {
@@ -219,12 +221,20 @@ FileResult ReadUncompressed(ByteSource& src, const Header& h, const Palette& pal
   const size_t lastBytes = static_cast<size_t>(std::min(fileStride, src.Size() - lastOffset));
 
   if (h.bpp == 24) {
-    // The file's rows have the bitmap's layout: read them straight into place.
+    // The file's rows have the bitmap's layout: read them straight into place,
+    // in row bands on both cores (fresh pages fault in faster in parallel).
     std::vector<uint8_t*> rows(static_cast<size_t>(h.height));
     for (int32_t r = 0; r < h.height; ++r) rows[static_cast<size_t>(r)] = rowFor(r);
-    if (!src.ReadSpansAt(h.dataOffset, rows.data(), rows.size() - 1, fileStride) ||
-        !src.ReadAt(lastOffset, rows.back(), lastBytes))
-      return Fail(what, "the pixel data cannot be read");
+    std::atomic<bool> ok{true};
+    ParallelRows(h.height, static_cast<int64_t>(fileStride), [&](int32_t begin, int32_t end) {
+      const int32_t full = std::min(end, h.height - 1);  // rows with their padding
+      bool good = full <= begin ||
+                  src.ReadSpansAt(h.dataOffset + fileStride * static_cast<uint64_t>(begin),
+                                  rows.data() + begin, static_cast<size_t>(full - begin), fileStride);
+      if (end == h.height) good = good && src.ReadAt(lastOffset, rows.back(), lastBytes);
+      if (!good) ok = false;
+    });
+    if (!ok) return Fail(what, "the pixel data cannot be read");
     return {};
   }
   const Channel ch[3] = {Channel(h.masks[0]), Channel(h.masks[1]), Channel(h.masks[2])};
