@@ -1,0 +1,328 @@
+#include "model/command_line.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cstring>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "engine/diagnostics.h"
+#include "engine/parallel.h"
+#include "model/app_info.h"
+#include "model/flatten.h"
+#include "model/ras_image_manager.h"
+#include "model/raster_manager.h"
+
+namespace tv {
+
+namespace {
+
+enum class Mode { Input, Mask, Output };
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+  const size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Expand(const std::string& arg) {
+  std::error_code ec;
+  const auto p = std::filesystem::absolute(arg, ec);
+  return ec ? arg : p.lexically_normal().string();
+}
+
+// A value names a folder only when the last part of it has no dot, so that
+// "./pics" and "/home/a.b/pics" are folders and "pics.d" is a file.
+bool NameHasDot(const std::string& arg) {
+  std::string s = arg;
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return FileNameOnly(s).find('.') != std::string::npos;
+}
+
+bool IsProjectExtension(const std::string& ext) { return ext == ".ris" || ext == ".riz"; }
+
+// One step of the parse as the switches and values lay it out; shared by the
+// decode-ahead scan and the parse itself so the two cannot disagree.
+struct Step {
+  enum Kind { Help, Switch, AlphaValue, Folder, Project, Raster, Mask, Output, Ignored } kind;
+  std::string path;  // expanded for file values
+};
+
+class Scanner {
+ public:
+  Step Next(const std::string& arg) {
+    if (arg.find("/?") != std::string::npos) return {Step::Help, {}};
+    if (expectAlpha_) {
+      expectAlpha_ = false;
+      return {Step::AlphaValue, arg};
+    }
+    if (EqualsNoCase(arg, "-Close")) return {Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Inn")) return mode_ = Mode::Input, Step{Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Msk")) return mode_ = Mode::Mask, Step{Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Out")) return mode_ = Mode::Output, Step{Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Alpha")) {
+      expectAlpha_ = true;
+      return {Step::Switch, {}};
+    }
+    if (!NameHasDot(arg)) {
+      if (mode_ == Mode::Input && IsFolder(arg)) return {Step::Folder, arg};
+      return {Step::Ignored, arg};
+    }
+    const std::string full = Expand(arg);
+    switch (mode_) {
+      case Mode::Input:
+        return {IsProjectExtension(LowerExtension(full)) ? Step::Project : Step::Raster, full};
+      case Mode::Mask: return {Step::Mask, full};
+      case Mode::Output: return {Step::Output, full};
+    }
+    return {Step::Ignored, arg};
+  }
+  bool ExpectingAlpha() const { return expectAlpha_; }
+
+ private:
+  Mode mode_ = Mode::Input;
+  bool expectAlpha_ = false;
+};
+
+// Decodes the raster inputs ahead, one worker per core, while the parse
+// consumes them in command-line order.
+class DecodeAhead {
+ public:
+  explicit DecodeAhead(std::vector<std::string> paths) : paths_(std::move(paths)), slots_(paths_.size()) {
+    const size_t workers = std::min<size_t>(paths_.size(), static_cast<size_t>(WorkerCount()));
+    for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~DecodeAhead() {
+    stop_ = true;
+    for (auto& t : threads_) t.join();
+  }
+
+  // The decoded picture of input i (waits for it).
+  FileResult Take(size_t i, Bitmap& out) {
+    std::unique_lock lock(m_);
+    done_.wait(lock, [&] { return slots_[i].ready; });
+    out.Swap(slots_[i].bitmap);
+    return slots_[i].result;
+  }
+
+ private:
+  struct Slot {
+    Bitmap bitmap;
+    FileResult result;
+    bool ready = false;
+  };
+
+  void Work() {
+    for (;;) {
+      const size_t i = next_++;
+      if (i >= paths_.size() || stop_) return;
+      Bitmap b;
+      FileResult r = LoadRaster(paths_[i], b);
+      std::lock_guard lock(m_);
+      slots_[i].bitmap.Swap(b);
+      slots_[i].result = std::move(r);
+      slots_[i].ready = true;
+      done_.notify_all();
+    }
+  }
+
+  std::vector<std::string> paths_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::atomic<size_t> next_{0};
+  std::atomic<bool> stop_{false};
+  std::mutex m_;
+  std::condition_variable done_;
+};
+
+bool IsPlainFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void SetAlpha(TRasImageList& list, size_t from, std::optional<uint8_t> alpha) {
+  if (!alpha) return;
+  for (size_t i = from; i < list.size(); ++i)
+    if (list[i]) list[i]->Alpha = *alpha;
+}
+
+}  // namespace
+
+std::string GetCommandLineHelp(const std::string& app) {
+  const std::string end = "\r\r";
+  const auto line = [&](const std::string& usage, const char* what) {
+    return "  " + app + usage + "  -> " + what + end;
+  };
+  return "[ " + app + " ] Commandline Options:" + end + line(" /?", "Hlep Info") +
+         line(" -Close", "Close without Show Window") +
+         line(" -Inn xxx.jpg xxx.gif xxx.bmp", "Input Image Files") +
+         line(" -Msk xxx.jpg xxx.gif xxx.bmp", "Input Mask Image Files (must followup -Inn)") +
+         line(" -Out xxx.jpg", "Output Image File") +
+         line(" -Alpha 128", "Opacity of the Following Input Image Files (0..255)") + "EX:" + end +
+         line(" -Inn 1.jpg 2.bmp -Out 3.jpg", "Load 1.jpg, 2.bmp, Save to 3.jpg") +
+         line(" -Inn 1.ris 2.riz -Inn 2.bmp -Msk 2Msk.bmp -Inn 3.bmp -Out 3.jpg",
+              "Load 1.jpg, 2.bmp, mask for 2.bmp,  Save to 3.jpg");
+}
+
+std::string CommandLineHelpForTerminal(const std::string& appName) {
+  std::string text = GetCommandLineHelp(appName);
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\r') {
+      out += '\n';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<std::string>& args,
+                                  TRasImageList& list, const CommandLineMessageSink& show) {
+  CommandLineState state;
+  bool outputGiven = false;
+  std::optional<uint8_t> alpha;
+
+  // Scan once to find the raster inputs and start decoding them.
+  std::vector<std::string> rasterPaths;
+  std::vector<long> rasterSlot(args.size(), -1);
+  {
+    Scanner scan;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const Step s = scan.Next(args[i]);
+      if (s.kind == Step::Raster && IsPlainFile(s.path) && manager.IsAcceptedFile(s.path)) {
+        rasterSlot[i] = static_cast<long>(rasterPaths.size());
+        rasterPaths.push_back(s.path);
+      }
+    }
+  }
+  DecodeAhead ahead(rasterPaths);
+
+  Scanner scan;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const Step s = scan.Next(arg);
+    switch (s.kind) {
+      case Step::Help:
+        state.HelpShown = true;
+        if (show) show(GetCommandLineHelp(AppName()), "");
+        break;
+      case Step::Switch:
+        if (EqualsNoCase(arg, "-Close")) state.Close = true;
+        break;
+      case Step::AlphaValue: {
+        char* end = nullptr;
+        const long v = std::strtol(arg.c_str(), &end, 10);
+        if (arg.empty() || *end != '\0' || v < 0 || v > 255)
+          state.Failures.push_back("-Alpha \"" + arg + "\": not an opacity from 0 to 255");
+        else
+          alpha = static_cast<uint8_t>(v);
+        break;
+      }
+      case Step::Folder: {
+        state.LastFolder = s.path;
+        const size_t before = list.size();
+        if (FileResult r = manager.ImportFolderFiles(s.path, list); !r)
+          state.Failures.push_back(r.Message());
+        SetAlpha(list, before, alpha);
+        break;
+      }
+      case Step::Project: {
+        state.LastInputPath = s.path;
+        if (FileResult r = manager.LoadProject(s.path, list); !r) state.Failures.push_back(r.Message());
+        break;
+      }
+      case Step::Raster: {
+        state.LastInputPath = s.path;
+        FileResult r;
+        if (rasterSlot[i] >= 0) {
+          auto layer = manager.NewRasImage();
+          r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image);
+          if (r) {
+            layer->Image->SetPixelFormat(PixelFormat::Bit24);
+            layer->FileName = s.path;
+            layer->FileSize = manager.GetFileSize(s.path);
+            layer->Name = FileBaseName(s.path);
+            layer->Width = layer->Image->Width();
+            layer->Height = layer->Image->Height();
+            if (alpha) layer->Alpha = *alpha;
+            list.push_back(std::move(layer));
+          }
+        } else {
+          // Missing or excluded: the import names the reason.
+          r = manager.ImportImage(s.path, list, true);
+          if (r) SetAlpha(list, list.size() - 1, alpha);
+        }
+        if (!r) state.Failures.push_back(r.Message());
+        break;
+      }
+      case Step::Mask: {
+        if (list.empty()) break;  // no layer to take it
+        if (FileResult r = manager.LoadMask(s.path, *list.back()); !r) {
+          state.Failures.push_back(r.Message());
+          if (show) show(s.path, r.Message());
+        }
+        break;
+      }
+      case Step::Output:
+        outputGiven = true;
+        state.OutputPath = s.path;
+        break;
+      case Step::Ignored:
+        break;
+    }
+  }
+  if (scan.ExpectingAlpha()) state.Failures.push_back("-Alpha: the opacity value is missing");
+  if (!outputGiven) state.OutputPath.clear();
+  if (DebuggerAttached() && !state.HelpShown && show) show(GetCommandLineHelp(AppName()), "");
+  return state;
+}
+
+CommandLineOutcome RunCommandLine(TRasImageManager& manager, const std::vector<std::string>& args,
+                                  TRasImageList& list, TColor canvasFillColour,
+                                  const CommandLineMessageSink& show) {
+  CommandLineOutcome out;
+  out.Parse = ParseCommandLine(manager, args, list, show);
+  TRect bounds{};
+  if (manager.GetImagesBounds(&list, bounds)) {
+    out.WorkWidth = std::abs(bounds.Right - bounds.Left);
+    out.WorkHeight = std::abs(bounds.Bottom - bounds.Top);
+  }
+  const std::string& path = out.Parse.OutputPath;
+  if (path.empty()) return out;
+  if (IsProjectExtension(LowerExtension(path))) {
+    FileResult r = manager.SaveProject(path, list);
+    if (r) {
+      out.OutputWritten = true;
+      return out;
+    }
+    out.OutputError = r.Message();
+  }
+  Bitmap picture;
+  if (!FlattenLayers(&picture, &list, out.WorkWidth, out.WorkHeight, canvasFillColour, false)) {
+    if (out.OutputError.empty())
+      out.OutputError = FileErrorText("Write picture", path, "there are no layers to write");
+    return out;
+  }
+  FileResult r = SaveRaster(path, picture);
+  out.OutputWritten = r.Ok();
+  if (!r) out.OutputError = r.Message();
+  return out;
+}
+
+}  // namespace tv
