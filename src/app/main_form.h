@@ -1,0 +1,41 @@
+// TMainForm: the main window, one editor frame and the main menu that
+// forwards to the frame's commands.
+#pragma once
+#include <QMainWindow>
+
+class QMenu;
+
+namespace tv::app {
+
+class TRasFrame;
+
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  TRasFrame* RasFrame() const { return frame_; }
+  // "%s (%s) " with the program name and version.
+  static QString CaptionText();
+  // Asks before closing (off in tests).
+  bool ConfirmClose = true;
+  // Runs once, the first time the window is shown.
+  std::function<void()> OnFirstShow;
+
+  QMenu* mnuDisplay;
+  QAction* acLeftPanelVisible;
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildMenus();
+  TRasFrame* frame_;
+  bool shown_ = false;
+};
+
+}  // namespace tv::app

@@ -1,0 +1,315 @@
+// TRasFrame: the editor frame. It owns the project's layer list and the
+// brush library, the two views (MainView for the main canvas, NavView for
+// the navigator) and the display settings, and lays out the pages, the
+// right panel and the status bar. Its code is split by area:
+//   ras_frame.cpp      construction, layout, active layer, keys
+//   frame_settings.cpp defaults and the settings file
+//   frame_render.cpp   main canvas, overlays and navigator pictures
+//   frame_display.cpp  display settings and their commands
+//   frame_status.cpp   status bar and the progress events
+//   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
+// Tools (pointer modes), paint, layer and file commands hook in through
+// ToolMode and the virtual handlers below.
+#pragma once
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/bitmap.h"
+#include "engine/colour.h"
+#include "engine/ras_image.h"
+#include "engine/view_control.h"
+#include "model/command_line.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QSlider;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QAction;
+
+namespace tv {
+class SettingsStore;
+class TRasImageManager;
+class TRasPainter;
+class TRasProcessor;
+}  // namespace tv
+
+namespace tv::app {
+
+class TBasePaintboxRender;
+class TTabControlColor;
+class TGProgressDlg;
+
+struct TWorkCanvas {
+  int32_t wWidth = 800;
+  int32_t wHeight = 600;
+};
+
+// Members of ActLyrDisplay.
+enum TActLyrDisplayItem : uint8_t { adMask = 1, adAlpha = 2 };
+
+inline constexpr int kDisplayRealImage = 0;
+inline constexpr int kDisplayRectangle = 1;
+inline constexpr int kPageAllLayers = 0;
+inline constexpr int kPageActiveLayer = 1;
+inline constexpr int kFreeMode = 0;
+inline constexpr size_t kMaxRecentFiles = 10;
+
+using CommandLineRunner =
+    std::function<CommandLineOutcome(TRasImageManager&, const std::vector<std::string>&,
+                                     TRasImageList&, TColor, const CommandLineMessageSink&)>;
+
+class TRasFrame : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TRasFrame(QWidget* parent = nullptr);
+  ~TRasFrame() override;
+
+  // ---- start-up and exit (frame.cpp, frame_settings.cpp)
+  void SetDefaults();
+  // The frame's keys; nothing is read when the file does not exist.
+  void ReadSettings(const SettingsStore& store);
+  void WriteSettings(SettingsStore& store) const;
+  // The work canvas takes the size of the layers' bounding rectangle
+  // (0 x 0 without layers); AllRect becomes that rectangle.
+  void FitCanvasToLayers();
+  // Binds the layer manager's progress events to the progress window.
+  void BindManagerEvents(TGProgressDlg* progress);
+  void UnbindManagerEvents();
+  // The frame gets the focus: with layers, layer 0 becomes active.
+  void FrameEnter();
+
+  // ---- project state
+  TRasImageList LayerList;
+  TRasImageList BrushList;
+  TViewRec MainView;
+  TViewRec NavView;
+  TRect AllRect;
+  TWorkCanvas FWorkCanvas;
+  int ActiveIndex = -1;
+  bool Locked = false;
+  int ToolMode = kFreeMode;
+  bool DebugMode = false;
+
+  // ---- settings kept in the settings file
+  std::string FLastOpenRoot;
+  std::string FLastSaveRoot;
+  uint8_t FDrawStrength = 50;
+  int32_t FDrawSize = 100;
+  TColor FDrawForeColor = 0xFFFFFF;
+  TColor FDrawBackColor = 0x202020;
+  std::vector<std::string> RecentFiles;
+
+  // ---- display settings (frame_display.cpp)
+  TColor CanvasFillColor() const { return canvasFillColor_; }
+  void SetCanvasFillColor(TColor c);
+  TColor CanvasFontColor() const { return canvasFontColor_; }
+  void SetCanvasFontColor(TColor c);
+  bool WorkCanvasOn() const { return workCanvasOn_; }
+  void SetWorkCanvasOn(bool v);
+  bool CanvasFrameOn() const { return canvasFrameOn_; }
+  void SetCanvasFrameOn(bool v);
+  bool OnlyInside() const { return onlyInside_; }
+  void SetOnlyInside(bool v);
+  bool DarkOutside() const { return darkOutside_; }
+  void SetDarkOutside(bool v);
+  int DisplayMode() const { return displayMode_; }
+  void SetDisplayMode(int mode);
+  bool AlphaOn() const { return alphaOn_; }
+  void SetAlphaOn(bool v);
+  bool ShowActLyrFrame() const { return showActLyrFrame_; }
+  void SetShowActLyrFrame(bool v);
+  uint8_t ActLyrDisplay() const { return actLyrDisplay_; }
+  void SetActLyrDisplay(uint8_t s);
+
+  // Display commands.
+  void WorkCanvasOnOffClick();
+  void CanvasFrameOnOffClick();
+  void ActLyrFrameOnOffClick();
+  void AlphaOnOffClick();
+  void ShowOnlyInsideClick();
+  void DarkOutsideClick();
+  void tbWorkCanvasClick();
+  void tbActLyrDisplayClick();
+  void ActLyrAlphaOnOffClick();
+  void ActLyrMaskOnOffClick();
+  void sbMaskAlphaClick();
+  void InputCanvasSizeClick();
+  void DefineCanvasColorClick();
+  void DefineFontColorClick();
+  bool RightPanelVisible() const;
+  void SetRightPanelVisible(bool v);
+  void RightPanelOnOffClick();
+  // The check marks of the pop-ups follow the settings when they open.
+  void UpdateDisplayChecks();
+
+  // ---- active layer (the layer commands extend this)
+  PRasImage ActiveLayer() const;
+  virtual void SetActiveLayer(int index);
+  void tkbarAlphaChange(int position);
+
+  // ---- rendering (frame_render.cpp)
+  TBasePaintboxRender* CurrentBox() const;
+  void RenderCurrent();
+  void pbRasRender(TBasePaintboxRender* sender, Bitmap& b);
+  void pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas);
+  void pbRas1Render(TBasePaintboxRender* sender, Bitmap& b);
+  void pbRas1Paint(TBasePaintboxRender* sender, Bitmap& canvas);
+  void pbRasSmallRender(TBasePaintboxRender* sender, Bitmap& b);
+  void pbRasSmallPaint(TBasePaintboxRender* sender, Bitmap& canvas);
+  void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
+  // Canvas frame, active-layer frame and state text over a MainView picture.
+  void DrawMainOverlays(Bitmap& canvas, bool repaintNavigator);
+  // Between layers of a long render: true when Esc was pressed. Only polls
+  // the event queue once the render has run for EscPollAfterMs.
+  bool EscPending();
+  int EscPollAfterMs = 40;
+  // Set when the last main canvas render stopped at an Esc.
+  bool RenderAborted = false;
+  // The tools' outline memory, forgotten on every repaint of the main canvas.
+  TPoint ToolOutline{-500, -500};
+
+  // ---- status (frame_status.cpp)
+  void UpdateStatus();
+  void SetStatusText(int panel, const QString& text);
+  QString StatusText(int panel) const;
+  // Panel 1 for a pointer at (x, y) over a paint box drawn through MainView.
+  void ShowPixelStatus(TBasePaintboxRender* box, int x, int y);
+  void ManagerProgress(const std::string& caption, const std::string& mainText,
+                       const std::string& subText, uint8_t mainPos, uint8_t subPos);
+  void ManagerCompleted(const std::string& text, int32_t elapsedMs);
+
+  // ---- view commands (frame_view.cpp)
+  void ZoomIn();
+  void ZoomOut();
+  void PanLeft();
+  void PanRight();
+  void PanUp();
+  void PanDown();
+  void AfterViewChange();
+  void HomeAll();
+  void HomeCanvas();
+  void HomeActiveLayer();
+  void HomeKey();
+  void ActualSize();
+  void RefreshClick();
+  void PageChange();
+  // Wheel at a global position: delta < 0 zooms in.
+  void WheelZoom(const QPoint& globalPos, int delta);
+  void SyncScrollBars();
+  void ScrollBarsToView();
+  void ViewportResized(TBasePaintboxRender* box);
+  // The keyboard part of the view: PgUp/PgDn, arrows, Home, Ctrl+W.
+  bool FrameKeyDown(int key, Qt::KeyboardModifiers mods);
+  bool KeyNavAllowed() const;
+  // Pointer handlers of the main canvas and the navigator.
+  void pbRasMouseDown(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                      Qt::KeyboardModifiers m, int x, int y);
+  void pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                      Qt::KeyboardModifiers m, int x, int y);
+  void pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                    Qt::KeyboardModifiers m, int x, int y);
+  void pbRasSmallMouseMove(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                           Qt::KeyboardModifiers m, int x, int y);
+  void pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                         Qt::KeyboardModifiers m, int x, int y);
+  // Free Mode at button up: click zoom, drag zoom, right-drag pan.
+  void FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button);
+  Qt::KeyboardModifiers ShiftState;
+  // Moves the pointer to the centre of a box (after a click zoom).
+  void CenterPointer(TBasePaintboxRender* box);
+
+  // Fired after the panels changed their layout (full view, right panel).
+  std::function<void(TRasFrame*)> OnInterfaceRefresh;
+
+  // ---- widgets
+  QToolBar* ctrbarRas;
+  QTabWidget* pgRas;
+  QWidget* tsAllLayers;
+  QWidget* tsActLayer;
+  TBasePaintboxRender* pbRas;
+  QScrollBar* VScrollBar1;
+  QScrollBar* HScrollBar1;
+  TTabControlColor* tcActLyr;
+  TBasePaintboxRender* pbRas1;
+  QSplitter* spV;
+  QWidget* pnlRasLyr;
+  QSlider* tkbarAlpha;
+  QLineEdit* edAlpha;
+  QToolButton* sbMask;
+  QToolButton* sbAlpha;
+  QToolButton* sbAutoZoomSmall;
+  TBasePaintboxRender* pbRasSmall;
+  // The layers panel (thumbnail list) is placed here.
+  QWidget* pnlLayerList;
+  QStatusBar* StatusBar1;
+  QLabel* StatusPanels[5];
+  QToolButton* tbWorkCanvas;
+  QToolButton* tbActLyrDisplay;
+  QToolButton* tbHome;
+  QToolButton* tbRightPnlViisble;
+  QMenu* pmCanvas;
+  QMenu* pmDisplay;
+  QMenu* pmActLyrDisplay;
+  // Check-mark actions shared with the main menu.
+  QAction* acCanvasFrame;
+  QAction* acWorkCanvas;
+  QAction* acOnlyInside;
+  QAction* acDarkOutside;
+  QAction* acAlphaOn;
+  QAction* acActLyrFrame;
+  QAction* acActLyrAlpha;
+  QAction* acActLyrMask;
+  QAction* acRealImage;
+  QAction* acRectangle;
+
+  TRasImageManager& Manager() const { return *manager_; }
+  TRasPainter& Painter() const { return *painter_; }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  void BuildToolBar();
+  void BuildPages();
+  void BuildRightPanel();
+  void BuildStatusBar();
+
+  TRasImageManager* manager_;
+  TRasPainter* painter_;
+  TRasProcessor* processor_;
+  TGProgressDlg* progress_ = nullptr;
+
+  TColor canvasFillColor_ = 0xFFFFFF;
+  TColor canvasFontColor_ = 0x008000;
+  bool workCanvasOn_ = true;
+  bool canvasFrameOn_ = false;
+  bool onlyInside_ = false;
+  bool darkOutside_ = false;
+  int displayMode_ = kDisplayRealImage;
+  bool alphaOn_ = true;
+  bool showActLyrFrame_ = false;
+  uint8_t actLyrDisplay_ = adMask | adAlpha;
+
+  // Dark Outside scratch bitmaps.
+  Bitmap darkA_;
+  Bitmap darkM_;
+  QElapsedTimer renderClock_;
+  bool escPolled_ = false;
+};
+
+// Round(max(width, height) * 0.02): the margin the Home commands leave.
+int32_t HomeMargin(int32_t width, int32_t height);
+
+}  // namespace tv::app

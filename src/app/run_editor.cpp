@@ -1,0 +1,115 @@
+#include "app/run_editor.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTimer>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "app/main_form.h"
+#include "app/paintbox_render.h"
+#include "app/progress_dialog.h"
+#include "app/startup.h"
+#include "app/tr.h"
+#include "model/app_info.h"
+
+namespace tv::app {
+
+namespace {
+
+// Milliseconds since the process started (for the start-up measurement).
+double MsSinceProcessStart() {
+  std::FILE* f = std::fopen("/proc/self/stat", "r");
+  if (!f) return -1;
+  char buf[1024];
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  // Field 22 (starttime, clock ticks after boot) follows the ") " of field 2.
+  const char* p = std::strrchr(buf, ')');
+  if (!p) return -1;
+  unsigned long long start = 0;
+  int field = 2;
+  for (const char* q = p + 1; *q && field < 22; ++q) {
+    if (*q == ' ') {
+      ++field;
+      if (field == 22) start = std::strtoull(q + 1, nullptr, 10);
+    }
+  }
+  timespec now{};
+  clock_gettime(CLOCK_BOOTTIME, &now);
+  const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
+  return (now.tv_sec + now.tv_nsec / 1e9 - start / ticks) * 1000.0;
+}
+
+// Reports the first painted window and ends the program (start-up timing).
+class FirstPaintProbe : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      QTimer::singleShot(0, qApp, [] {
+        std::printf("first paint after %.0f ms\n", MsSinceProcessStart());
+        std::fflush(stdout);
+        QApplication::exit(0);
+      });
+    }
+    return false;
+  }
+
+ private:
+  bool done_ = false;
+};
+
+}  // namespace
+
+int RunEditor(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QSize s = screen->size();
+    TRasViewControler::SetScreenSize(s.width(), s.height());
+  }
+  EditorServices services;
+  // Created hidden and ownerless; it lives as long as the program.
+  TGProgressDlg progress;
+  int rc = 0;
+  {
+    auto form = std::make_unique<TMainForm>();
+    FrameStartup s;
+    for (int i = 1; i < argc; ++i) s.Args.emplace_back(argv[i]);
+    s.RunCommandLine = &tv::RunCommandLine;
+    s.ShowMessage = [](const std::string& text, const std::string& detail) {
+      QString body = QString::fromStdString(text);
+      if (!detail.empty()) body += QStringLiteral("\n\n") + QString::fromStdString(detail);
+      QMessageBox::information(nullptr, QString::fromStdString(AppName()), body);
+    };
+    s.SamplePath = AppPath() + "sample.ris";
+    s.Progress = &progress;
+    StartFrame(*form->RasFrame(), s);
+
+    FirstPaintProbe probe;
+    if (qEnvironmentVariableIntValue("TOLLVANE_EXIT_AFTER_FIRST_PAINT") == 1) {
+      form->ConfirmClose = false;
+      form->RasFrame()->pbRas->installEventFilter(&probe);
+    }
+    // A tidy default size for when the window manager does not maximise.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect avail = screen->availableGeometry();
+      form->resize(std::min(1280, avail.width()), std::min(820, avail.height()));
+    } else {
+      form->resize(1280, 820);
+    }
+    form->showMaximized();
+    rc = app.exec();
+    ShutdownFrame(*form->RasFrame());
+  }
+  return rc;
+}
+
+}  // namespace tv::app

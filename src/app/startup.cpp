@@ -1,0 +1,79 @@
+#include "app/startup.h"
+
+#include <QTabWidget>
+
+#include "app/progress_dialog.h"
+#include "app/tab_control_color.h"
+#include "engine/painter.h"
+#include "engine/polygon_math.h"
+#include "engine/processor.h"
+#include "engine/service.h"
+#include "engine/shape_decoder.h"
+#include "engine/transformer.h"
+#include "model/app_info.h"
+#include "model/ras_image_manager.h"
+#include "model/raster_manager.h"
+#include "model/settings_file.h"
+
+namespace tv::app {
+
+EditorServices::EditorServices() {
+  ResolveSettingsFile();
+  InstallSettingsFile();
+  Service<TRasProcessor>::Acquire();
+  Service<TRasTransformer>::Acquire();
+  Service<TRasManager>::Acquire();
+  Service<TRasImageManager>::Acquire();
+  Service<TPolygonOperate>::Acquire();
+  Service<TRasPainter>::Acquire();
+  Service<TShapeDecoder>::Acquire();
+}
+
+EditorServices::~EditorServices() {
+  Service<TShapeDecoder>::Release();
+  Service<TRasPainter>::Release();
+  Service<TPolygonOperate>::Release();
+  Service<TRasImageManager>::Release();
+  Service<TRasManager>::Release();
+  Service<TRasTransformer>::Release();
+  Service<TRasProcessor>::Release();
+  UninstallSettingsFile();
+}
+
+CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
+  TRasImageManager& manager = frame.Manager();
+  frame.SetDefaults();
+  frame.ReadSettings(Settings());
+  CommandLineOutcome outcome;
+  if (s.RunCommandLine) {
+    outcome = s.RunCommandLine(manager, s.Args, frame.LayerList, frame.CanvasFillColor(),
+                               s.ShowMessage);
+    frame.FWorkCanvas = {outcome.WorkWidth, outcome.WorkHeight};
+  }
+  // The brush library is loaded here once brushes exist; it starts empty.
+  frame.BrushList.clear();
+  if (frame.LayerList.empty() && !s.SamplePath.empty()) {
+    if (manager.LoadRisFile(s.SamplePath, frame.LayerList)) {
+      frame.FitCanvasToLayers();
+    } else {
+      // A missing sample leaves the editor empty.
+      manager.FreeImageList(frame.LayerList);
+      frame.FWorkCanvas = {0, 0};
+    }
+  } else {
+    frame.FitCanvasToLayers();
+  }
+  frame.BindManagerEvents(s.Progress);
+  frame.Locked = true;
+  frame.pgRas->setCurrentIndex(kPageAllLayers);
+  frame.Locked = false;
+  frame.tcActLyr->SetTabColor(0, frame.tcActLyr->TabColor(0));
+  return outcome;
+}
+
+void ShutdownFrame(TRasFrame& frame) {
+  frame.UnbindManagerEvents();
+  frame.WriteSettings(Settings());
+}
+
+}  // namespace tv::app

@@ -1,0 +1,124 @@
+#include "app/value_input_dialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <cmath>
+#include <stdexcept>
+
+#include "app/ez_edit.h"
+#include "app/tr.h"
+
+namespace tv::app {
+
+std::optional<int> ParseInteger(const QString& text) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok, 10);
+  if (!ok) return std::nullopt;
+  return v;
+}
+
+namespace {
+
+// Round to nearest, halves to even; nothing when the result is no int.
+std::optional<int> RoundToInt(double v) {
+  const double r = std::nearbyint(v);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) return std::nullopt;
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
+TRasValueInputDlg::TRasValueInputDlg(QWidget* parent) : QDialog(parent) {
+  setFixedSize(293, 106);
+  lbl1 = new QLabel(this);
+  lbl1->setGeometry(8, 12, 60, 21);
+  ed1 = new TezEdit(this);
+  ed1->setGeometry(72, 10, 113, 23);
+  lbl2 = new QLabel(this);
+  lbl2->setGeometry(8, 44, 60, 21);
+  ed2 = new TezEdit(this);
+  ed2->setGeometry(72, 42, 113, 23);
+  ckbxRemainRatio = new QCheckBox(Tr("Remain Ratio"), this);
+  ckbxRemainRatio->setGeometry(8, 76, 140, 22);
+  ckbxRemainRatio->setChecked(true);
+  auto* ok = new QPushButton(Tr("OK"), this);
+  ok->setGeometry(200, 10, 85, 25);
+  ok->setDefault(true);
+  auto* cancel = new QPushButton(Tr("Cancel"), this);
+  cancel->setGeometry(200, 42, 85, 25);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ed1, &QLineEdit::textChanged, this, [this] {
+    if (ed1->hasFocus()) ed1Change();
+  });
+  connect(ed2, &QLineEdit::textChanged, this, [this] {
+    if (ed2->hasFocus()) ed2Change();
+  });
+}
+
+void TRasValueInputDlg::SetCaption1(const QString& text) { lbl1->setText(text); }
+void TRasValueInputDlg::SetCaption2(const QString& text) { lbl2->setText(text); }
+void TRasValueInputDlg::SetValue1(int value) { ed1->setText(QString::number(value)); }
+void TRasValueInputDlg::SetValue2(int value) { ed2->setText(QString::number(value)); }
+
+int TRasValueInputDlg::GetValue1() const {
+  const auto v = ParseInteger(ed1->text());
+  if (!v) throw std::invalid_argument("'" + ed1->text().toStdString() + "' is not a valid integer value");
+  return *v;
+}
+
+int TRasValueInputDlg::GetValue2() const {
+  const auto v = ParseInteger(ed2->text());
+  if (!v) throw std::invalid_argument("'" + ed2->text().toStdString() + "' is not a valid integer value");
+  return *v;
+}
+
+bool TRasValueInputDlg::Coupled() const {
+  return !updating_ && RatioMode && ckbxRemainRatio->isChecked() && Ratio != 0;
+}
+
+// A box that does not hold an integer (yet: a lone minus sign while typing)
+// leaves the other box alone instead of raising an error on every key.
+void TRasValueInputDlg::ed1Change() {
+  if (!Coupled()) return;
+  const auto v1 = ParseInteger(ed1->text());
+  if (!v1) return;
+  const auto v2 = RoundToInt(*v1 / Ratio);
+  if (!v2) return;
+  updating_ = true;
+  SetValue2(*v2);
+  updating_ = false;
+}
+
+void TRasValueInputDlg::ed2Change() {
+  if (!Coupled()) return;
+  const auto v2 = ParseInteger(ed2->text());
+  if (!v2) return;
+  const auto v1 = RoundToInt(*v2 * Ratio);
+  if (!v1) return;
+  updating_ = true;
+  SetValue1(*v1);
+  updating_ = false;
+}
+
+void TRasValueInputDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  if (RatioMode && Ratio == 0) {
+    const auto v1 = ParseInteger(ed1->text());
+    const auto v2 = ParseInteger(ed2->text());
+    if (v1 && v2 && *v2 != 0) Ratio = static_cast<double>(*v1) / *v2;
+  }
+}
+
+void TRasValueInputDlg::done(int r) {
+  // OK is refused while a box holds no integer, so callers always read values.
+  if (r == QDialog::Accepted && (!ParseInteger(ed1->text()) || !ParseInteger(ed2->text()))) {
+    QMessageBox::warning(this, windowTitle(), Tr("Please enter whole numbers."));
+    return;
+  }
+  QDialog::done(r);
+}
+
+}  // namespace tv::app

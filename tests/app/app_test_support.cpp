@@ -1,0 +1,62 @@
+#include "app_test_support.h"
+
+#include "engine/average_color.h"
+#include "engine/service.h"
+#include "model/ras_image_manager.h"
+
+namespace tv::testing {
+
+void FillGradient(Bitmap& b, TColor base) {
+  for (int y = 0; y < b.Height(); ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int x = 0; x < b.Width(); ++x) {
+      row[x * 3 + 0] = static_cast<uint8_t>(ColorBlue(base) + x * 7);
+      row[x * 3 + 1] = static_cast<uint8_t>(ColorGreen(base) + y * 5);
+      row[x * 3 + 2] = static_cast<uint8_t>(ColorRed(base) + x + y);
+    }
+  }
+}
+
+std::unique_ptr<TRasImage> MakeLayer(const std::string& name, int w, int h, int left, int top,
+                                     TColor base, uint8_t alpha) {
+  Bitmap bmp(w, h);
+  FillGradient(bmp, base);
+  auto& m = Service<TRasImageManager>::Acquire();
+  auto layer = m.CreateImageFromBitmap("/tmp/" + name + ".bmp", &bmp);
+  Service<TRasImageManager>::Release();
+  layer->Left = left;
+  layer->Top = top;
+  layer->Alpha = alpha;
+  return layer;
+}
+
+PixelBGR PixelAt(const Bitmap& b, int x, int y) {
+  const uint8_t* p = b.ScanLine(y) + x * 3;
+  return {p[0], p[1], p[2]};
+}
+
+long CountDifferences(const Bitmap& a, const Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return -1;
+  long n = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) n += !(PixelAt(a, x, y) == PixelAt(b, x, y));
+  return n;
+}
+
+std::string WriteSampleProject(const QTemporaryDir& dir) {
+  auto& m = Service<TRasImageManager>::Acquire();
+  TRasImageList list;
+  list.push_back(MakeLayer("top", 120, 80, 300, 200, 0x204060, 160));
+  auto masked = MakeLayer("masked", 200, 150, 100, 50, 0x603010);
+  masked->Mask = std::make_unique<Bitmap>(200, 150);
+  FillGradient(*masked->Mask, 0x101010);
+  list.push_back(std::move(masked));
+  list.push_back(MakeLayer("bottom", 500, 400, 0, 0, 0x406080));
+  const std::string path = dir.filePath("sample.ris").toStdString();
+  const bool ok = m.SaveRisFile(path, list, 0);
+  m.FreeImageList(list);
+  Service<TRasImageManager>::Release();
+  return ok ? path : std::string();
+}
+
+}  // namespace tv::testing
