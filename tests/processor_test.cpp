@@ -408,7 +408,12 @@ TEST(ProcessorKernelTest, PixelRulesOverAllColours) {
                         {kernels::PixelOp::SaturationDown, 255}, {kernels::PixelOp::SaturationUp, 255},
                         {kernels::PixelOp::GreyMean, 0},         {kernels::PixelOp::GreyMax, 0}};
   int64_t mismatches = 0;
-  for (int32_t y = 0; y < 4096; ++y) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int32_t rowStep = 4;  // every fourth row (a quarter of the colours) under the sanitizer
+#else
+  const int32_t rowStep = 1;
+#endif
+  for (int32_t y = 0; y < 4096; y += rowStep) {
     for (int32_t x = 0; x < 4096; ++x) {
       const uint32_t c = static_cast<uint32_t>(y) * 4096 + static_cast<uint32_t>(x);
       row[3 * x] = static_cast<uint8_t>(c), row[3 * x + 1] = static_cast<uint8_t>(c >> 8),
