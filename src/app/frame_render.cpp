@@ -102,7 +102,9 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
                 TrFormat("%s ( %d x %d )", layer.Name.c_str(), iw, ih), c, font());
     }
   } else {
-    const TRect clip{0, 0, FWorkCanvas.wWidth - 1, FWorkCanvas.wHeight - 1};
+    // The painter's clip leaves out its right and bottom edges; the whole work
+    // canvas is shown so that the preview equals the exported picture.
+    const TRect clip{0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight};
     for (size_t i = LayerList.size(); i-- > 0;) {
       const TRasImage& layer = *LayerList[i];
       if (!layer.Visible) continue;

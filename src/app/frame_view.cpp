@@ -177,23 +177,22 @@ void TRasFrame::WheelZoom(const QPoint& globalPos, int delta) {
   CenterPointer(box);
 }
 
-void TRasFrame::wheelEvent(QWheelEvent* e) {
+bool TRasFrame::FrameWheel(const QPoint& globalPos, int delta) {
   QWidget* f = QApplication::focusWidget();
-  if (f && pnlLayerList->isAncestorOf(f)) {
-    e->ignore();
-    return;
-  }
-  const int delta = e->angleDelta().y();
-  if (delta == 0) {
-    e->ignore();
-    return;
-  }
+  if (delta == 0 || (f && pnlLayerList->isAncestorOf(f))) return false;
   try {
-    WheelZoom(e->globalPosition().toPoint(), delta);
+    WheelZoom(globalPos, delta);
   } catch (const std::exception&) {
     // A view at the end of its range stays as it is.
   }
-  e->accept();
+  return true;
+}
+
+void TRasFrame::wheelEvent(QWheelEvent* e) {
+  if (FrameWheel(e->globalPosition().toPoint(), e->angleDelta().y()))
+    e->accept();
+  else
+    e->ignore();
 }
 
 void TRasFrame::CenterPointer(TBasePaintboxRender* box) {

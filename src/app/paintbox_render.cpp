@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "app/bitmap_view.h"
@@ -171,6 +172,15 @@ void TBasePaintboxRender::mouseMoveEvent(QMouseEvent* e) {
   }
   LastX = pos.x();
   LastY = pos.y();
+}
+
+void TBasePaintboxRender::wheelEvent(QWheelEvent* e) {
+  if (!OnMouseWheel || e->angleDelta().y() == 0) {
+    e->ignore();
+    return;
+  }
+  OnMouseWheel(this, e->globalPosition().toPoint(), e->angleDelta().y());
+  e->accept();
 }
 
 void TBasePaintboxRender::mouseReleaseEvent(QMouseEvent* e) {

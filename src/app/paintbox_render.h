@@ -67,6 +67,8 @@ class TBasePaintboxRender : public QWidget {
   TMouseEvent OnMouseDown;
   TMouseEvent OnMouseMove;
   TMouseEvent OnMouseUp;
+  // The wheel turned over the control (delta > 0 away from the user).
+  std::function<void(TBasePaintboxRender* sender, const QPoint& globalPos, int delta)> OnMouseWheel;
   // The control was resized; runs before the Render that follows a resize.
   std::function<void(TBasePaintboxRender* sender)> OnResize;
 
@@ -83,6 +85,7 @@ class TBasePaintboxRender : public QWidget {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   void EnsureRenderBitmap();

@@ -216,6 +216,11 @@ void TRasFrame::BuildPages() {
   pbRas1->OnMouseDown = [this](auto... a) { pbRasMouseDown(a...); };
   pbRas1->OnMouseMove = [this](auto... a) { pbRasMouseMove(a...); };
   pbRas1->OnMouseUp = [this](auto... a) { pbRasMouseUp(a...); };
+  for (TBasePaintboxRender* box : {pbRas, pbRas1}) {
+    box->OnMouseWheel = [this](TBasePaintboxRender*, const QPoint& g, int delta) {
+      FrameWheel(g, delta);
+    };
+  }
   pbRas->OnResize = [this](TBasePaintboxRender* s) { ViewportResized(s); };
   pbRas1->OnResize = [this](TBasePaintboxRender* s) { ViewportResized(s); };
   connect(pgRas, &QTabWidget::currentChanged, this, [this] { PageChange(); });
@@ -263,6 +268,9 @@ void TRasFrame::BuildRightPanel() {
   col->addWidget(pbRasSmall);
   pbRasSmall->OnRender = [this](TBasePaintboxRender* s, Bitmap& b) { pbRasSmallRender(s, b); };
   pbRasSmall->OnPaint = [this](TBasePaintboxRender* s, Bitmap& c) { pbRasSmallPaint(s, c); };
+  pbRasSmall->OnMouseWheel = [this](TBasePaintboxRender*, const QPoint& g, int delta) {
+    FrameWheel(g, delta);
+  };
   pbRasSmall->OnMouseMove = [this](auto... a) { pbRasSmallMouseMove(a...); };
   pbRasSmall->OnMouseUp = [this](auto... a) { pbRasSmallMouseUp(a...); };
 

@@ -206,6 +206,8 @@ class TRasFrame : public QWidget {
   void PageChange();
   // Wheel at a global position: delta < 0 zooms in.
   void WheelZoom(const QPoint& globalPos, int delta);
+  // The wheel anywhere over the frame (ignored while the layer list has the focus).
+  bool FrameWheel(const QPoint& globalPos, int delta);
   void SyncScrollBars();
   void ScrollBarsToView();
   void ViewportResized(TBasePaintboxRender* box);
