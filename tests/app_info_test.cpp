@@ -44,6 +44,7 @@ TEST(AppInfo, WorkFolderIsCreatedAndTheSettingsFileFallsBackToIt) {
   SetExecutablePathForTesting(dir + "/Tool");
   ResolveSettingsFile();
   EXPECT_EQ(SettingsFileName(), dir + "/Tool.ini");
+  EXPECT_NE(stat((dir + "/Tool.ini").c_str(), &st), 0);  // the test write leaves no file
   SetExecutablePathForTesting("");
   unsetenv("XDG_DATA_HOME");
 }

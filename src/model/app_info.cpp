@@ -97,11 +97,15 @@ std::string SettingsFileName() {
 void ResolveSettingsFile() {
   g_settingsInWorkFolder = false;
   const std::string beside = SettingsFileName();
-  // Open for appending: creates the file when missing and never truncates it.
-  FILE* f = std::fopen(beside.c_str(), "a");
-  if (f && std::fflush(f) == 0 && std::fclose(f) == 0) return;
+  // A test write that leaves no file behind: a missing settings file must
+  // stay missing, since its absence selects the built-in start values.
+  struct stat st;
+  const bool existed = stat(beside.c_str(), &st) == 0;
+  FILE* f = std::fopen(beside.c_str(), "a");  // never truncates
+  const bool ok = f && std::fflush(f) == 0;
   if (f) std::fclose(f);
-  g_settingsInWorkFolder = true;
+  if (ok && !existed) ::unlink(beside.c_str());
+  if (!ok) g_settingsInWorkFolder = true;
 }
 
 std::string TempFolder() {
