@@ -156,8 +156,9 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
     }
   }
   if (repaintNavigator) pbRasSmall->PaintNow();
-  // Two characters of code 8 follow each part, as the original texts have.
-  const char filler[2] = {8, 0};
+  // The original fills each part with two characters of code 8, which have
+  // no glyph here; two spaces keep the same spacing.
+  const char filler[2] = {' ', 0};
   QString state;
   if (actLyrDisplay_ & adAlpha) state += TrFormat("[ Alpha On ]%s%s", filler, filler);
   if (actLyrDisplay_ & adMask) state += TrFormat("[ Mask On ]%s%s", filler, filler);

@@ -248,16 +248,21 @@ void TRasFrame::BuildRightPanel() {
   connect(tkbarAlpha, &QSlider::valueChanged, this, [this](int v) { tkbarAlphaChange(v); });
   connect(tkbarAlpha, &QSlider::sliderReleased, this, [this] { RenderCurrent(); });
 
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = new QGridLayout;
+  buttons->setSpacing(4);
   sbMask = MakeButton(pnlRasLyr, Tr("Mask On/Off"), Tr("Mask On/Off"), true);
   sbAlpha = MakeButton(pnlRasLyr, Tr("Alpha On/Off"), Tr("Alpha On/Off"), true);
-  sbAutoZoomSmall = MakeButton(pnlRasLyr, Tr("Auto Zoom"), Tr("Auto Zoom On/Off"), true);
+  sbAutoZoomSmall = MakeButton(pnlRasLyr, Tr("Auto Zoom On/Off"), Tr("Auto Zoom On/Off"), true);
   sbAutoZoomSmall->setChecked(true);
+  sbMask->setChecked(actLyrDisplay_ & adMask);
+  sbAlpha->setChecked(actLyrDisplay_ & adAlpha);
   for (QToolButton* b : {sbMask, sbAlpha, sbAutoZoomSmall}) {
     b->setAutoRaise(false);
-    buttons->addWidget(b);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   }
-  buttons->addStretch(1);
+  buttons->addWidget(sbMask, 0, 0);
+  buttons->addWidget(sbAlpha, 0, 1);
+  buttons->addWidget(sbAutoZoomSmall, 1, 0, 1, 2);
   col->addLayout(buttons);
   connect(sbMask, &QToolButton::clicked, this, [this] { sbMaskAlphaClick(); });
   connect(sbAlpha, &QToolButton::clicked, this, [this] { sbMaskAlphaClick(); });
@@ -350,7 +355,9 @@ void TRasFrame::FitCanvasToLayers() {
 }
 
 void TRasFrame::FrameEnter() {
-  if (!LayerList.empty()) SetActiveLayer(0);
+  if (LayerList.empty()) return;
+  SetActiveLayer(0);
+  UpdateStatus();
 }
 
 bool TRasFrame::KeyNavAllowed() const {
