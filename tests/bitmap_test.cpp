@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 #include <cstring>
 
 #include "engine/bitmap.h"
@@ -123,6 +124,43 @@ TEST(Raster, PolygonFillIncludesLeftAndTopEdgesOnly) {
   FillPolygon(c, square, clWhite, clWhite);
   EXPECT_EQ(PixelAt(c, 5, 5).R, 255);
   EXPECT_EQ(PixelAt(c, 6, 5).R, 0);
+}
+
+}  // namespace
+
+#include "engine/average_color.h"
+
+namespace {
+
+TEST(AverageColour, MeansRoundHalfToEvenAndSkipPixelsOutside) {
+  struct {
+    std::vector<uint8_t> values;  // one grey pixel each, in a row
+    int32_t cx, hw;
+    uint8_t want;
+  } cases[] = {
+      {{1, 2}, 0, 1, 2},        // 1.5 rounds to 2
+      {{3, 4}, 0, 1, 4},        // 3.5 rounds to 4
+      {{2, 3}, 0, 1, 2},        // 2.5 rounds to 2
+      {{0, 1, 0}, 1, 1, 0},     // 1/3
+      {{9, 9, 200}, 0, 1, 9},   // window columns -1..1: the pixel outside is skipped
+      {{9, 9, 200}, 2, 0, 200},
+      {{9, 9, 200}, 7, 1, 0},   // nothing counted: black
+  };
+  for (const auto& c : cases) {
+    Bitmap b(static_cast<int32_t>(c.values.size()), 1);
+    for (size_t i = 0; i < c.values.size(); ++i)
+      std::memset(b.ScanLine(0) + 3 * i, c.values[i], 3);
+    PixelBGR out{1, 1, 1};
+    WindowAverageColor(b, c.cx, 0, c.hw, 0, out);
+    EXPECT_EQ(out, (PixelBGR{c.want, c.want, c.want})) << c.cx << " " << c.hw;
+  }
+  // The whole bitmap, in another pixel format, which is put back afterwards.
+  Bitmap b = SolidBitmap(5, 4, RGBColor(10, 20, 30));
+  b.SetPixelFormat(PixelFormat::Bit32);
+  PixelBGR out;
+  GetAverageColor(b, out);
+  EXPECT_EQ(out, ColorToPixel(RGBColor(10, 20, 30)));
+  EXPECT_EQ(b.GetPixelFormat(), PixelFormat::Bit32);
 }
 
 }  // namespace
