@@ -44,11 +44,28 @@ void MaskAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t*
   if (i < n) avx2::Mask(d + i, s + i, m + i, n - i, alpha);
 }
 
+// Eight pixels a step through the hardware gather: one 4-byte word per pixel
+// at byte 3 * column, then each lane's four words packed to 12 bytes.
+void GatherAvx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int j = 0;
+  for (; j + 8 <= n; j += 8) {
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + j));
+    const __m256i offsets = _mm256_add_epi32(_mm256_add_epi32(c, c), c);
+    const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), offsets, 1);
+    const __m256i packed = _mm256_shuffle_epi8(words, pack);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * j), _mm256_castsi256_si128(packed));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * j + 12), _mm256_extracti128_si256(packed, 1));
+  }
+  if (j < n) avx2::Gather(out + 3 * j, row, cols + j, n - j);
+}
+
 }  // namespace
 
 namespace tv {
 
 extern const CompositeKernels kAvx2Kernels = {avx2::Copy, avx2::Uniform, MaskAvx2, avx2::MaskHalf,
-                                             avx2::Multiply};
+                                             avx2::Multiply, GatherAvx2};
 
 }  // namespace tv

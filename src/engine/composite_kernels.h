@@ -23,6 +23,9 @@ struct CompositeKernels {
   void (*maskHalf)(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n);
   // D = Round(S * M/255)
   void (*multiply)(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n);
+  // out[j] = pixel cols[j] of row, 3 bytes each. Reads whole 4-byte words
+  // (rows keep slack after them) and may write 4 bytes past out + 3n.
+  void (*gather)(uint8_t* out, const uint8_t* row, const int32_t* cols, int n);
 };
 
 const CompositeKernels& KernelsFor(SimdLevel level);

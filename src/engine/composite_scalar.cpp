@@ -32,11 +32,15 @@ void Multiply(uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n) {
   for (size_t i = 0; i < n; ++i) d[i] = MultiplyMaskReference(s[i], m[i]);
 }
 
+void Gather(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
+  for (int j = 0; j < n; ++j) std::memcpy(out + 3 * j, row + 3 * static_cast<size_t>(cols[j]), 3);
+}
+
 }  // namespace
 
 extern const CompositeKernels kSse2Kernels;
 extern const CompositeKernels kAvx2Kernels;
-const CompositeKernels kScalarKernels = {Copy, Uniform, Mask, MaskHalf, Multiply};
+const CompositeKernels kScalarKernels = {Copy, Uniform, Mask, MaskHalf, Multiply, Gather};
 
 const CompositeKernels& KernelsFor(SimdLevel level) {
   switch (level) {

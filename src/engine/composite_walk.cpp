@@ -76,16 +76,6 @@ inline void Apply(const CompositeKernels& k, const BlendJob& job, uint8_t* d, co
   }
 }
 
-// Whole 4-byte words per pixel: the fourth byte is overwritten by the next
-// pixel (bitmaps keep slack after their last row, the buffers one word).
-inline void Gather3(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
-  for (int j = 0; j < n; ++j) {
-    uint32_t v;
-    std::memcpy(&v, row + 3 * static_cast<size_t>(cols[j]), 4);
-    std::memcpy(out + 3 * j, &v, 4);
-  }
-}
-
 }  // namespace
 
 void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitmap& dst,
@@ -142,6 +132,7 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
   }
 
   const auto rowsBody = [&](int32_t begin, int32_t end) {
+    // One word of room: gathers may write 4 bytes past the last pixel.
     alignas(32) uint8_t sbuf[kChunk * 3 + 4];
     alignas(32) uint8_t mbuf[kChunk * 3 + 4];
     for (int32_t r = begin; r < end; ++r) {
@@ -159,10 +150,10 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
           sp = srow + 3 * static_cast<size_t>(cc[0]);
           if (useMask) mp = mrow + 3 * static_cast<size_t>(cc[0]);
         } else {
-          Gather3(sbuf, srow, cc, cnt);
+          k.gather(sbuf, srow, cc, cnt);
           sp = sbuf;
           if (useMask) {
-            Gather3(mbuf, mrow, cc, cnt);
+            k.gather(mbuf, mrow, cc, cnt);
             mp = mbuf;
           }
         }
