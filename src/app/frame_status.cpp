@@ -78,6 +78,7 @@ void TRasFrame::ShowPixelStatus(TBasePaintboxRender* box, int x, int y) {
 
 void TRasFrame::BindManagerEvents(TGProgressDlg* progress) {
   progress_ = progress;
+  eventsBound_ = true;
   manager_->OnProgress = [this](const std::string& caption, const std::string& mainText,
                                 const std::string& subText, uint8_t mainPos, uint8_t subPos) {
     ManagerProgress(caption, mainText, subText, mainPos, subPos);
@@ -88,10 +89,11 @@ void TRasFrame::BindManagerEvents(TGProgressDlg* progress) {
 }
 
 void TRasFrame::UnbindManagerEvents() {
-  if (!progress_) return;
+  if (!eventsBound_) return;
   manager_->OnProgress = nullptr;
   manager_->OnCompleted = nullptr;
   progress_ = nullptr;
+  eventsBound_ = false;
 }
 
 void TRasFrame::ManagerProgress(const std::string& caption, const std::string& mainText,

@@ -292,6 +292,7 @@ class TRasFrame : public QWidget {
   TRasPainter* painter_;
   TRasProcessor* processor_;
   TGProgressDlg* progress_ = nullptr;
+  bool eventsBound_ = false;
 
   TColor canvasFillColor_ = 0xFFFFFF;
   TColor canvasFontColor_ = 0x008000;

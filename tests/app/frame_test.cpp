@@ -79,6 +79,9 @@ class FrameTest : public QObject {
   void cleanup() {
     form_.reset();
     f_ = nullptr;
+    // A destroyed frame leaves no handler bound to the layer manager.
+    QVERIFY(!Service<TRasImageManager>::Instance()->OnProgress);
+    QVERIFY(!Service<TRasImageManager>::Instance()->OnCompleted);
   }
   void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
