@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/pixel_ops_avx2.h"
+
 namespace tv::kernels {
 
 #define TV_INLINE inline __attribute__((always_inline))
@@ -244,7 +246,13 @@ void PixelRow(PixelOp op, int amount, const uint8_t* src, uint8_t* dst, int32_t 
   switch (level) {
     case SimdLevel::Scalar: PixelRowReference(op, amount, src, dst, width); break;
     case SimdLevel::SSE2: PixelRowBase(op, amount, src, dst, width); break;
-    case SimdLevel::AVX2: PixelRowAvx2(op, amount, src, dst, width); break;
+    case SimdLevel::AVX2:
+      // Saturation through explicit planes; the grey rules vectorise well as written.
+      if (op == PixelOp::SaturationDown || op == PixelOp::SaturationUp)
+        avx2::SaturationRow(op == PixelOp::SaturationDown, amount, src, dst, width);
+      else
+        PixelRowAvx2(op, amount, src, dst, width);
+      break;
   }
 }
 
