@@ -2,8 +2,10 @@
 // point rotation they rest on.
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <vector>
 
+#include "engine/cpu.h"
 #include "engine/quick_math.h"
 #include "engine/raster.h"
 #include "engine/transformer.h"
@@ -158,6 +160,49 @@ TEST(TransformerTest, GeneralAnglesFollowThePointRotation) {
       }
     EXPECT_TRUE(SamePixels(dst, expected, "rotation")) << c.angle;
   }
+}
+
+// The vector stretch and rotation give the scalar result: scale factors
+// around the vector plan's limits (a group of four pixels from 32 source
+// bytes), odd sizes, every kind of turn, white and other fill colours.
+TEST(TransformerTest, FastLevelsEqualScalar) {
+  std::vector<SimdLevel> levels{SimdLevel::SSE2};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::AVX2);
+  const SimdLevel saved = ActiveSimdLevel();
+  TRasTransformer t;
+  std::mt19937 rng(17);
+  struct Size {
+    int32_t sw, sh, dw, dh;
+  };
+  const Size sizes[] = {{400, 30, 200, 15}, {401, 7, 133, 5}, {97, 5, 33, 9}, {100, 3, 30, 3}, {61, 4, 17, 4},
+                        {31, 9, 77, 4},     {8, 2, 7, 2},     {5, 5, 9, 1},   {3, 1, 2, 1},     {1000, 2, 999, 2}};
+  for (const Size& z : sizes) {
+    const Bitmap src = RandomBitmap(z.sw, z.sh, static_cast<uint32_t>(z.sw));
+    Bitmap ref(z.dw, z.dh), fast(z.dw, z.dh);
+    SetSimdLevelForTesting(SimdLevel::Scalar);
+    Bitmap s1 = src;
+    ASSERT_TRUE(t.StretchBitmap(&s1, &ref));
+    for (SimdLevel level : levels) {
+      SetSimdLevelForTesting(level);
+      ASSERT_TRUE(t.StretchBitmap(&s1, &fast));
+      EXPECT_TRUE(SamePixels(fast, ref, "stretch")) << z.sw << "->" << z.dw << " level " << int(level);
+    }
+  }
+  for (int round = 0; round < 30; ++round) {
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 90), h = 1 + static_cast<int32_t>(rng() % 70);
+    const int32_t angle = round < 6 ? 90 * (round - 2) + 1 : static_cast<int32_t>(rng() % 720) - 360;
+    t.RotateBackColor = round % 3 == 0 ? clWhite : RGBColor(rng() % 256, rng() % 256, rng() % 256);
+    Bitmap src = RandomBitmap(w, h, 300 + round), ref, fast;
+    SetSimdLevelForTesting(SimdLevel::Scalar);
+    t.RotateBitmap(&src, &ref, angle);
+    for (SimdLevel level : levels) {
+      SetSimdLevelForTesting(level);
+      t.RotateBitmap(&src, &fast, angle);
+      EXPECT_TRUE(SamePixels(fast, ref, "rotation")) << w << "x" << h << " by " << angle << " level " << int(level);
+    }
+  }
+  SetSimdLevelForTesting(saved);
 }
 
 TEST(TransformerTest, RotationRefusalsAndInPlace) {

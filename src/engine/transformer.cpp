@@ -8,7 +8,9 @@
 #include <exception>
 #include <vector>
 
+#include "engine/cpu.h"
 #include "engine/parallel.h"
+#include "engine/pixel_ops_avx2.h"
 #include "engine/quick_math.h"
 #include "engine/settings_store.h"
 
@@ -182,25 +184,61 @@ bool TRasTransformer::StretchBitmap(Bitmap* source, Bitmap* dest) {
     const double rx = static_cast<double>(sw) / dw, ry = static_cast<double>(sh) / dh;
     const std::vector<int32_t> cols = StretchTable(dw, rx, sw);
     const std::vector<int32_t> rows = StretchTable(dh, ry, sh);
-    const int32_t lastCol = sw - 1;
+    // Byte offsets of the source columns, once for all rows.
+    std::vector<int32_t> offsets(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i) offsets[i] = 3 * cols[i];
+    const SimdLevel level = ActiveSimdLevel();
+    // For the vector rows: the leading groups of four destination pixels
+    // whose source bytes lie within 32 bytes inside the source row, with the
+    // byte masks that pick them (the same for every row). At least two
+    // pixels stay after the groups for the bytes their 16-byte stores spill.
+    std::vector<int32_t> starts;
+    std::vector<uint8_t> masks;
+    if (level == SimdLevel::AVX2) {
+      const int64_t rowBytes = 3 * static_cast<int64_t>(sw);
+      for (int32_t j = 0; 4 * static_cast<int64_t>(j) + 6 <= dw; ++j) {
+        const int32_t base = offsets[4 * static_cast<size_t>(j)];
+        if (offsets[4 * static_cast<size_t>(j) + 3] + 3 - base > 32 || base + 32 > rowBytes) break;
+        starts.push_back(base);
+        uint8_t m[32];
+        std::memset(m, 0x80, sizeof m);
+        for (int i = 0; i < 12; ++i) {
+          const int32_t at = offsets[4 * static_cast<size_t>(j) + i / 3] + i % 3 - base;
+          m[at < 16 ? i : 16 + i] = static_cast<uint8_t>(at % 16);
+        }
+        masks.insert(masks.end(), m, m + 32);
+      }
+    }
+    const int32_t groups = static_cast<int32_t>(starts.size());
     ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
       for (int32_t y = begin; y < end; ++y) {
         const uint8_t* s = source->ScanLine(rows[static_cast<size_t>(y)]);
         uint8_t* d = dest->ScanLine(y);
-        const int32_t* c = cols.data();
-        // Four-byte moves; the extra byte is overwritten by the next pixel,
-        // and the last source column is read with three bytes.
-        int32_t x = 0;
-        for (; x + 1 < dw; ++x, d += 3) {
-          if (c[x] < lastCol) {
-            uint32_t v;
-            std::memcpy(&v, s + 3 * static_cast<size_t>(c[x]), 4);
-            std::memcpy(d, &v, 4);
-          } else {
-            std::memcpy(d, s + 3 * static_cast<size_t>(c[x]), 3);
+        const int32_t* o = offsets.data();
+        switch (level) {
+          case SimdLevel::Scalar:
+            for (int32_t x = 0; x < dw; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + o[x], 3);
+            break;
+          case SimdLevel::SSE2:
+          case SimdLevel::AVX2: {
+            int32_t x = 0;
+            if (groups > 0) {
+              avx2::StretchRowShuffle(s, d, starts.data(), masks.data(), groups,
+                                      source->ScanLine(rows[static_cast<size_t>(std::min(y + 1, end - 1))]));
+              x = 4 * groups;
+            }
+            // Four-byte moves; the extra byte read is the next pixel's, or
+            // the row slack for the last column, and the extra byte written
+            // is overwritten by the next pixel.
+            for (; x + 1 < dw; ++x) {
+              uint32_t v;
+              std::memcpy(&v, s + o[x], 4);
+              std::memcpy(d + 3 * static_cast<size_t>(x), &v, 4);
+            }
+            std::memcpy(d + 3 * static_cast<size_t>(x), s + o[x], 3);
+            break;
           }
         }
-        std::memcpy(d, s + 3 * static_cast<size_t>(c[x]), 3);
       }
     });
   } catch (const std::exception&) {
@@ -272,17 +310,108 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   // interior spans mapped, then the outline pixels are mapped. A white fill
   // colour leaves every pixel white, so every pixel is mapped.
   const bool allWhite = back.B == 0xFF && back.G == 0xFF && back.R == 0xFF;
-  ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
-    for (int32_t y = begin; y < end; ++y) {
-      uint8_t* d = dest->ScanLine(y);
-      if (allWhite) {
-        map.Run(kind, d, y, 0, dw);
-        continue;
+  // The vector form of the table mapping works with 32-bit byte offsets and
+  // coordinates; every value stays far below 2^31 for such sizes.
+  constexpr int32_t kVectorLimit = 1 << 24;
+  const bool vector = kind == Turn::Table && ActiveSimdLevel() == SimdLevel::AVX2 &&
+                      source->ByteSize() < (size_t{1} << 31) && dw < kVectorLimit && dh < kVectorLimit &&
+                      std::abs(b.Left) < kVectorLimit && std::abs(b.Top) < kVectorLimit;
+  // Source point for ox = oy = 0 is (cs + B.Left, cs + B.Top), the source's centre.
+  const avx2::RotationRow vrow{source->ScanLine(0), static_cast<int32_t>(source->Stride()),
+                               static_cast<int32_t>(c.Y * static_cast<int64_t>(source->Stride()) + 3 * c.X),
+                               cs.X, map.cosA, map.sinA};
+
+  // The part of [x0, x1) on row y whose source points lie inside the
+  // source, found with the map's own arithmetic. Each of the four bounds is
+  // a monotone function of x (products with a fixed factor, a fixed
+  // difference and rounding all keep order), so each holds on a prefix or a
+  // suffix of the span and their intersection is one interval.
+  auto insideInterval = [&](int32_t y, int32_t x0, int32_t x1, int32_t& p, int32_t& q) {
+    const double dy = static_cast<double>(static_cast<int64_t>(y) - cs.Y);
+    const double dySin = dy * map.sinA, dyCos = dy * map.cosA;
+    auto holds = [&](int k, int32_t x) {
+      const double fx = static_cast<double>(static_cast<int64_t>(x) - cs.X);
+      switch (k) {
+        case 0: return int64_t{cs.X} + RoundEven(fx * map.cosA - dySin) + b.Left >= 0;
+        case 1: return int64_t{cs.X} + RoundEven(fx * map.cosA - dySin) + b.Left < sw;
+        case 2: return int64_t{cs.Y} + RoundEven(dyCos + fx * map.sinA) + b.Top >= 0;
+        default: return int64_t{cs.Y} + RoundEven(dyCos + fx * map.sinA) + b.Top < sh;
       }
-      for (int32_t x = 0; x < dw; ++x) d[3 * x] = back.B, d[3 * x + 1] = back.G, d[3 * x + 2] = back.R;
-      int32_t spans[2][2];
-      const int n = PolygonRowSpans(corners, y, dw, spans);
-      for (int i = 0; i < n; ++i) map.Run(kind, d, y, spans[i][0], spans[i][1]);
+    };
+    p = x0, q = x1;
+    for (int k = 0; k < 4; ++k) {
+      const bool first = holds(k, x0), last = holds(k, x1 - 1);
+      if (first && last) continue;
+      if (!first && !last) {
+        q = p;
+        return;
+      }
+      int32_t lo = x0, hi = x1 - 1;  // holds(lo) == first, holds(hi) == last
+      while (hi - lo > 1) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        (holds(k, mid) == first ? lo : hi) = mid;
+      }
+      if (first)
+        q = std::min(q, hi);
+      else
+        p = std::max(p, hi);
+    }
+    q = std::max(p, q);
+  };
+  auto mapPiece = [&](uint8_t* d, int32_t y, int32_t x0, int32_t x1) {
+    if (!vector) return map.Run(kind, d, y, x0, x1);
+    const double dy = static_cast<double>(static_cast<int64_t>(y) - cs.Y);
+    avx2::RotateRowInside(vrow, dy * map.sinA, dy * map.cosA, d, x0, x1);
+  };
+
+  // One row of the fill colour to copy from.
+  std::vector<uint8_t> backRow(3 * static_cast<size_t>(dw));
+  for (size_t i = 0; i < backRow.size(); i += 3) backRow[i] = back.B, backRow[i + 1] = back.G, backRow[i + 2] = back.R;
+  // A destination row reads along a slanted line through many source rows,
+  // each on its own memory page; tiles of kBand rows by kTile columns keep
+  // the source pixels they read on few pages.
+  constexpr int32_t kBand = 32, kTile = 128;
+  ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
+    for (int32_t band = begin; band < end; band += kBand) {
+      const int32_t bandEnd = std::min(band + kBand, end);
+      // Per row the pieces to map, left to right; the rest of the row takes
+      // the fill colour.
+      int32_t pieces[kBand][2][2];
+      int count[kBand];
+      for (int32_t y = band; y < bandEnd; ++y) {
+        const int32_t r = y - band;
+        int32_t spans[2][2];
+        int n = 1;
+        if (allWhite)
+          spans[0][0] = 0, spans[0][1] = dw;
+        else
+          n = PolygonRowSpans(corners, y, dw, spans);
+        count[r] = 0;
+        for (int i = 0; i < n; ++i) {
+          int32_t p = spans[i][0], q = spans[i][1];
+          if (vector) insideInterval(y, p, q, p, q);
+          if (p < q) pieces[r][count[r]][0] = p, pieces[r][count[r]++][1] = q;
+        }
+        uint8_t* d = dest->ScanLine(y);
+        int32_t filled = 0;
+        for (int i = 0; i <= count[r]; ++i) {
+          const int32_t gapEnd = i < count[r] ? pieces[r][i][0] : dw;
+          if (gapEnd > filled)
+            std::memcpy(d + 3 * static_cast<size_t>(filled), backRow.data() + 3 * static_cast<size_t>(filled),
+                        3 * static_cast<size_t>(gapEnd - filled));
+          if (i < count[r]) filled = pieces[r][i][1];
+        }
+      }
+      for (int32_t tx = 0; tx < dw; tx += kTile) {
+        const int32_t tx1 = std::min(tx + kTile, dw);
+        for (int32_t y = band; y < bandEnd; ++y) {
+          const int32_t r = y - band;
+          for (int i = 0; i < count[r]; ++i) {
+            const int32_t x0 = std::max(pieces[r][i][0], tx), x1 = std::min(pieces[r][i][1], tx1);
+            if (x0 < x1) mapPiece(dest->ScanLine(y), y, x0, x1);
+          }
+        }
+      }
     }
   });
   if (!allWhite) {
