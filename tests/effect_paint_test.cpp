@@ -2,11 +2,14 @@
 // placement of the brush, the blur's snapshot and shrunk area, and the fast
 // forms against the rules as stated.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/cpu.h"
+#include "engine/diagnostics.h"
 #include "engine/effect_paint.h"
 #include "engine/pixel_rules.h"
 #include "test_support.h"
@@ -114,6 +117,21 @@ TEST(EffectPaintTest, RefusalsAndBlackBrush) {
     // w = 0 everywhere changes nothing.
     EXPECT_TRUE(stamp(d, SolidBitmap(12, 12, RGBColor(0, 255, 255)))) << kind;
   }
+  // A wrong format, not an empty bitmap, shows the family's one message
+  // while debugging.
+  std::vector<std::string> messages;
+  SetDiagnosticHandler([&](const std::string& m) { messages.push_back(m); });
+  setenv("TOLLVANE_DEBUG", "1", 1);
+  EXPECT_FALSE(PaintBitmap_Blur(d, brush8, 0, 0, 255));
+  EXPECT_FALSE(PaintBitmap_Contrast(d16, brush, 0, 0, true, 255));
+  EXPECT_FALSE(PaintBitmap_Saturation(empty, brush8, 0, 0, true, 255));
+  unsetenv("TOLLVANE_DEBUG");
+  EXPECT_FALSE(PaintBitmap_Brightness(d, brush8, 0, 0, true, 255));  // no debugger: nothing shown
+  SetDiagnosticHandler(nullptr);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0], "TRasPainter.PaintBitmap_Saturation( ) - none pf24Bit");
+  EXPECT_EQ(messages[1], messages[0]);
+
   EXPECT_FALSE(PaintBitmap_Effect(d, brush, 0, 0, true, 3, 255));
   EXPECT_FALSE(PaintBitmap_Effect(d, brush, 0, 0, true, -1, 255));
   EXPECT_TRUE(SamePixels(d, before));
@@ -206,14 +224,24 @@ TEST(EffectPaintTest, SaturationExactEqualsReference) {
   EXPECT_EQ(mismatches, 0);
 }
 
-// Whole stamps: the fast forms give the reference pictures.
+// Whole stamps: the fast forms give the reference pictures, at every level
+// this CPU has, for brush widths around the vector blocks and at odd
+// positions.
 TEST(EffectPaintTest, FastStampsEqualReference) {
+  std::vector<SimdLevel> levels{SimdLevel::SSE2};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::AVX2);
   std::mt19937 rng(8);
-  for (int round = 0; round < 24; ++round) {
+  for (int round = 0; round < 48; ++round) {
     const Bitmap base = RandomBitmap(64 + round, 50 + round % 3, 100 + round);
-    Bitmap brush = RandomBitmap(20 + round % 5, 17 + round % 4, 200 + round);
+    Bitmap brush = RandomBitmap(round < 24 ? 20 + round % 5 : 7 + round, 17 + round % 4, 200 + round);
+    if (round % 8 == 7) {
+      // Full weight at full strength: the blur value is sum / 8, often a
+      // half that must go to the even neighbour.
+      brush = SolidBitmap(brush.Width(), brush.Height(), clWhite);
+    }
     const int32_t X = static_cast<int32_t>(rng() % 70) - 10, Y = static_cast<int32_t>(rng() % 60) - 10;
-    const uint8_t strength = static_cast<uint8_t>(round == 0 ? 255 : rng());
+    const uint8_t strength = static_cast<uint8_t>(round == 0 || round % 8 == 7 ? 255 : rng());
     const bool decrease = rng() & 1;
     const int kind = round % 4;
     auto run = [&](SimdLevel level) {
@@ -226,7 +254,9 @@ TEST(EffectPaintTest, FastStampsEqualReference) {
       return d;
     };
     const Bitmap ref = run(SimdLevel::Scalar);
-    EXPECT_TRUE(SamePixels(run(SimdLevel::SSE2), ref, "stamp")) << "kind " << kind << " round " << round;
+    for (SimdLevel level : levels)
+      EXPECT_TRUE(SamePixels(run(level), ref, "stamp"))
+          << "kind " << kind << " round " << round << " level " << int(level);
   }
 }
 

@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "engine/cpu.h"
+#include "engine/diagnostics.h"
 #include "engine/parallel.h"
+#include "engine/pixel_ops_avx2.h"
 #include "engine/pixel_rules.h"
 
 namespace tv {
@@ -66,7 +68,14 @@ namespace {
 // Half to even without a library call (the default rounding mode).
 inline int64_t RoundEven(double v) { return _mm_cvtsd_si64(_mm_set_sd(v)); }
 
-bool Usable(const Bitmap& b) { return b.HasPixels() && b.GetPixelFormat() == PixelFormat::Bit24; }
+// Both bitmaps non-empty and 24-bit; a wrong format is a programming error
+// worth a message while debugging (the whole family shares its text).
+bool Usable(const Bitmap& dest, const Bitmap& brush) {
+  if (!dest.HasPixels() || !brush.HasPixels()) return false;
+  if (dest.GetPixelFormat() == PixelFormat::Bit24 && brush.GetPixelFormat() == PixelFormat::Bit24) return true;
+  ReportDiagnostic("TRasPainter.PaintBitmap_Saturation( ) - none pf24Bit");
+  return false;
+}
 
 // The destination pixels under the brush, inclusive corners.
 struct Area {
@@ -87,7 +96,7 @@ Area StampArea(const Bitmap& dest, const Bitmap& brush, int32_t X, int32_t Y) {
 // the brush weight there; rows split over the cores.
 template <class Pixel>
 bool Stamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Pixel& pixel) {
-  if (!Usable(dest) || !Usable(brush)) return false;
+  if (!Usable(dest, brush)) return false;
   const Area a = StampArea(dest, brush, X, Y);
   if (a.Empty()) return true;
   const int32_t n = a.x1 - a.x0 + 1;
@@ -186,7 +195,7 @@ bool PaintBitmap_Contrast(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t 
 }
 
 bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, uint8_t strength) {
-  if (!Usable(dest) || !Usable(brush)) return false;
+  if (!Usable(dest, brush)) return false;
   const int32_t bw = brush.Width(), bh = brush.Height();
   const Area full = StampArea(dest, brush, X, Y);
   if (full.Empty()) return false;
@@ -215,7 +224,8 @@ bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, u
   const double s = strength / 255.0;
   double f[256], g[256];
   for (int w = 0; w < 256; ++w) f[w] = w / 255.0 * s, g[w] = 1 - f[w];
-  const bool reference = ActiveSimdLevel() == SimdLevel::Scalar;
+  const SimdLevel level = ActiveSimdLevel();
+  const bool reference = level == SimdLevel::Scalar;
   const int32_t n = a.x1 - a.x0 + 1;
 
   ParallelRows(a.y1 - a.y0 + 1, int64_t{n} * 30, [&](int32_t begin, int32_t end) {
@@ -228,6 +238,14 @@ bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, u
       const uint8_t* own = snapshot.ScanLine(by - ey);
       const uint8_t* weights = brush.ScanLine(by);
       uint8_t* d = dest.ScanLine(y - ey);
+      if (level == SimdLevel::AVX2) {
+        // The shrunk area keeps every neighbour inside the brush, so no
+        // column is clamped and the row is one run of 3n values.
+        const size_t m = 3 * static_cast<size_t>(a.x0 - X);
+        avx2::BlurRow(up + m, mid + m, down + m, own + m - 3 * ex, weights + m + 2, f, g,
+                      d + 3 * static_cast<size_t>(a.x0 - ex), n);
+        continue;
+      }
       for (int32_t i = 0; i < n; ++i) {
         const int32_t x = a.x0 + i;
         const int32_t bx = static_cast<int32_t>(int64_t{x} - X);
