@@ -149,49 +149,48 @@ void TRasViewControler::ZoomOut(TViewRec& v) const {
 
 namespace {
 
+// Moves the visible rectangle along one axis by `delta` (the step, signed)
+// and refits the view around it.
+void Shift(int32_t& low, int32_t& high, int32_t& centre, int32_t delta) {
+  low = CheckedAdd(low, delta);
+  high = CheckedAdd(high, delta);
+  centre = CheckedAdd(low, high) / 2;
+}
+
+// The smaller of half the window and three fifths of the visible extent.
+int32_t PanStep(int32_t windowLow, int32_t windowHigh, int32_t visibleExtent) {
+  return std::min(CheckedSub(windowHigh, windowLow) / 2, CheckedMul(visibleExtent / 5, 3));
+}
+
 int32_t HorizontalStep(const TViewRec& v) {
-  return std::min(CheckedSub(v.WindowRect.Right, v.WindowRect.Left) / 2,
-                  CheckedMul(v.VisibleWidth / 5, 3));
+  return PanStep(v.WindowRect.Left, v.WindowRect.Right, v.VisibleWidth);
 }
 int32_t VerticalStep(const TViewRec& v) {
-  return std::min(CheckedSub(v.WindowRect.Bottom, v.WindowRect.Top) / 2,
-                  CheckedMul(v.VisibleHeight / 5, 3));
+  return PanStep(v.WindowRect.Top, v.WindowRect.Bottom, v.VisibleHeight);
 }
 
 }  // namespace
 
 void TRasViewControler::PanLeft(TViewRec& v) const {
-  const int32_t s = HorizontalStep(v);
-  v.VisibleRect.Left = CheckedSub(v.VisibleRect.Left, s);
-  v.VisibleRect.Right = CheckedSub(v.VisibleRect.Right, s);
-  v.CenterX = CheckedAdd(v.VisibleRect.Left, v.VisibleRect.Right) / 2;
+  Shift(v.VisibleRect.Left, v.VisibleRect.Right, v.CenterX, CheckedNeg(HorizontalStep(v)));
   v.WindowRect = v.VisibleRect;
   FitWindow(v, v.WindowRect);
 }
 
 void TRasViewControler::PanRight(TViewRec& v) const {
-  const int32_t s = HorizontalStep(v);
-  v.VisibleRect.Left = CheckedAdd(v.VisibleRect.Left, s);
-  v.VisibleRect.Right = CheckedAdd(v.VisibleRect.Right, s);
-  v.CenterX = CheckedAdd(v.VisibleRect.Left, v.VisibleRect.Right) / 2;
+  Shift(v.VisibleRect.Left, v.VisibleRect.Right, v.CenterX, HorizontalStep(v));
   v.WindowRect = v.VisibleRect;
   FitWindow(v, v.WindowRect);
 }
 
 void TRasViewControler::PanUp(TViewRec& v) const {
-  const int32_t s = VerticalStep(v);
-  v.VisibleRect.Top = CheckedSub(v.VisibleRect.Top, s);
-  v.VisibleRect.Bottom = CheckedSub(v.VisibleRect.Bottom, s);
-  v.CenterY = CheckedAdd(v.VisibleRect.Top, v.VisibleRect.Bottom) / 2;
+  Shift(v.VisibleRect.Top, v.VisibleRect.Bottom, v.CenterY, CheckedNeg(VerticalStep(v)));
   v.WindowRect = v.VisibleRect;
   FitWindow(v, v.WindowRect);
 }
 
 void TRasViewControler::PanDown(TViewRec& v) const {
-  const int32_t s = VerticalStep(v);
-  v.VisibleRect.Top = CheckedAdd(v.VisibleRect.Top, s);
-  v.VisibleRect.Bottom = CheckedAdd(v.VisibleRect.Bottom, s);
-  v.CenterY = CheckedAdd(v.VisibleRect.Top, v.VisibleRect.Bottom) / 2;
+  Shift(v.VisibleRect.Top, v.VisibleRect.Bottom, v.CenterY, VerticalStep(v));
   v.WindowRect = v.VisibleRect;
   FitWindow(v, v.WindowRect);
 }
