@@ -167,10 +167,18 @@ void RotateRowInside(const RotationRow& m, double dySin, double dyCos, uint8_t* 
   const uintptr_t ahead = static_cast<uintptr_t>(static_cast<int64_t>(kAhead * (m.cosA * m.stride - 3 * m.sinA)));
   // Four-byte moves (a source pixel's word may take the next pixel's byte or
   // the row slack); the extra byte written is the next pixel's, written next.
+  alignas(32) uint32_t off8[8];
+  const __m256d eight = _mm256_set1_pd(8);
+  for (; x + 8 < x1; x += 8, d += 24, fx = _mm256_add_pd(fx, eight)) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(off8), RotateQuad(m, fx, cosV, sinV, dySinV, dyCosV));
+    _mm_store_si128(reinterpret_cast<__m128i*>(off8 + 4),
+                    RotateQuad(m, _mm256_add_pd(fx, four), cosV, sinV, dySinV, dyCosV));
+    for (int i = 0; i < 8; i += 2)
+      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(src + off8[i]) + ahead), _MM_HINT_T0);
+    for (int i = 0; i < 8; ++i) std::memcpy(d + 3 * i, src + off8[i], 4);
+  }
   for (; x + 4 < x1; x += 4, d += 12, fx = _mm256_add_pd(fx, four)) {
     _mm_store_si128(reinterpret_cast<__m128i*>(off), RotateQuad(m, fx, cosV, sinV, dySinV, dyCosV));
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(src + off[0]) + ahead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(src + off[2]) + ahead), _MM_HINT_T0);
     for (int i = 0; i < 4; ++i) std::memcpy(d + 3 * i, src + off[i], 4);
   }
   for (; x < x1; x += 4, d += 12, fx = _mm256_add_pd(fx, four)) {
