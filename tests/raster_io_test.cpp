@@ -23,14 +23,8 @@ namespace {
 
 using tv::Bitmap;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-void WriteAll(const std::string& path, const std::vector<uint8_t>& d) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
-}
+using tvtest::ReadAll;
+using tvtest::WriteAll;
 
 // A picture with smooth areas and noise, so that codecs have work to do.
 Bitmap Pattern(int32_t w, int32_t h, uint32_t seed) {

@@ -21,14 +21,8 @@ namespace {
 using tv::TRasImage;
 using tv::TRasImageList;
 
-std::vector<uint8_t> ReadAll(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-void WriteAll(const std::string& path, const std::vector<uint8_t>& d) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
-}
+using tvtest::ReadAll;
+using tvtest::WriteAll;
 int32_t I32(const std::vector<uint8_t>& d, size_t at) {
   int32_t v;
   std::memcpy(&v, &d[at], 4);

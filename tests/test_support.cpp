@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace tvtest {
 
@@ -78,6 +79,16 @@ void WriteDebugBmp(const tv::Bitmap& src, const std::string& path) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& d) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(d.data()), static_cast<std::streamsize>(d.size()));
 }
 
 std::string TempDir(const std::string& name) {

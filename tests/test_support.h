@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,9 @@ tv::Bitmap SolidBitmap(int32_t w, int32_t h, tv::TColor c);
 // folder and returns a message naming the first differing pixel.
 ::testing::AssertionResult SamePixels(const tv::Bitmap& actual, const tv::Bitmap& expected,
                                       const std::string& label = "picture");
+// Whole files as bytes.
+std::vector<uint8_t> ReadAll(const std::string& path);
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes);
 // A fresh empty folder for one test.
 std::string TempDir(const std::string& name);
 // Writes a 24-bit bottom-up BMP (for failure output only).
