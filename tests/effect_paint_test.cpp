@@ -260,6 +260,31 @@ TEST(EffectPaintTest, FastStampsEqualReference) {
   }
 }
 
+// The saturation stamp over every weight, for strengths at the ends and in
+// between, on colours with greys and extremes mixed in.
+TEST(EffectPaintTest, SaturationStampOverAllWeights) {
+  std::mt19937 rng(9);
+  Bitmap base = RandomBitmap(259, 40, 41);
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 259; x += 3 + y % 5) {
+      uint8_t* p = base.ScanLine(y) + 3 * x;
+      p[1] = p[2] = (y % 3 == 0) ? p[0] : static_cast<uint8_t>(rng() % 2 * 255);
+    }
+  const Bitmap brush = Brush(259, 40, [](int32_t x, int32_t y) { return static_cast<uint8_t>(x + 7 * y); });
+  for (int strength : {1, 2, 77, 128, 254, 255})
+    for (bool decrease : {false, true}) {
+      auto run = [&](SimdLevel level) {
+        SimdScope scope(level);
+        Bitmap d = base;
+        EXPECT_TRUE(PaintBitmap_Saturation(d, brush, 0, 0, decrease, static_cast<uint8_t>(strength)));
+        return d;
+      };
+      const Bitmap ref = run(SimdLevel::Scalar);
+      EXPECT_TRUE(SamePixels(run(ActiveSimdLevel()), ref, "saturation stamp"))
+          << "strength " << strength << " decrease " << decrease;
+    }
+}
+
 // Stamps large enough to be split over the cores give the one-thread result.
 TEST(EffectPaintTest, LargeStampsEqualRowByRowResult) {
   const Bitmap base = RandomBitmap(700, 650, 31);

@@ -92,10 +92,10 @@ Area StampArea(const Bitmap& dest, const Bitmap& brush, int32_t X, int32_t Y) {
   return a;
 }
 
-// Calls pixel(d, w) for each destination pixel d under the brush, with w
-// the brush weight there; rows split over the cores.
-template <class Pixel>
-bool Stamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Pixel& pixel) {
+// Calls row(d, b, n) for each destination row under the brush: n pixels
+// from d, under the brush pixels from b; rows split over the cores.
+template <class Row>
+bool StampRows(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Row& row) {
   if (!Usable(dest, brush)) return false;
   const Area a = StampArea(dest, brush, X, Y);
   if (a.Empty()) return true;
@@ -103,13 +103,20 @@ bool Stamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Pixel&
   ParallelRows(a.y1 - a.y0 + 1, int64_t{n} * 12, [&](int32_t begin, int32_t end) {
     for (int32_t r = begin; r < end; ++r) {
       const int32_t y = a.y0 + r;
-      uint8_t* d = dest.ScanLine(y) + 3 * static_cast<size_t>(a.x0);
-      const uint8_t* b = brush.ScanLine(static_cast<int32_t>(int64_t{y} - Y)) +
-                         3 * static_cast<size_t>(int64_t{a.x0} - X) + 2;  // the red byte
-      for (int32_t i = 0; i < n; ++i, d += 3, b += 3) pixel(d, *b);
+      row(dest.ScanLine(y) + 3 * static_cast<size_t>(a.x0),
+          brush.ScanLine(static_cast<int32_t>(int64_t{y} - Y)) + 3 * static_cast<size_t>(int64_t{a.x0} - X), n);
     }
   });
   return true;
+}
+
+// Calls pixel(d, w) for each destination pixel d under the brush, with w
+// the brush weight there.
+template <class Pixel>
+bool Stamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Pixel& pixel) {
+  return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
+    for (int32_t i = 0; i < n; ++i, d += 3, b += 3) pixel(d, b[2]);  // the red byte
+  });
 }
 
 bool LevelStamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool decrease,
@@ -166,6 +173,11 @@ bool PaintBitmap_Saturation(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_
     return Stamp(dest, brush, Y, X, [&](uint8_t* d, uint8_t w) {
       const uint8_t l = static_cast<uint8_t>((std::max({d[0], d[1], d[2]}) + std::min({d[0], d[1], d[2]})) / 2);
       for (int c = 0; c < 3; ++c) d[c] = effect_rules::SaturationReference(d[c], l, w, strength, decrease);
+    });
+  }
+  if (ActiveSimdLevel() == SimdLevel::AVX2) {
+    return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
+      avx2::SaturationStampRow(decrease, strength, d, b, n);
     });
   }
   // Exact integer form: N = 65025 v -/+ (v - L) S w fits 32 bits; rounding

@@ -100,6 +100,84 @@ inline void Saturate32(const uint8_t* s, uint8_t* d, __m256i a16) {
   Store2(d + 32, d + 80, out[2]);
 }
 
+// Saturation stamp, 32 pixels in place: the step floor((P |d| + 32512) /
+// 65025) in 32-bit lanes (t < 2^24, where floor(t / 65025) == (t *
+// 16909061) >> 40), then moved as for the whole-bitmap rule.
+template <bool Down>
+inline void SaturateStamp32(uint8_t* d, const uint8_t* b, __m256i strength16) {
+  __m256i plane[3];
+  const __m256i p0 = Load2(d, d + 48), p1 = Load2(d + 16, d + 64), p2 = Load2(d + 32, d + 80);
+  for (int ch = 0; ch < 3; ++ch)
+    plane[ch] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(p0, Mask(kMasks.toPlane[ch][0])),
+                        _mm256_shuffle_epi8(p1, Mask(kMasks.toPlane[ch][1]))),
+        _mm256_shuffle_epi8(p2, Mask(kMasks.toPlane[ch][2])));
+  const __m256i w = _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(Load2(b, b + 48), Mask(kMasks.toPlane[2][0])),
+                      _mm256_shuffle_epi8(Load2(b + 16, b + 64), Mask(kMasks.toPlane[2][1]))),
+      _mm256_shuffle_epi8(Load2(b + 32, b + 80), Mask(kMasks.toPlane[2][2])));
+  const __m256i zero = _mm256_setzero_si256();
+  // P = strength * w <= 65025 fits unsigned 16-bit lanes.
+  const __m256i weight16[2] = {_mm256_mullo_epi16(_mm256_unpacklo_epi8(w, zero), strength16),
+                               _mm256_mullo_epi16(_mm256_unpackhi_epi8(w, zero), strength16)};
+  __m256i weight32[4];
+  for (int h = 0; h < 2; ++h) {
+    weight32[2 * h] = _mm256_unpacklo_epi16(weight16[h], zero);
+    weight32[2 * h + 1] = _mm256_unpackhi_epi16(weight16[h], zero);
+  }
+  const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(plane[0], plane[1]), plane[2]);
+  const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(plane[0], plane[1]), plane[2]);
+  const __m256i l = _mm256_sub_epi8(_mm256_avg_epu8(mx, mn),
+                                    _mm256_and_si256(_mm256_xor_si256(mx, mn), _mm256_set1_epi8(1)));
+  const __m256i half = _mm256_set1_epi32(32512), magic = _mm256_set1_epi64x(16909061);
+  auto divide = [&](__m256i t) {
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(t, magic), 40);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(t, 32), magic), 40);
+    return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
+  };
+  for (int ch = 0; ch < 3; ++ch) {
+    const __m256i v = plane[ch];
+    const __m256i pos = _mm256_subs_epu8(v, l), neg = _mm256_subs_epu8(l, v);
+    const __m256i ad = _mm256_or_si256(pos, neg);
+    const __m256i ad16[2] = {_mm256_unpacklo_epi8(ad, zero), _mm256_unpackhi_epi8(ad, zero)};
+    __m256i q[4];
+    for (int h = 0; h < 2; ++h) {
+      q[2 * h] = divide(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi16(ad16[h], zero), weight32[2 * h]), half));
+      q[2 * h + 1] =
+          divide(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi16(ad16[h], zero), weight32[2 * h + 1]), half));
+    }
+    const __m256i step = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+    const __m256i atOrAbove = _mm256_cmpeq_epi8(neg, zero);
+    const __m256i up = _mm256_and_si256(atOrAbove, step), down = _mm256_andnot_si256(atOrAbove, step);
+    plane[ch] = Down ? _mm256_adds_epu8(_mm256_subs_epu8(v, up), down)
+                     : _mm256_subs_epu8(_mm256_adds_epu8(v, up), down);
+  }
+  __m256i out[3];
+  for (int p = 0; p < 3; ++p)
+    out[p] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(plane[0], Mask(kMasks.fromPlane[p][0])),
+                        _mm256_shuffle_epi8(plane[1], Mask(kMasks.fromPlane[p][1]))),
+        _mm256_shuffle_epi8(plane[2], Mask(kMasks.fromPlane[p][2])));
+  Store2(d, d + 48, out[0]);
+  Store2(d + 16, d + 64, out[1]);
+  Store2(d + 32, d + 80, out[2]);
+}
+
+template <bool Down>
+void SaturationStampRowT(int strength, uint8_t* d, const uint8_t* b, int32_t n) {
+  const __m256i s16 = _mm256_set1_epi16(static_cast<short>(strength));
+  int32_t x = 0;
+  for (; x + 32 <= n; x += 32) SaturateStamp32<Down>(d + 3 * x, b + 3 * x, s16);
+  if (x < n) {
+    uint8_t td[96] = {}, tb[96] = {};
+    const size_t bytes = 3 * static_cast<size_t>(n - x);
+    std::memcpy(td, d + 3 * x, bytes);
+    std::memcpy(tb, b + 3 * x, bytes);
+    SaturateStamp32<Down>(td, tb, s16);
+    std::memcpy(d + 3 * x, td, bytes);
+  }
+}
+
 template <bool Down>
 void SaturationRowT(int amount, const uint8_t* src, uint8_t* dst, int32_t width) {
   const __m256i a16 = _mm256_set1_epi16(static_cast<short>(amount));
@@ -134,6 +212,13 @@ void SaturationRow(bool decrease, int amount, const uint8_t* src, uint8_t* dst, 
     SaturationRowT<true>(amount, src, dst, width);
   else
     SaturationRowT<false>(amount, src, dst, width);
+}
+
+void SaturationStampRow(bool decrease, int strength, uint8_t* d, const uint8_t* b, int32_t n) {
+  if (decrease)
+    SaturationStampRowT<true>(strength, d, b, n);
+  else
+    SaturationStampRowT<false>(strength, d, b, n);
 }
 
 void StretchRowShuffle(const uint8_t* s, uint8_t* d, const int32_t* starts, const uint8_t* masks,

@@ -12,6 +12,11 @@ namespace tv::avx2 {
 // v' = ClampByte(v -/+ sign(v - L) * floor((amount * |v - L| + 127) / 255)).
 void SaturationRow(bool decrease, int amount, const uint8_t* src, uint8_t* dst, int32_t width);
 
+// Saturation stamp over n pixels of d (in place) under n brush pixels b
+// (weight w = the red byte): with L = (max + min) div 2 and P = strength w,
+// v' = ClampByte(v -/+ sign(v - L) * floor((P |v - L| + 32512) / 65025)).
+void SaturationStampRow(bool decrease, int strength, uint8_t* d, const uint8_t* b, int32_t n);
+
 // Nearest-neighbour row in groups of four destination pixels: group j is
 // taken from the 32 source bytes at s + starts[j] by the byte masks
 // masks[32 j .. 32 j + 15] (first 16 bytes) and [32 j + 16 .. 32 j + 31]

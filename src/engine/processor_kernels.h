@@ -1,9 +1,9 @@
 // Row kernels of the colour operations. Each rule has a scalar reference
 // written as the rule is stated (doubles, round half to even where the rule
 // rounds) and an exact integer form that the compiler vectorises; the
-// integer form is built twice, for the x86-64 baseline and for AVX2, and the
-// variant is chosen once per call from ActiveSimdLevel() (Scalar = the
-// reference).
+// integer form is built twice, for the x86-64 baseline and for AVX2 (where
+// saturation has an explicit kernel, pixel_ops_avx2.h), and the variant is
+// chosen once per call from ActiveSimdLevel() (Scalar = the reference).
 #pragma once
 #include <cmath>
 #include <cstdint>
