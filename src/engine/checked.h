@@ -39,14 +39,16 @@ inline int32_t CheckedAbs(int32_t a) {
 }
 inline int32_t CheckedNeg(int32_t a) { return CheckedSub(0, a); }
 
-// Round half to even in extended precision, range-checked to int32.
+// Round half to even in extended precision, range-checked to int32. rintl
+// rounds in the current (nearest-even) mode like nearbyintl, but compiles to
+// one instruction instead of a library call.
 inline int32_t RoundToInt32(long double v) {
-  const long double r = std::nearbyintl(v);
+  const long double r = __builtin_rintl(v);
   if (!(r >= -2147483648.0L && r <= 2147483647.0L)) throw ArithmeticError("Range check error");
   return static_cast<int32_t>(r);
 }
 inline uint32_t RoundToUInt32(long double v) {
-  const long double r = std::nearbyintl(v);
+  const long double r = __builtin_rintl(v);
   if (!(r >= 0.0L && r <= 4294967295.0L)) throw ArithmeticError("Range check error");
   return static_cast<uint32_t>(r);
 }

@@ -138,12 +138,24 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
     for (int32_t r = begin; r < end; ++r) {
       const int32_t y = plan.y0 + r;
       const int32_t sy = plan.rows[static_cast<size_t>(r)];
+      // The next source row is fetched chunk by chunk while this one is
+      // painted: scattered reads of a fresh row would wait on memory.
+      const bool ahead = r + 1 < end && plan.rows[static_cast<size_t>(r + 1)] != sy;
+      const uint8_t* nextS = ahead ? src.ScanLine(plan.rows[static_cast<size_t>(r + 1)]) : nullptr;
+      const uint8_t* nextM = ahead && useMask ? mask->ScanLine(plan.rows[static_cast<size_t>(r + 1)]) : nullptr;
       const uint8_t* srow = src.ScanLine(sy);
       const uint8_t* mrow = useMask ? mask->ScanLine(sy) : nullptr;
       uint8_t* drow = dst.ScanLine(y) + 3 * static_cast<size_t>(plan.x0);
       for (int c = 0; c < chunks; ++c) {
         const int i0 = c * kChunk, cnt = std::min(kChunk, n - i0);
         const int32_t* cc = cols + i0;
+        if (nextS) {
+          const size_t lo = 3 * static_cast<size_t>(cc[0]), hi = 3 * static_cast<size_t>(cc[cnt - 1]) + 3;
+          for (size_t o = lo; o < hi; o += 64) {
+            __builtin_prefetch(nextS + o, 0, 2);
+            if (nextM) __builtin_prefetch(nextM + o, 0, 2);
+          }
+        }
         const uint8_t* sp;
         const uint8_t* mp = nullptr;
         if (contiguous[static_cast<size_t>(c)]) {

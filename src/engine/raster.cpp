@@ -53,7 +53,18 @@ void FillRect(Bitmap& bmp, const TRect& r, TColor colour, PenMode mode) {
   if (!Usable(bmp)) return;
   const PixelBGR c = ColorToPixel(colour);
   const int64_t y0 = std::max<int64_t>(r.Top, 0), y1 = std::min<int64_t>(r.Bottom, bmp.Height());
-  for (int64_t y = y0; y < y1; ++y) Span(bmp, y, r.Left, r.Right, c, mode);
+  if (mode != PenMode::Copy || y1 - y0 < 2) {
+    for (int64_t y = y0; y < y1; ++y) Span(bmp, y, r.Left, r.Right, c, mode);
+    return;
+  }
+  // Paint the first row, then copy it: a canvas fill runs on every render.
+  Span(bmp, y0, r.Left, r.Right, c, mode);
+  const int64_t x0 = std::max<int64_t>(r.Left, 0), x1 = std::min<int64_t>(r.Right, bmp.Width());
+  if (x1 <= x0) return;
+  const uint8_t* first = bmp.ScanLine(static_cast<int32_t>(y0)) + 3 * x0;
+  const size_t bytes = 3 * static_cast<size_t>(x1 - x0);
+  for (int64_t y = y0 + 1; y < y1; ++y)
+    std::copy_n(first, bytes, bmp.ScanLine(static_cast<int32_t>(y)) + 3 * x0);
 }
 
 void FillBitmapColor(Bitmap& bmp, TColor colour) {
