@@ -45,7 +45,8 @@ std::unique_ptr<TRasImage> Layer(TRasImageManager& m, int w, int h, int left, in
   return l;
 }
 
-// The project: data/sample.ris when it is there, otherwise layers of the
+// The project: the sample painted beside the program at build time when it
+// is there, otherwise layers of the
 // same kind (an opaque background, half-transparent and masked layers).
 struct Editor {
   int argc = 1;
@@ -57,7 +58,7 @@ struct Editor {
   Editor() {
     frame = std::make_unique<TRasFrame>();
     TRasImageManager& m = frame->Manager();
-    const std::string sample = std::string(TOLLVANE_SOURCE_DIR) + "/data/sample.ris";
+    const std::string sample = std::string(TOLLVANE_BINARY_DIR) + "/sample.ris";
     if (!std::filesystem::exists(sample) || !m.LoadRisFile(sample, frame->LayerList)) {
       frame->LayerList.push_back(Layer(m, 600, 400, 700, 500, 1, 255, false, 0x000000));
       frame->LayerList.push_back(Layer(m, 900, 700, 900, 300, 2, 160, true));
