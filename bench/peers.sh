@@ -9,17 +9,17 @@
 set -e
 cd "$(dirname "$0")/.."
 reps=${1:-7}
-work=${TOLLVANE_PEERS_DIR:-/tmp/tollvane-peers}
+work=${TOLLVANE_PEERS_DIR:-/tmp/tollvane-peers-v2}
 mkdir -p "$work"
 exe=${TOLLVANE_EXE:-$(pwd)/build/tollvane}
 [ -x "$exe" ] || { echo "build/tollvane is missing: run scripts/build first" >&2; exit 1; }
 
-# Deterministic inputs: seeded plasma, softened, with some structure.
+# Deterministic photo-like inputs: seeded plasma at a quarter of the size,
+# enlarged (smooth areas and soft edges), with a little sensor grain.
 for i in 1 2 3 4 5 6 7 8; do
   [ -f "$work/in$i.jpg" ] && continue
-  convert -seed "$i" -size 3000x2000 plasma:fractal -blur 0x1.5 \
-    \( -size 3000x2000 -seed "$((i + 50))" xc: +noise Random -channel G -separate -blur 0x40 -normalize \) \
-    -compose overlay -composite -quality 90 "$work/in$i.jpg"
+  convert -seed "$i" -size 750x500 plasma:fractal -blur 0x1 -resize 3000x2000 \
+    -attenuate 0.2 +noise Gaussian -quality 90 "$work/in$i.jpg"
 done
 [ -f "$work/floor.bmp" ] || convert "$work/in1.jpg" -type TrueColor "BMP3:$work/floor.bmp"
 
@@ -44,7 +44,7 @@ run_magick() {
 }
 run_vips() { "$work/vips_blend" "$work/out_vips.jpg" $ins; }
 run_floor() {
-  for f in $ins; do djpeg -bmp "$f" >/dev/null; done
+  for f in $ins; do djpeg -outfile /dev/null "$f"; done
   cjpeg -quality 90 "$work/floor.bmp" >/dev/null
 }
 
