@@ -1,5 +1,5 @@
 // Compressed projects: archives we write open with Info-ZIP's unzip and
-// hold what the description lays out; archives made by Info-ZIP's zip load;
+// hold one entry named after the archive with its comment; archives made by Info-ZIP's zip load;
 // passwords, damaged archives and the work folder.
 #include <sys/resource.h>
 #include <unistd.h>
