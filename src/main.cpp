@@ -13,8 +13,7 @@
 #include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
 
-#if defined(TOLLVANE_HAVE_GUI) && __has_include("app/run_editor.h")
-#define TOLLVANE_EDITOR 1
+#ifdef TOLLVANE_HAVE_GUI
 #include "app/run_editor.h"
 #endif
 
@@ -47,12 +46,11 @@ int RunBatch(const std::vector<std::string>& args) {
   tv::TRasImageManager& manager = tv::Service<tv::TRasImageManager>::Acquire();
   tv::TRasImageList layers;
   // No window will be shown: message-box texts go to stderr, help to stdout.
-  const auto show = [](const std::string& text, const std::string& detail) {
-    if (text.find("Commandline Options") != std::string::npos) {
-      std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
-      return;
-    }
-    (void)detail;  // reported with the other failures below
+  // Other message-box texts (a mask that failed) are reported with the
+  // failures below, together with their reasons.
+  const std::string help = tv::GetCommandLineHelp(tv::AppName());
+  const auto show = [&help](const std::string& text, const std::string&) {
+    if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
   };
   const tv::CommandLineOutcome out =
       tv::RunCommandLine(manager, args, layers, CanvasFillColourFromSettings(), show);
@@ -82,7 +80,7 @@ int main(int argc, char** argv) {
     }
     close = close || IsSwitch(a, "-Close");
   }
-#ifdef TOLLVANE_EDITOR
+#ifdef TOLLVANE_HAVE_GUI
   if (!close) return tv::app::RunEditor(argc, argv);
 #endif
   // Without the editor the program ends after the batch work in any case.
