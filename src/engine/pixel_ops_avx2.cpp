@@ -49,6 +49,41 @@ inline void Store2(uint8_t* lo, uint8_t* hi, __m256i v) {
   _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
 }
 
+// 32 interleaved BGR pixels (96 bytes; lane 0 holds pixels 0-15, lane 1
+// pixels 16-31) as one byte plane per channel.
+inline __m256i PlaneOf(const uint8_t* p, int ch) {
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_shuffle_epi8(Load2(p, p + 48), Mask(kMasks.toPlane[ch][0])),
+                      _mm256_shuffle_epi8(Load2(p + 16, p + 64), Mask(kMasks.toPlane[ch][1]))),
+      _mm256_shuffle_epi8(Load2(p + 32, p + 80), Mask(kMasks.toPlane[ch][2])));
+}
+
+inline void LoadPlanes(const uint8_t* p, __m256i plane[3]) {
+  for (int ch = 0; ch < 3; ++ch) plane[ch] = PlaneOf(p, ch);
+}
+
+// The inverse of LoadPlanes.
+inline void StorePlanes(const __m256i plane[3], uint8_t* d) {
+  __m256i out[3];
+  for (int p = 0; p < 3; ++p)
+    out[p] = _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(plane[0], Mask(kMasks.fromPlane[p][0])),
+                        _mm256_shuffle_epi8(plane[1], Mask(kMasks.fromPlane[p][1]))),
+        _mm256_shuffle_epi8(plane[2], Mask(kMasks.fromPlane[p][2])));
+  Store2(d, d + 48, out[0]);
+  Store2(d + 16, d + 64, out[1]);
+  Store2(d + 32, d + 80, out[2]);
+}
+
+// L = (max + min) div 2 per pixel: avg rounds up, so take the odd sums'
+// extra half back.
+inline __m256i Lightness(const __m256i plane[3]) {
+  const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(plane[0], plane[1]), plane[2]);
+  const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(plane[0], plane[1]), plane[2]);
+  return _mm256_sub_epi8(_mm256_avg_epu8(mx, mn),
+                         _mm256_and_si256(_mm256_xor_si256(mx, mn), _mm256_set1_epi8(1)));
+}
+
 // ---- saturation ----------------------------------------------------------------
 
 // One channel plane: step = floor((A |v - L| + 127) / 255) in 16-bit lanes
@@ -76,28 +111,11 @@ inline __m256i SaturateChannel(__m256i v, __m256i l, __m256i a16) {
 // 32 pixels from s to d (96 bytes each; all loads before the stores).
 template <bool Down>
 inline void Saturate32(const uint8_t* s, uint8_t* d, __m256i a16) {
-  const __m256i p0 = Load2(s, s + 48), p1 = Load2(s + 16, s + 64), p2 = Load2(s + 32, s + 80);
   __m256i plane[3];
-  for (int ch = 0; ch < 3; ++ch)
-    plane[ch] = _mm256_or_si256(
-        _mm256_or_si256(_mm256_shuffle_epi8(p0, Mask(kMasks.toPlane[ch][0])),
-                        _mm256_shuffle_epi8(p1, Mask(kMasks.toPlane[ch][1]))),
-        _mm256_shuffle_epi8(p2, Mask(kMasks.toPlane[ch][2])));
-  const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(plane[0], plane[1]), plane[2]);
-  const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(plane[0], plane[1]), plane[2]);
-  // (mx + mn) div 2: avg rounds up, so take the odd sums' extra half back.
-  const __m256i l = _mm256_sub_epi8(_mm256_avg_epu8(mx, mn),
-                                    _mm256_and_si256(_mm256_xor_si256(mx, mn), _mm256_set1_epi8(1)));
+  LoadPlanes(s, plane);
+  const __m256i l = Lightness(plane);
   for (int ch = 0; ch < 3; ++ch) plane[ch] = SaturateChannel<Down>(plane[ch], l, a16);
-  __m256i out[3];
-  for (int p = 0; p < 3; ++p)
-    out[p] = _mm256_or_si256(
-        _mm256_or_si256(_mm256_shuffle_epi8(plane[0], Mask(kMasks.fromPlane[p][0])),
-                        _mm256_shuffle_epi8(plane[1], Mask(kMasks.fromPlane[p][1]))),
-        _mm256_shuffle_epi8(plane[2], Mask(kMasks.fromPlane[p][2])));
-  Store2(d, d + 48, out[0]);
-  Store2(d + 16, d + 64, out[1]);
-  Store2(d + 32, d + 80, out[2]);
+  StorePlanes(plane, d);
 }
 
 // Saturation stamp, 32 pixels in place: the step floor((P |d| + 32512) /
@@ -106,16 +124,8 @@ inline void Saturate32(const uint8_t* s, uint8_t* d, __m256i a16) {
 template <bool Down>
 inline void SaturateStamp32(uint8_t* d, const uint8_t* b, __m256i strength16) {
   __m256i plane[3];
-  const __m256i p0 = Load2(d, d + 48), p1 = Load2(d + 16, d + 64), p2 = Load2(d + 32, d + 80);
-  for (int ch = 0; ch < 3; ++ch)
-    plane[ch] = _mm256_or_si256(
-        _mm256_or_si256(_mm256_shuffle_epi8(p0, Mask(kMasks.toPlane[ch][0])),
-                        _mm256_shuffle_epi8(p1, Mask(kMasks.toPlane[ch][1]))),
-        _mm256_shuffle_epi8(p2, Mask(kMasks.toPlane[ch][2])));
-  const __m256i w = _mm256_or_si256(
-      _mm256_or_si256(_mm256_shuffle_epi8(Load2(b, b + 48), Mask(kMasks.toPlane[2][0])),
-                      _mm256_shuffle_epi8(Load2(b + 16, b + 64), Mask(kMasks.toPlane[2][1]))),
-      _mm256_shuffle_epi8(Load2(b + 32, b + 80), Mask(kMasks.toPlane[2][2])));
+  LoadPlanes(d, plane);
+  const __m256i w = PlaneOf(b, 2);  // the brush's red byte
   const __m256i zero = _mm256_setzero_si256();
   // P = strength * w <= 65025 fits unsigned 16-bit lanes.
   const __m256i weight16[2] = {_mm256_mullo_epi16(_mm256_unpacklo_epi8(w, zero), strength16),
@@ -125,10 +135,7 @@ inline void SaturateStamp32(uint8_t* d, const uint8_t* b, __m256i strength16) {
     weight32[2 * h] = _mm256_unpacklo_epi16(weight16[h], zero);
     weight32[2 * h + 1] = _mm256_unpackhi_epi16(weight16[h], zero);
   }
-  const __m256i mx = _mm256_max_epu8(_mm256_max_epu8(plane[0], plane[1]), plane[2]);
-  const __m256i mn = _mm256_min_epu8(_mm256_min_epu8(plane[0], plane[1]), plane[2]);
-  const __m256i l = _mm256_sub_epi8(_mm256_avg_epu8(mx, mn),
-                                    _mm256_and_si256(_mm256_xor_si256(mx, mn), _mm256_set1_epi8(1)));
+  const __m256i l = Lightness(plane);
   const __m256i half = _mm256_set1_epi32(32512), magic = _mm256_set1_epi64x(16909061);
   auto divide = [&](__m256i t) {
     const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(t, magic), 40);
@@ -152,15 +159,7 @@ inline void SaturateStamp32(uint8_t* d, const uint8_t* b, __m256i strength16) {
     plane[ch] = Down ? _mm256_adds_epu8(_mm256_subs_epu8(v, up), down)
                      : _mm256_subs_epu8(_mm256_adds_epu8(v, up), down);
   }
-  __m256i out[3];
-  for (int p = 0; p < 3; ++p)
-    out[p] = _mm256_or_si256(
-        _mm256_or_si256(_mm256_shuffle_epi8(plane[0], Mask(kMasks.fromPlane[p][0])),
-                        _mm256_shuffle_epi8(plane[1], Mask(kMasks.fromPlane[p][1]))),
-        _mm256_shuffle_epi8(plane[2], Mask(kMasks.fromPlane[p][2])));
-  Store2(d, d + 48, out[0]);
-  Store2(d + 16, d + 64, out[1]);
-  Store2(d + 32, d + 80, out[2]);
+  StorePlanes(plane, d);
 }
 
 template <bool Down>
