@@ -100,24 +100,7 @@ void FrameRect(Bitmap& bmp, const TRect& r, TColor colour, PenMode mode, int pen
 void DrawLine(Bitmap& bmp, TPoint a, TPoint b, TColor colour, PenMode mode, int penWidth) {
   if (!Usable(bmp)) return;
   const PixelBGR c = ColorToPixel(colour);
-  int64_t x = a.X, y = a.Y;
-  const int64_t dx = std::llabs(int64_t{b.X} - a.X), dy = -std::llabs(int64_t{b.Y} - a.Y);
-  const int64_t sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
-  int64_t err = dx + dy;
-  // Lines far outside the bitmap would loop for long: give up on them.
-  if (dx > (int64_t{1} << 26) || -dy > (int64_t{1} << 26)) return;
-  while (!(x == b.X && y == b.Y)) {
-    Dot(bmp, x, y, c, mode, penWidth);
-    const int64_t e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      y += sy;
-    }
-  }
+  ForEachLinePixel(a, b, [&](int64_t x, int64_t y) { Dot(bmp, x, y, c, mode, penWidth); });
 }
 
 namespace {

@@ -21,6 +21,24 @@ void FillBitmapColor(Bitmap& bmp, TColor colour);
 // penWidth pixels (inside the rect, Left..Right-1, Top..Bottom-1).
 void FrameRect(Bitmap& bmp, const TRect& r, TColor colour, PenMode mode = PenMode::Copy,
                int penWidth = 1);
+// Visits the pixels of a one-pixel line from a towards b, b itself left out
+// (the platform's LineTo). Lines longer than 2^26 pixels are not visited.
+template <class Visit>
+void ForEachLinePixel(TPoint a, TPoint b, const Visit& visit) {
+  int64_t x = a.X, y = a.Y;
+  const int64_t dx = b.X > a.X ? int64_t{b.X} - a.X : int64_t{a.X} - b.X;
+  const int64_t dy = -(b.Y > a.Y ? int64_t{b.Y} - a.Y : int64_t{a.Y} - b.Y);
+  const int64_t sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+  if (dx > (int64_t{1} << 26) || -dy > (int64_t{1} << 26)) return;
+  int64_t err = dx + dy;
+  while (!(x == b.X && y == b.Y)) {
+    visit(x, y);
+    const int64_t e2 = 2 * err;
+    if (e2 >= dy) err += dy, x += sx;
+    if (e2 <= dx) err += dx, y += sy;
+  }
+}
+
 // A line from a towards b; b itself is not drawn (the platform's LineTo).
 void DrawLine(Bitmap& bmp, TPoint a, TPoint b, TColor colour, PenMode mode = PenMode::Copy,
               int penWidth = 1);

@@ -11,6 +11,7 @@
 #include "engine/cpu.h"
 #include "engine/parallel.h"
 #include "engine/pixel_ops_avx2.h"
+#include "engine/raster.h"
 #include "engine/quick_math.h"
 #include "engine/settings_store.h"
 
@@ -102,23 +103,6 @@ int PolygonRowSpans(const std::array<TPoint, 4>& pts, int64_t y, int32_t width, 
     if (x1 > x0) spans[count][0] = static_cast<int32_t>(x0), spans[count++][1] = static_cast<int32_t>(x1);
   }
   return count;
-}
-
-// Visits the pixels of the platform's one-pixel line from a towards b (b
-// itself excluded), as DrawLine draws them.
-template <class Visit>
-void LinePixels(TPoint a, TPoint b, const Visit& visit) {
-  int64_t x = a.X, y = a.Y;
-  const int64_t dx = std::llabs(int64_t{b.X} - a.X), dy = -std::llabs(int64_t{b.Y} - a.Y);
-  const int64_t sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
-  int64_t err = dx + dy;
-  if (dx > (int64_t{1} << 26) || -dy > (int64_t{1} << 26)) return;
-  while (!(x == b.X && y == b.Y)) {
-    visit(x, y);
-    const int64_t e2 = 2 * err;
-    if (e2 >= dy) err += dy, x += sx;
-    if (e2 <= dx) err += dx, y += sy;
-  }
 }
 
 // Where destination pixels of the rotation come from: (sx, sy) =
@@ -416,7 +400,7 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   });
   if (!allWhite) {
     for (size_t i = 0; i < 4; ++i)
-      LinePixels(corners[i], corners[(i + 1) % 4], [&](int64_t x, int64_t y) {
+      ForEachLinePixel(corners[i], corners[(i + 1) % 4], [&](int64_t x, int64_t y) {
         if (x < 0 || y < 0 || x >= dw || y >= dh) return;
         const int32_t xi = static_cast<int32_t>(x), yi = static_cast<int32_t>(y);
         map.Run(kind, dest->ScanLine(yi), yi, xi, xi + 1);
