@@ -13,7 +13,10 @@ namespace {
 
 const TRasViewControler& VC() { return ViewController(); }
 
-constexpr int kChunk = 256;  // pixels per gathered run; buffers live on the stack
+// Pixels per gathered run. Short runs keep the buffers in L1 and spread the
+// next row's prefetches evenly over the row (measured: 64 renders a zoomed-out
+// view in half the time of 256).
+constexpr int kChunk = 64;
 
 }  // namespace
 
