@@ -18,12 +18,6 @@ namespace tv::app {
 
 namespace {
 
-TRect LayerImageRect(const TRasImage& l) {
-  const int32_t w = l.Image ? l.Image->Width() : 0;
-  const int32_t h = l.Image ? l.Image->Height() : 0;
-  return {l.Left, l.Top, CheckedAdd(l.Left, w), CheckedAdd(l.Top, h)};
-}
-
 // While a long render polls the queue for Esc, key presses are taken (the
 // others are lost, as a key taken from the queue is) and pointer input is
 // held back and delivered after the render, so that no command starts in
@@ -93,7 +87,7 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
     for (size_t i = LayerList.size(); i-- > 0;) {
       const TRasImage& layer = *LayerList[i];
       if (!layer.Visible) continue;
-      const TRect r = vc.CanvasRectToView(MainView, LayerImageRect(layer));
+      const TRect r = vc.CanvasRectToView(MainView, ImageRect(layer));
       const TColor c = PixelToColor(layer.AverageColor);
       painter.DrawRectangle(b, r, PenMode::Copy, false, c);
       const int32_t iw = layer.Image ? layer.Image->Width() : 0;
@@ -147,7 +141,7 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
   if (canvasFrameOn_) DrawCanvasFrame(canvas, MainView);
   if (showActLyrFrame_) {
     if (const PRasImage layer = ActiveLayer()) {
-      const TRect r = ViewController().CanvasRectToView(MainView, LayerImageRect(*layer));
+      const TRect r = ViewController().CanvasRectToView(MainView, ImageRect(*layer));
       constexpr TColor kRed = 0x0000FF;
       painter_->DrawRectangle(canvas, r, PenMode::Copy, false, kRed);
       painter_->DrawCornerMarks(canvas, r, 4, false, PenMode::Copy, kRed);
@@ -190,7 +184,7 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   if (Locked || LayerList.empty() || !layer) return;
   const TRasViewControler& vc = ViewController();
   if (sbAutoZoomSmall->isChecked()) {
-    const TRect r = LayerImageRect(*layer);
+    const TRect r = ImageRect(*layer);
     const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
     vc.SetViewWindow(NavView, r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
                      b.Height());

@@ -18,12 +18,6 @@ namespace tv::app {
 
 namespace {
 
-TRect ImageRect(const TRasImage& l) {
-  const int32_t w = l.Image ? l.Image->Width() : 0;
-  const int32_t h = l.Image ? l.Image->Height() : 0;
-  return {l.Left, l.Top, CheckedAdd(l.Left, w), CheckedAdd(l.Top, h)};
-}
-
 TRect RecordRect(const TRasImage& l) {
   return {l.Left, l.Top, CheckedAdd(l.Left, l.Width), CheckedAdd(l.Top, l.Height)};
 }

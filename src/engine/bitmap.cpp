@@ -279,6 +279,13 @@ void Bitmap::Release() {
   width_ = height_ = 0;
 }
 
+const Bitmap& As24Bit(const Bitmap& src, Bitmap& scratch) {
+  if (src.GetPixelFormat() == PixelFormat::Bit24) return src;
+  scratch.Assign(src);
+  scratch.SetPixelFormat(PixelFormat::Bit24);
+  return scratch;
+}
+
 bool IsEmptyBitmap(const Bitmap* bitmap) { return bitmap == nullptr || !bitmap->HasPixels(); }
 
 }  // namespace tv

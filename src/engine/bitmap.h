@@ -69,6 +69,10 @@ class Bitmap {
 bool IsEmptyBitmap(const Bitmap* bitmap);
 inline bool IsEmptyBitmap(const Bitmap& bitmap) { return !bitmap.HasPixels(); }
 
+// The bitmap itself when it is 24-bit, else a 24-bit copy made in scratch
+// (for readers of a const bitmap, such as the file writers).
+const Bitmap& As24Bit(const Bitmap& src, Bitmap& scratch);
+
 // Pixel buffers: 2 MB-aligned with transparent huge pages when large, since
 // first touch of fresh memory dominates the cost of big bitmaps here.
 uint8_t* AllocatePixels(size_t bytes);

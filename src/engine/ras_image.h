@@ -9,6 +9,7 @@
 
 #include "engine/bitmap.h"
 #include "engine/colour.h"
+#include "engine/geometry.h"
 
 namespace tv {
 
@@ -36,6 +37,11 @@ struct TRasImage {
 
 using PRasImage = TRasImage*;
 using TRasImageList = std::vector<std::unique_ptr<TRasImage>>;
+
+// The canvas rectangle a layer covers: (Left, Top) to (Left + image width,
+// Top + image height); sizes come from the image bitmap, not the stored
+// fields. Throws ArithmeticError when a far edge overflows.
+TRect ImageRect(const TRasImage& layer);
 
 // The stored form of a record: 552 bytes, little-endian, laid out as the
 // project file holds it. The two bitmap reference fields (540, 544) carry

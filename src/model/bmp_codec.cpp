@@ -347,13 +347,8 @@ FileResult WriteBmp(int fd, uint64_t offset, const Bitmap& b, const std::string&
   auto fail = [&](const std::string& d) { return FileResult::Fail(FileErrorText("Write bitmap", what, d)); };
   if (!b.HasPixels()) return fail("the bitmap is empty");
   if (BmpStreamSize(b) > UINT32_MAX) return fail("the picture is too large for a bitmap file");
-  Bitmap converted;
-  const Bitmap* src = &b;
-  if (b.GetPixelFormat() != PixelFormat::Bit24) {  // layers are 24-bit; others are rare
-    converted.Assign(b);
-    converted.SetPixelFormat(PixelFormat::Bit24);
-    src = &converted;
-  }
+  Bitmap converted;  // layers are 24-bit; others are rare
+  const Bitmap* src = &As24Bit(b, converted);
   uint8_t hdr[kBmpHeaderSize];
   EncodeBmpHeader(*src, hdr);
   if (!WriteAllAt(fd, offset, hdr, sizeof hdr)) return fail(std::strerror(errno));

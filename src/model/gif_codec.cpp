@@ -151,12 +151,7 @@ FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::str
 FileResult WriteGif(FILE* f, const Bitmap& src, const std::string& path) {
   const char* op = "Write GIF";
   Bitmap converted;
-  const Bitmap* b = &src;
-  if (src.GetPixelFormat() != PixelFormat::Bit24) {
-    converted.Assign(src);
-    converted.SetPixelFormat(PixelFormat::Bit24);
-    b = &converted;
-  }
+  const Bitmap* b = &As24Bit(src, converted);
   if (!b->HasPixels()) return Fail(op, path, "the bitmap is empty");
   if (b->Width() > 65535 || b->Height() > 65535) return Fail(op, path, "the picture is too large for GIF");
   const size_t w = static_cast<size_t>(b->Width()), h = static_cast<size_t>(b->Height());

@@ -138,12 +138,7 @@ FileResult ReadJpeg(const uint8_t* data, size_t size, Bitmap& out, const std::st
 
 FileResult WriteJpeg(FILE* f, const Bitmap& src, int quality, const std::string& path) {
   Bitmap converted;
-  const Bitmap* b = &src;
-  if (src.GetPixelFormat() != PixelFormat::Bit24) {
-    converted.Assign(src);
-    converted.SetPixelFormat(PixelFormat::Bit24);
-    b = &converted;
-  }
+  const Bitmap* b = &As24Bit(src, converted);
   if (!b->HasPixels()) return FileResult::Fail(FileErrorText("Write JPEG", path, "the bitmap is empty"));
   jpeg_compress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);

@@ -155,11 +155,6 @@ namespace {
 int32_t ImageWidth(const TRasImage& r) { return r.Image ? r.Image->Width() : 0; }
 int32_t ImageHeight(const TRasImage& r) { return r.Image ? r.Image->Height() : 0; }
 
-TRect LayerRect(const TRasImage& r) {
-  return {r.Left, r.Top, CheckedAdd(r.Left, ImageWidth(r)),
-          CheckedAdd(r.Top, ImageHeight(r))};
-}
-
 }  // namespace
 
 bool TRasImageManager::GetImageRect(const TRasImageList* list, int index, TRect& rect) const {
@@ -168,7 +163,7 @@ bool TRasImageManager::GetImageRect(const TRasImageList* list, int index, TRect&
     rect = {0, 0, 320, 320};
     return false;
   }
-  rect = LayerRect(*(*list)[static_cast<size_t>(index)]);
+  rect = ImageRect(*(*list)[static_cast<size_t>(index)]);
   return true;
 }
 
@@ -177,7 +172,7 @@ bool TRasImageManager::GetImagesBounds(const TRasImageList* list, TRect& rect) c
   bool first = true;
   for (const auto& rec : *list) {
     if (!rec) continue;
-    const TRect r = LayerRect(*rec);
+    const TRect r = ImageRect(*rec);
     if (first) {
       rect = r;
       first = false;
@@ -218,7 +213,7 @@ PRasImage TRasImageManager::FindTallestImage(const TRasImageList* list, int32_t&
 }
 
 bool TRasImageManager::ImageContainsPoint(const TRasImage& rec, TPoint p, TRect& rect) const {
-  rect = LayerRect(rec);
+  rect = ImageRect(rec);
   return p.X >= rect.Left && p.X < rect.Right && p.Y >= rect.Top && p.Y < rect.Bottom;
 }
 
