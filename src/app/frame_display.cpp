@@ -7,6 +7,7 @@
 #include "app/ras_frame.h"
 #include "app/tab_control_color.h"
 #include "app/tr.h"
+#include "model/image_limits.h"
 
 namespace tv::app {
 
@@ -124,10 +125,16 @@ void TRasFrame::InputCanvasSizeClick() {
   r.RatioMode = true;
   const auto v = Dialogs().InputTwoValues(r);
   if (v) {
-    if (v->first < 1 || v->second < 1) {
-      Dialogs().ShowError(r.Title, TrFormat("The canvas size %d x %d is not possible: width and "
-                                            "height must be at least 1 pixel.",
-                                            v->first, v->second));
+    // The work canvas becomes the exported picture: it obeys the limits of
+    // every picture (at least 1 x 1, at most 16383 wide, the pixel budget).
+    std::string reason;
+    if (v->first < 1 || v->second < 1)
+      reason = "width and height must be at least 1 pixel";
+    else
+      reason = CheckImageSize(v->first, v->second);
+    if (!reason.empty()) {
+      Dialogs().ShowError(r.Title, TrFormat("The canvas size %d x %d is not possible: %s.",
+                                            v->first, v->second, reason.c_str()));
       return;
     }
     FWorkCanvas.wWidth = v->first;

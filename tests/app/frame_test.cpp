@@ -1,6 +1,7 @@
 // The editor frame: start-up, workspace rendering, display settings, view
 // commands, status texts and the settings file.
 #include <QLabel>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -245,6 +246,92 @@ class FrameTest : public QObject {
     QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
     f_->MainBox()->Render();
     QVERIFY(!f_->RenderAborted);
+  }
+
+  // A resize delivered while a render polls for Esc used to run a whole
+  // render of the same bitmap inside the running one, which then painted
+  // its remaining layers over the finished picture. The nested request now
+  // waits: the end result equals a plain render at the new size.
+  void RenderAskedDuringARenderWaits() {
+    TRasImageManager& m = f_->Manager();
+    m.FreeImageList(f_->LayerList);
+    for (int i = 0; i < 6; ++i)
+      f_->LayerList.push_back(testing::MakeLayer("L" + std::to_string(i), 300, 200, 30 * i, 20 * i,
+                                                 RGBColor(40 * i, 255 - 30 * i, 90), 128));
+    f_->FitCanvasToLayers();
+    f_->HomeCanvas();
+    f_->EscPollAfterMs = 0;
+    TBasePaintboxRender* box = f_->MainBox();
+    bool resized = false;
+    QTimer::singleShot(0, box, [&] {
+      box->setFixedSize(600, 440);
+      resized = true;
+    });
+    box->Render();
+    QVERIFY(resized);
+    QCoreApplication::processEvents();
+    QCOMPARE(box->RenderBitmap().Width(), 600);
+    const Bitmap nested = box->RenderBitmap();
+    f_->EscPollAfterMs = 1000000;
+    box->Render();
+    QCOMPARE(testing::CountDifferences(nested, box->RenderBitmap()), 0L);
+  }
+
+  // Maximise and restore: the picture keeps its scale and its centre
+  // instead of shrinking a little on every cycle.
+  void ResizeKeepsScaleAndCentre() {
+    f_->HomeCanvas();
+    f_->ZoomIn();
+    const TViewRec before = f_->MainView;
+    TBasePaintboxRender* box = f_->MainBox();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      box->setFixedSize(900, 700);
+      QCOMPARE(f_->MainView.Scale, before.Scale);
+      box->setFixedSize(640, 480);
+    }
+    QCOMPARE(f_->MainView.Scale, before.Scale);
+    QCOMPARE(f_->MainView.CenterX, before.CenterX);
+    QCOMPARE(f_->MainView.CenterY, before.CenterY);
+    QCOMPARE(f_->MainView.VisibleRect, before.VisibleRect);
+  }
+
+  // The whole window fits a 1024 x 700 screen: the status panels shrink
+  // and elide instead of pushing the window wider.
+  void WindowFitsASmallScreen() {
+    f_->MainBox()->setMinimumSize(1, 1);
+    f_->MainBox()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize min = form_->minimumSizeHint().expandedTo(form_->minimumSize());
+    QVERIFY2(min.width() <= 1024 && min.height() <= 700,
+             qPrintable(QString("%1 x %2").arg(min.width()).arg(min.height())));
+    form_->resize(1024, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(form_->width(), 1024);
+    f_->SetStatusText(1, QString(200, QChar('x')));
+    for (int i = 0; i < 5; ++i) {
+      const auto* panel = f_->findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+      QVERIFY(panel);
+      const QRect r(panel->mapTo(form_.get(), QPoint(0, 0)), panel->size());
+      QVERIFY2(r.right() < form_->width() && r.width() > 20, qPrintable(QString::number(i)));
+    }
+  }
+
+  // "[ Alpha On ] [ Mask On ]" keeps its colour and reads over a white
+  // canvas: each glyph has an outline of the opposite lightness.
+  void StateTextReadsOverAWhiteCanvas() {
+    for (auto& l : f_->LayerList) l->Visible = false;
+    f_->HomeCanvas();
+    for (int i = 0; i < 3; ++i) f_->ZoomIn();  // the white work canvas fills the box
+    const Bitmap& shown = f_->MainBox()->Canvas();
+    QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), 30, 30), (PixelBGR{255, 255, 255}));
+    int text = 0, outline = 0;
+    for (int y = 18; y < 45; ++y)
+      for (int x = 18; x < 200; ++x) {
+        const PixelBGR p = PixelAt(shown, x, y);
+        outline += p.R < 60 && p.G < 60 && p.B < 60;
+        text += p == PixelBGR{255, 255, 255};
+      }
+    QVERIFY2(outline > 40, qPrintable(QString::number(outline)));
+    QVERIFY(text > 100);
   }
 
   void ViewCommandsFollowViewControl_data() {
