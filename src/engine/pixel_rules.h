@@ -22,13 +22,18 @@ inline double RoundHalfEven(double v) { return std::nearbyint(v); }
 // The same to an integer through the SSE conversion, without a library call.
 inline int64_t RoundEven(double v) { return _mm_cvtsd_si64(_mm_set_sd(v)); }
 
+#define TV_RULE inline constexpr __attribute__((always_inline))
+
+// x / 255 for x <= 65152 (every rounding numerator of two bytes below).
+TV_RULE uint8_t Div255(uint16_t x) { return static_cast<uint8_t>((x + 1 + (x >> 8)) >> 8); }
+
 // Uniform blend: D = ClampByte(Round(S*a + D*b)), a = A/255, b = 1 - a.
 inline uint8_t BlendUniformReference(uint8_t s, uint8_t d, double a, double b) {
   return ClampByte(static_cast<int64_t>(RoundHalfEven(s * a + d * b)));
 }
 // Exact integer form: Round((S*A + D*(255-A)) / 255).
-inline constexpr uint8_t BlendUniform(uint32_t s, uint32_t d, uint32_t alpha) {
-  return static_cast<uint8_t>((s * alpha + d * (255 - alpha) + 127) / 255);
+TV_RULE uint8_t BlendUniform(uint16_t s, uint16_t d, uint16_t alpha) {
+  return Div255(static_cast<uint16_t>(s * alpha + d * (255 - alpha) + 127));
 }
 
 // Mask blend: f = M*a/255, D = ClampByte(Round(S*f + D*(1-f))).
@@ -36,26 +41,29 @@ inline uint8_t BlendMaskReference(uint8_t s, uint8_t d, uint8_t m, double a) {
   const double f = m * a / 255;
   return ClampByte(static_cast<int64_t>(RoundHalfEven(s * f + d * (1 - f))));
 }
-// Exact integer form with w = M*A: Round((S*w + D*(65025-w)) / 65025).
-inline constexpr uint8_t BlendMask(uint32_t s, uint32_t d, uint32_t m, uint32_t alpha) {
+// Exact integer form with w = M*A: Round((S*w + D*(65025-w)) / 65025). The
+// numerator x < 2^24 converts to float exactly; the float quotient is at
+// most one off, and the remainder puts it right.
+TV_RULE uint8_t BlendMask(uint32_t s, uint32_t d, uint32_t m, uint32_t alpha) {
   const uint32_t w = m * alpha;
-  return static_cast<uint8_t>((s * w + d * (65025 - w) + 32512) / 65025);
+  const int32_t x = static_cast<int32_t>(s * w + d * (65025 - w) + 32512);
+  int32_t q = static_cast<int32_t>(static_cast<float>(x) * (1.0f / 65025.0f));
+  const int32_t r = x - q * 65025;
+  q += (r >= 65025) - (r < 0);
+  return static_cast<uint8_t>(q);
 }
 
-// Mask multiply: D = ClampByte(Round(S * M/255)).
+// Mask multiply (and image multiplication): D = ClampByte(Round(S * M/255)).
 inline uint8_t MultiplyMaskReference(uint8_t s, uint8_t m) {
   const double f = m / 255.0;
   return ClampByte(static_cast<int64_t>(RoundHalfEven(s * f)));
 }
-inline constexpr uint8_t MultiplyMask(uint32_t s, uint32_t m) {
-  return static_cast<uint8_t>((s * m + 127) / 255);
-}
+TV_RULE uint8_t MultiplyMask(uint16_t s, uint16_t m) { return Div255(static_cast<uint16_t>(s * m + 127)); }
 
 // Contrast against a mean m (0..255) by a levels: towards m without passing
 // it (decrease; the result lies between v and m, no clamp needed), or away
 // from it, clamped. Plain int selects so that the kernels' byte loops
 // vectorise.
-#define TV_RULE inline constexpr __attribute__((always_inline))
 TV_RULE uint8_t ContrastRule(int v, int m, int a, bool decrease) {
   if (decrease) {
     const int down = v - a > m ? v - a : m, up = v + a < m ? v + a : m;

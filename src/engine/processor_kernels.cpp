@@ -186,13 +186,9 @@ TV_INLINE void PixelRowBody(PixelOp op, int amount, const uint8_t* src, uint8_t*
   }
 }
 
-// a * b / 255 rounded: t = a b + 128, (t + (t >> 8)) >> 8 is exact for bytes.
 TV_INLINE void MultiplyRowBody(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width) {
   const size_t n = static_cast<size_t>(width) * 3;
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t t = static_cast<uint16_t>(a[i] * b[i] + 128);
-    dst[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
-  }
+  for (size_t i = 0; i < n; ++i) dst[i] = MultiplyMask(a[i], b[i]);
 }
 
 // ---- the two builds of the integer bodies -----------------------------------
