@@ -13,6 +13,7 @@
 
 #include "model/bmp_codec.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "model/ris_file.h"
 #include "test_support.h"
 
