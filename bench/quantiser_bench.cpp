@@ -20,11 +20,13 @@ Bitmap Photo(int32_t w, int32_t h, bool grain) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const double u = x / 170.0, v = y / 130.0;
-      const double s = std::sin(u) + std::sin(v * 0.8 + u * 0.3) + std::sin(std::hypot(x - w / 2.0, y - h / 3.0) / 90.0);
+      const double s = std::sin(u) + std::sin(v * 0.8 + u * 0.3) +
+                       std::sin(std::hypot(x - w / 2.0, y - h / 3.0) / 90.0);
       const double c[3] = {127.5 + 42 * std::cos(s * 1.3) + 40 * std::sin(u * 0.7),
                            127.5 + 42 * std::sin(s * 1.7 + 1.0) + 40 * std::cos(v), 127.5 + 42 * s};
       uint8_t* p = b.ScanLine(y) + 3 * x;
-      for (int i = 0; i < 3; ++i) p[i] = static_cast<uint8_t>(std::clamp(c[i] + (grain ? noise(rng) : 0), 0.0, 255.0));
+      for (int i = 0; i < 3; ++i)
+        p[i] = static_cast<uint8_t>(std::clamp(c[i] + (grain ? noise(rng) : 0), 0.0, 255.0));
     }
   return b;
 }

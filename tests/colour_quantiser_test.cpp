@@ -1,10 +1,11 @@
 // Colour reduction for GIF: few colours stay exact, many colours come out
 // within a measured error, and every index points into the palette.
+#include "model/colour_quantiser.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "model/colour_quantiser.h"
 #include "model/raster_manager.h"
 #include "test_support.h"
 
@@ -20,7 +21,8 @@ Bitmap Plasma(int32_t w, int32_t h) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const double u = x / 17.0, v = y / 13.0;
-      const double s = std::sin(u) + std::sin(v * 0.8 + u * 0.3) + std::sin(std::hypot(x - w / 2.0, y - h / 3.0) / 9.0);
+      const double s = std::sin(u) + std::sin(v * 0.8 + u * 0.3) +
+                       std::sin(std::hypot(x - w / 2.0, y - h / 3.0) / 9.0);
       uint8_t* p = b.ScanLine(y) + 3 * x;
       p[2] = static_cast<uint8_t>(127.5 + 42 * s);
       p[1] = static_cast<uint8_t>(127.5 + 42 * std::sin(s * 1.7 + 1.0) + 40 * std::cos(v));
@@ -76,15 +78,16 @@ TEST(ColourQuantiser, FewColoursStayExact) {
   struct Case {
     int32_t w, h, colours, maxColours;
   };
-  const Case cases[] = {{1, 1, 1, 256}, {40, 30, 1, 256}, {16, 16, 256, 256}, {64, 48, 256, 256},
-                        {33, 5, 2, 2},  {20, 20, 16, 16}};
+  const Case cases[] = {{1, 1, 1, 256},     {40, 30, 1, 256}, {16, 16, 256, 256},
+                        {64, 48, 256, 256}, {33, 5, 2, 2},    {20, 20, 16, 16}};
   for (const Case& c : cases) {
     Bitmap b(c.w, c.h);
     for (int32_t y = 0; y < c.h; ++y)
       for (int32_t x = 0; x < c.w; ++x) {
         const int i = (y * c.w + x) % c.colours;
         uint8_t* p = b.ScanLine(y) + 3 * x;
-        p[0] = static_cast<uint8_t>(i * 37), p[1] = static_cast<uint8_t>(i), p[2] = static_cast<uint8_t>(255 - i);
+        p[0] = static_cast<uint8_t>(i * 37), p[1] = static_cast<uint8_t>(i),
+        p[2] = static_cast<uint8_t>(255 - i);
       }
     const QuantisedImage q = QuantiseColours(b, c.maxColours);
     EXPECT_EQ(q.Palette.size(), static_cast<size_t>(c.colours)) << c.w << "x" << c.h;

@@ -2,10 +2,10 @@
 // reference kernels of every family for the whole process; otherwise the
 // widest level the CPU has is chosen. tests/CMakeLists.txt runs this once
 // with each setting besides the plain run.
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "engine/composite_kernels.h"
 #include "engine/cpu.h"

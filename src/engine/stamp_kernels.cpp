@@ -15,8 +15,8 @@ inline uint8_t Lightness(const uint8_t* p) {
 }
 
 inline int BlurSum(const BlurRowArgs& a, int32_t k) {
-  return a.up[k - 3] + a.up[k] + a.up[k + 3] + a.mid[k - 3] + a.mid[k + 3] + a.down[k - 3] + a.down[k] +
-         a.down[k + 3];
+  return a.up[k - 3] + a.up[k] + a.up[k + 3] + a.mid[k - 3] + a.mid[k + 3] + a.down[k - 3] +
+         a.down[k] + a.down[k + 3];
 }
 
 // ---- the rules as stated --------------------------------------------------------
@@ -24,7 +24,8 @@ inline int BlurSum(const BlurRowArgs& a, int32_t k) {
 void SaturationReference(bool decrease, uint8_t strength, uint8_t* d, const uint8_t* b, int32_t n) {
   for (int32_t i = 0; i < n; ++i, d += 3, b += 3) {
     const uint8_t l = Lightness(d);
-    for (int c = 0; c < 3; ++c) d[c] = effect_rules::SaturationReference(d[c], l, b[2], strength, decrease);
+    for (int c = 0; c < 3; ++c)
+      d[c] = effect_rules::SaturationReference(d[c], l, b[2], strength, decrease);
   }
 }
 
@@ -33,7 +34,8 @@ void LevelsReference(bool contrast, bool decrease, uint8_t strength, const uint8
   for (int32_t i = 0; i < n; ++i, d += 3, b += 3) {
     const uint8_t a = effect_rules::BrushLevels(b[2], strength);
     for (int c = 0; c < 3; ++c)
-      d[c] = contrast ? effect_rules::ContrastPixel(d[c], a, decrease) : ClampByte(decrease ? d[c] - a : d[c] + a);
+      d[c] = contrast ? effect_rules::ContrastPixel(d[c], a, decrease)
+                      : ClampByte(decrease ? d[c] - a : d[c] + a);
   }
 }
 
@@ -70,8 +72,8 @@ void LevelsLoop(const uint8_t* levels, uint8_t* d, const uint8_t* b, int32_t n) 
   }
 }
 
-void LevelsBase(bool contrast, bool decrease, uint8_t, const uint8_t* levels, uint8_t* d, const uint8_t* b,
-                int32_t n) {
+void LevelsBase(bool contrast, bool decrease, uint8_t, const uint8_t* levels, uint8_t* d,
+                const uint8_t* b, int32_t n) {
   if (contrast)
     decrease ? LevelsLoop<true, true>(levels, d, b, n) : LevelsLoop<true, false>(levels, d, b, n);
   else
@@ -103,9 +105,12 @@ constexpr StampKernels kAvx2 = {SaturationAvx2, LevelsBase, BlurAvx2};
 
 const StampKernels& StampKernelsFor(SimdLevel level) {
   switch (level) {
-    case SimdLevel::AVX2: return kAvx2;
-    case SimdLevel::SSE2: return kSse2;
-    default: return kScalar;
+    case SimdLevel::AVX2:
+      return kAvx2;
+    case SimdLevel::SSE2:
+      return kSse2;
+    default:
+      return kScalar;
   }
 }
 

@@ -7,7 +7,8 @@ namespace tv {
 namespace {
 
 void StretchReference(const StretchRow& plan, const uint8_t* s, uint8_t* d, const uint8_t*) {
-  for (int32_t x = 0; x < plan.width; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + plan.offsets[x], 3);
+  for (int32_t x = 0; x < plan.width; ++x)
+    std::memcpy(d + 3 * static_cast<size_t>(x), s + plan.offsets[x], 3);
 }
 
 // Four-byte moves from pixel x on; the extra byte read is the next pixel's,
@@ -40,9 +41,12 @@ constexpr TransformKernels kAvx2 = {true, StretchAvx2, avx2::RotateRowInside};
 
 const TransformKernels& TransformKernelsFor(SimdLevel level) {
   switch (level) {
-    case SimdLevel::AVX2: return kAvx2;
-    case SimdLevel::SSE2: return kSse2;
-    default: return kScalar;
+    case SimdLevel::AVX2:
+      return kAvx2;
+    case SimdLevel::SSE2:
+      return kSse2;
+    default:
+      return kScalar;
   }
 }
 

@@ -28,11 +28,13 @@ struct TransformKernels {
   // (rows keep slack after them).
   void (*stretch)(const StretchRow& plan, const uint8_t* s, uint8_t* d, const uint8_t* next);
   // See avx2::RotateRowInside; nullptr when the level has no vector form.
-  void (*rotateInside)(const avx2::RotationRow& m, double dySin, double dyCos, uint8_t* drow, int32_t x0,
-                       int32_t x1);
+  void (*rotateInside)(const avx2::RotationRow& m, double dySin, double dyCos, uint8_t* drow,
+                       int32_t x0, int32_t x1);
 };
 
 const TransformKernels& TransformKernelsFor(SimdLevel level);
-inline const TransformKernels& ActiveTransformKernels() { return TransformKernelsFor(ActiveSimdLevel()); }
+inline const TransformKernels& ActiveTransformKernels() {
+  return TransformKernelsFor(ActiveSimdLevel());
+}
 
 }  // namespace tv

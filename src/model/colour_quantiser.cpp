@@ -79,7 +79,8 @@ void BuildHistograms(const Bitmap& bm, WuMoments& wu, std::vector<FineCell>& fin
       ++wu.w[i], wu.r[i] += r, wu.g[i] += g, wu.b[i] += b;
       wu.m2[i] += static_cast<double>(r * r + g * g + b * b);
       FineCell& c = fine[static_cast<size_t>((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2))];
-      ++c.n, c.r += static_cast<uint32_t>(r), c.g += static_cast<uint32_t>(g), c.b += static_cast<uint32_t>(b);
+      ++c.n, c.r += static_cast<uint32_t>(r), c.g += static_cast<uint32_t>(g),
+          c.b += static_cast<uint32_t>(b);
     }
   }
   // Cumulative sums along each axis in turn: entry (r, g, b) then holds the
@@ -108,8 +109,9 @@ struct Box {
 template <class V>
 auto BoxSum(const Box& x, const std::vector<V>& m) {
   const int r0 = x.lo[0], r1 = x.hi[0], g0 = x.lo[1], g1 = x.hi[1], b0 = x.lo[2], b1 = x.hi[2];
-  return m[WuIndex(r1, g1, b1)] - m[WuIndex(r1, g1, b0)] - m[WuIndex(r1, g0, b1)] + m[WuIndex(r1, g0, b0)] -
-         m[WuIndex(r0, g1, b1)] + m[WuIndex(r0, g1, b0)] + m[WuIndex(r0, g0, b1)] - m[WuIndex(r0, g0, b0)];
+  return m[WuIndex(r1, g1, b1)] - m[WuIndex(r1, g1, b0)] - m[WuIndex(r1, g0, b1)] +
+         m[WuIndex(r1, g0, b0)] - m[WuIndex(r0, g1, b1)] + m[WuIndex(r0, g1, b0)] +
+         m[WuIndex(r0, g0, b1)] - m[WuIndex(r0, g0, b0)];
 }
 
 Sum4 Moments(const Box& x, const WuMoments& wu) {
@@ -117,7 +119,8 @@ Sum4 Moments(const Box& x, const WuMoments& wu) {
 }
 
 double SquaredSum(const Sum4& s) {
-  return static_cast<double>(s.r) * s.r + static_cast<double>(s.g) * s.g + static_cast<double>(s.b) * s.b;
+  return static_cast<double>(s.r) * s.r + static_cast<double>(s.g) * s.g +
+         static_cast<double>(s.b) * s.b;
 }
 
 // Sum of squared distances from the box's mean; 0 for a single cell, which
@@ -143,7 +146,8 @@ bool Cut(Box& a, Box& b, const WuMoments& wu) {
       const Sum4 l = Moments(lower, wu);
       const Sum4 u = whole - l;
       if (l.w == 0 || u.w == 0) continue;
-      const double score = SquaredSum(l) / static_cast<double>(l.w) + SquaredSum(u) / static_cast<double>(u.w);
+      const double score =
+          SquaredSum(l) / static_cast<double>(l.w) + SquaredSum(u) / static_cast<double>(u.w);
       if (score > best) best = score, bestAxis = axis, bestAt = at;
     }
   }
@@ -162,7 +166,8 @@ std::vector<Centre> WuPalette(const WuMoments& wu, size_t k) {
   std::vector<Box> boxes{Box{{0, 0, 0}, {kSide - 1, kSide - 1, kSide - 1}}};
   std::vector<double> spread{Variance(boxes[0], wu)};
   while (boxes.size() < k) {
-    const size_t next = static_cast<size_t>(std::max_element(spread.begin(), spread.end()) - spread.begin());
+    const size_t next =
+        static_cast<size_t>(std::max_element(spread.begin(), spread.end()) - spread.begin());
     if (spread[next] <= 0) break;
     Box other;
     if (!Cut(boxes[next], other, wu)) {
@@ -198,7 +203,8 @@ struct NeighbourOrder {
   std::vector<double> between;  // squared distance, k x k
   std::vector<uint16_t> order;  // k x k, nearest first (the centre itself first)
 
-  explicit NeighbourOrder(const std::vector<Centre>& c) : k(c.size()), between(k * k), order(k * k) {
+  explicit NeighbourOrder(const std::vector<Centre>& c)
+      : k(c.size()), between(k * k), order(k * k) {
     for (size_t i = 0; i < k; ++i)
       for (size_t j = 0; j < k; ++j) between[i * k + j] = Dist2(c[i].r, c[i].g, c[i].b, c[j]);
     for (size_t i = 0; i < k; ++i) {
@@ -245,7 +251,7 @@ size_t NearestByScan(double r, double g, double b, const std::vector<Centre>& c)
 // centre moved to the mean of its points sits at the mean of their pixels.
 struct Point {
   uint32_t n;
-  uint64_t r, g, b;  // channel sums
+  uint64_t r, g, b;   // channel sums
   double mr, mg, mb;  // mean
 };
 
@@ -276,7 +282,8 @@ bool DistinctColours(const Bitmap& bm, std::vector<Point>& points) {
   for (uint32_t i : order) {
     const uint32_t k = keys[i], n = counts[i];
     const uint32_t b = k & 255, g = (k >> 8) & 255, r = k >> 16;
-    points.push_back({n, uint64_t{r} * n, uint64_t{g} * n, uint64_t{b} * n, double(r), double(g), double(b)});
+    points.push_back(
+        {n, uint64_t{r} * n, uint64_t{g} * n, uint64_t{b} * n, double(r), double(g), double(b)});
   }
   return true;
 }
@@ -305,7 +312,8 @@ void AddSeeds(const std::vector<Point>& points, std::vector<Centre>& centres, si
     const Centre added{points[i].mr, points[i].mg, points[i].mb};
     centres.push_back(added);
     for (size_t j = 0; j < points.size(); ++j)
-      err[j] = std::min(err[j], points[j].n * Dist2(points[j].mr, points[j].mg, points[j].mb, added));
+      err[j] =
+          std::min(err[j], points[j].n * Dist2(points[j].mr, points[j].mg, points[j].mb, added));
   }
 }
 
@@ -315,13 +323,15 @@ void Refine(const std::vector<Point>& points, std::vector<Centre>& centres) {
   constexpr int kRounds = 12;
   std::vector<uint16_t> owner(points.size());
   for (size_t i = 0; i < points.size(); ++i)
-    owner[i] = static_cast<uint16_t>(NearestByScan(points[i].mr, points[i].mg, points[i].mb, centres));
+    owner[i] =
+        static_cast<uint16_t>(NearestByScan(points[i].mr, points[i].mg, points[i].mb, centres));
   for (int round = 0; round < kRounds; ++round) {
     std::vector<Sum4> sums(centres.size());
     for (size_t i = 0; i < points.size(); ++i) {
       Sum4& s = sums[owner[i]];
       const Point& q = points[i];
-      s.w += q.n, s.r += static_cast<int64_t>(q.r), s.g += static_cast<int64_t>(q.g), s.b += static_cast<int64_t>(q.b);
+      s.w += q.n, s.r += static_cast<int64_t>(q.r), s.g += static_cast<int64_t>(q.g),
+          s.b += static_cast<int64_t>(q.b);
     }
     for (size_t j = 0; j < centres.size(); ++j) {
       if (sums[j].w == 0) continue;  // keeps its place; it may win points later
@@ -359,7 +369,9 @@ QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
 
   std::vector<Centre> palette(centres.size());
   for (size_t j = 0; j < centres.size(); ++j) {
-    const auto byte = [](double v) { return static_cast<double>(std::clamp<long>(std::lround(v), 0, 255)); };
+    const auto byte = [](double v) {
+      return static_cast<double>(std::clamp<long>(std::lround(v), 0, 255));
+    };
     palette[j] = {byte(centres[j].r), byte(centres[j].g), byte(centres[j].b)};
     out.Palette.push_back({static_cast<uint8_t>(palette[j].b), static_cast<uint8_t>(palette[j].g),
                            static_cast<uint8_t>(palette[j].r)});
@@ -382,7 +394,8 @@ QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
           const double n = f.n;
           start[cell] = static_cast<int16_t>(NearestByScan(f.r / n, f.g / n, f.b / n, palette));
         }
-        last = static_cast<uint8_t>(near.Nearest(p[2], p[1], p[0], static_cast<size_t>(start[cell]), palette));
+        last = static_cast<uint8_t>(
+            near.Nearest(p[2], p[1], p[0], static_cast<size_t>(start[cell]), palette));
         lastKey = key;
       }
       *idx++ = last;
