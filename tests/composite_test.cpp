@@ -31,12 +31,14 @@ uint8_t RuleUniform(uint8_t s, uint8_t d, double a) { return BlendUniformReferen
 TEST(CompositeKernels, KernelsEqualTheDoubleRulesForEveryInput) {
   // The scalar kernels are the rules as written.
   std::vector<uint8_t> s(65536), d(s.size()), m(s.size());
-  for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<uint8_t>(i & 255), d[i] = static_cast<uint8_t>(i >> 8);
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<uint8_t>(i & 255), d[i] = static_cast<uint8_t>(i >> 8);
   const CompositeKernels& ref = KernelsFor(SimdLevel::Scalar);
   for (uint32_t a : {0u, 1u, 77u, 128u, 254u, 255u}) {
     std::vector<uint8_t> out = d;
     ref.uniform(out.data(), s.data(), s.size(), a);
-    for (size_t i = 0; i < s.size(); ++i) ASSERT_EQ(out[i], RuleUniform(s[i], d[i], a / 255.0)) << i << " alpha " << a;
+    for (size_t i = 0; i < s.size(); ++i)
+      ASSERT_EQ(out[i], RuleUniform(s[i], d[i], a / 255.0)) << i << " alpha " << a;
   }
   // The production kernels of every vector level: all S, D pairs for every
   // alpha (uniform, in VectorLevelsEqualTheScalarReference below), all S, D,

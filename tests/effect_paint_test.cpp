@@ -1,6 +1,8 @@
 // Effect stamps: levels per strength, the documented pixel results, 1:1
 // placement of the brush, the blur's snapshot and shrunk area, and the fast
 // forms against the rules as stated.
+#include "engine/effect_paint.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "engine/cpu.h"
 #include "engine/diagnostics.h"
-#include "engine/effect_paint.h"
 #include "engine/pixel_rules.h"
 #include "engine/stamp_kernels.h"
 #include "test_support.h"
@@ -216,18 +217,21 @@ TEST(EffectPaintTest, StampKernelsEqualReferenceExhaustively) {
     for (int v = 0; v < 256; ++v)
       for (int m : {2 * l - v, 2 * l - v + 1})
         if (m >= 0 && m <= 255) {
-          pairs.insert(pairs.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(m)});
+          pairs.insert(pairs.end(),
+                       {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(m)});
           break;
         }
   const int32_t n = static_cast<int32_t>(pairs.size() / 3);
   std::vector<uint8_t> values(3 * 256);
-  for (int v = 0; v < 256; ++v) values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = static_cast<uint8_t>(v);
+  for (int v = 0; v < 256; ++v)
+    values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = static_cast<uint8_t>(v);
   const StampKernels& ref = StampKernelsFor(SimdLevel::Scalar);
   // The reference kernel is the rule as stated.
   {
     std::vector<uint8_t> d = pairs, brush(pairs.size(), 200);
     ref.saturation(true, 77, d.data(), brush.data(), n);
-    ASSERT_EQ(d[2], effect_rules::SaturationReference(pairs[2], (pairs[0] + pairs[2]) / 2, 200, 77, true));
+    ASSERT_EQ(d[2], effect_rules::SaturationReference(pairs[2], (pairs[0] + pairs[2]) / 2, 200, 77,
+                                                      true));
   }
   int64_t mismatches = 0;
   for (SimdLevel level : tvtest::VectorLevels()) {
@@ -244,14 +248,18 @@ TEST(EffectPaintTest, StampKernelsEqualReferenceExhaustively) {
       }
     for (int strength : {0, 64, 128, 255}) {
       uint8_t levels[256];
-      for (int w = 0; w < 256; ++w) levels[w] = effect_rules::BrushLevels(static_cast<uint8_t>(w), static_cast<uint8_t>(strength));
+      for (int w = 0; w < 256; ++w)
+        levels[w] =
+            effect_rules::BrushLevels(static_cast<uint8_t>(w), static_cast<uint8_t>(strength));
       for (int w = 0; w < 256; ++w) {
         const std::vector<uint8_t> brush(values.size(), static_cast<uint8_t>(w));
         for (bool contrast : {false, true})
           for (bool decrease : {false, true}) {
             std::vector<uint8_t> want = values, got = values;
-            ref.levels(contrast, decrease, static_cast<uint8_t>(strength), levels, want.data(), brush.data(), 256);
-            k.levels(contrast, decrease, static_cast<uint8_t>(strength), levels, got.data(), brush.data(), 256);
+            ref.levels(contrast, decrease, static_cast<uint8_t>(strength), levels, want.data(),
+                       brush.data(), 256);
+            k.levels(contrast, decrease, static_cast<uint8_t>(strength), levels, got.data(),
+                     brush.data(), 256);
             mismatches += want != got;
           }
       }
@@ -335,7 +343,8 @@ TEST(EffectPaintTest, LargeStampsEqualRowByRowResult) {
     };
     const Bitmap ref = run(SimdLevel::Scalar);
     for (SimdLevel level : tvtest::VectorLevels())
-      EXPECT_TRUE(SamePixels(run(level), ref, "large stamp")) << "kind " << kind << " level " << int(level);
+      EXPECT_TRUE(SamePixels(run(level), ref, "large stamp"))
+          << "kind " << kind << " level " << int(level);
     // Row by row on one thread: the reference above ran split over the cores.
     Bitmap single = base;
     for (int32_t y = 0; y < 380; ++y) {

@@ -327,7 +327,8 @@ std::vector<uint8_t> AllChannelLightnessPairs() {
     for (int v = 0; v < 256; ++v)
       for (int m : {2 * l - v, 2 * l - v + 1})
         if (m >= 0 && m <= 255) {
-          row.insert(row.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(m)});
+          row.insert(row.end(),
+                     {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(m)});
           break;
         }
   return row;
@@ -345,7 +346,8 @@ TEST(ProcessorKernelTest, FastKernelsEqualReferenceExhaustively) {
   // The reference row really is the rule as stated.
   ref.pixelRow(kernels::PixelOp::SaturationUp, 77, pairs.data(), want.data(), n);
   for (size_t i = 0; i < pairs.size(); i += 3) {
-    const uint8_t l = static_cast<uint8_t>((std::max(pairs[i], pairs[i + 2]) + std::min(pairs[i], pairs[i + 2])) / 2);
+    const uint8_t l = static_cast<uint8_t>(
+        (std::max(pairs[i], pairs[i + 2]) + std::min(pairs[i], pairs[i + 2])) / 2);
     ASSERT_EQ(want[i + 2], kernels::SaturationReference(pairs[i + 2], l, 77 / 255.0, false));
   }
   int64_t mismatches = 0;
@@ -359,7 +361,8 @@ TEST(ProcessorKernelTest, FastKernelsEqualReferenceExhaustively) {
       }
     // Contrast: a row of all values per mean and amount.
     std::vector<uint8_t> values(3 * 256), cw(values.size()), cg(values.size());
-    for (int v = 0; v < 256; ++v) values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = static_cast<uint8_t>(v);
+    for (int v = 0; v < 256; ++v)
+      values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = static_cast<uint8_t>(v);
     for (auto op : {kernels::ChannelOp::ContrastDown, kernels::ChannelOp::ContrastUp})
       for (int a = 0; a < 256; ++a)
         for (int m = 0; m < 256; m += 3) {

@@ -1,11 +1,11 @@
 // Helpers shared by the tests: deterministic bitmaps and picture comparison.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/bitmap.h"
 #include "engine/colour.h"
@@ -42,7 +42,9 @@ inline std::vector<tv::SimdLevel> VectorLevels() {
 // Forces a level for the scope's lifetime.
 class SimdScope {
  public:
-  explicit SimdScope(tv::SimdLevel l) : saved_(tv::ActiveSimdLevel()) { tv::SetSimdLevelForTesting(l); }
+  explicit SimdScope(tv::SimdLevel l) : saved_(tv::ActiveSimdLevel()) {
+    tv::SetSimdLevelForTesting(l);
+  }
   ~SimdScope() { tv::SetSimdLevelForTesting(saved_); }
   SimdScope(const SimdScope&) = delete;
   SimdScope& operator=(const SimdScope&) = delete;

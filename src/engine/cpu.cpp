@@ -9,7 +9,8 @@ namespace {
 
 SimdLevel Hardware() {
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SimdLevel::AVX2 : SimdLevel::SSE2;  // SSE2: the x86-64 baseline
+  return __builtin_cpu_supports("avx2") ? SimdLevel::AVX2
+                                        : SimdLevel::SSE2;  // SSE2: the x86-64 baseline
 }
 
 SimdLevel Detect() {

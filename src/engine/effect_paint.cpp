@@ -31,7 +31,9 @@ uint8_t SaturationReference(uint8_t v, uint8_t lightness, uint8_t weight, uint8_
   return ClampByte(static_cast<int64_t>(RoundHalfEven(r)));
 }
 
-uint8_t ContrastPixel(uint8_t v, uint8_t a, bool decrease) { return ContrastRule(v, 125, a, decrease); }
+uint8_t ContrastPixel(uint8_t v, uint8_t a, bool decrease) {
+  return ContrastRule(v, 125, a, decrease);
+}
 
 uint8_t BlurPixel(uint8_t v, int sum8, uint8_t weight, uint8_t strength) {
   const double s = strength / 255.0;
@@ -110,8 +112,9 @@ bool PaintBitmap_Effect(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X,
 bool PaintBitmap_Saturation(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool decrease,
                             uint8_t strength) {
   const auto row = ActiveStampKernels().saturation;
-  return StampRows(dest, brush, Y, X,
-                   [&](uint8_t* d, const uint8_t* b, int32_t n) { row(decrease, strength, d, b, n); });
+  return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
+    row(decrease, strength, d, b, n);
+  });
 }
 
 bool PaintBitmap_Brightness(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool decrease,

@@ -58,7 +58,9 @@ inline uint8_t MultiplyMaskReference(uint8_t s, uint8_t m) {
   const double f = m / 255.0;
   return ClampByte(static_cast<int64_t>(RoundHalfEven(s * f)));
 }
-TV_RULE uint8_t MultiplyMask(uint16_t s, uint16_t m) { return Div255(static_cast<uint16_t>(s * m + 127)); }
+TV_RULE uint8_t MultiplyMask(uint16_t s, uint16_t m) {
+  return Div255(static_cast<uint16_t>(s * m + 127));
+}
 
 // Contrast against a mean m (0..255) by a levels: towards m without passing
 // it (decrease; the result lies between v and m, no clamp needed), or away

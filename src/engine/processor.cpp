@@ -172,7 +172,8 @@ bool TRasProcessor::MultiplyBitmap(Bitmap* a, Bitmap* b, Bitmap* dest) {
     PrepareDest(*dest, w, h);
     const auto row = ActiveColourKernels().multiplyRow;
     ParallelRows(h, static_cast<int64_t>(w) * 9, [&](int32_t begin, int32_t end) {
-      for (int32_t y = begin; y < end; ++y) row(a->ScanLine(y), b->ScanLine(y), dest->ScanLine(y), w);
+      for (int32_t y = begin; y < end; ++y)
+        row(a->ScanLine(y), b->ScanLine(y), dest->ScanLine(y), w);
     });
     return true;
   } catch (const std::exception&) {

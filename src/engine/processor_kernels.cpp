@@ -203,8 +203,8 @@ __attribute__((target("avx2"))) void ChannelRowAvx2(const ChannelRule& rule, con
 void PixelRowBase(PixelOp op, int amount, const uint8_t* s, uint8_t* d, int32_t w) {
   PixelRowBody(op, amount, s, d, w);
 }
-__attribute__((target("avx2"))) void GreyRowAvx2(PixelOp op, int amount, const uint8_t* s, uint8_t* d,
-                                                 int32_t w) {
+__attribute__((target("avx2"))) void GreyRowAvx2(PixelOp op, int amount, const uint8_t* s,
+                                                 uint8_t* d, int32_t w) {
   PixelRowBody(op, amount, s, d, w);
 }
 // Saturation through explicit planes; the grey rules vectorise well as written.
@@ -230,9 +230,12 @@ constexpr ColourKernels kAvx2 = {ChannelRowAvx2, PixelRowAvx2, MultiplyRowAvx2};
 
 const ColourKernels& ColourKernelsFor(SimdLevel level) {
   switch (level) {
-    case SimdLevel::AVX2: return kAvx2;
-    case SimdLevel::SSE2: return kSse2;
-    default: return kScalar;
+    case SimdLevel::AVX2:
+      return kAvx2;
+    case SimdLevel::SSE2:
+      return kSse2;
+    default:
+      return kScalar;
   }
 }
 

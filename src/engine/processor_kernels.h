@@ -43,8 +43,10 @@ namespace tv {
 
 struct ColourKernels {
   // width pixels of src into dst (may be the same row).
-  void (*channelRow)(const kernels::ChannelRule& rule, const uint8_t* src, uint8_t* dst, int32_t width);
-  void (*pixelRow)(kernels::PixelOp op, int amount, const uint8_t* src, uint8_t* dst, int32_t width);
+  void (*channelRow)(const kernels::ChannelRule& rule, const uint8_t* src, uint8_t* dst,
+                     int32_t width);
+  void (*pixelRow)(kernels::PixelOp op, int amount, const uint8_t* src, uint8_t* dst,
+                   int32_t width);
   // dst = Round(a * (b / 255)), per byte.
   void (*multiplyRow)(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width);
 };

@@ -8,8 +8,8 @@
 
 #include "engine/parallel.h"
 #include "engine/pixel_rules.h"
-#include "engine/raster.h"
 #include "engine/quick_math.h"
+#include "engine/raster.h"
 #include "engine/settings_store.h"
 #include "engine/transform_kernels.h"
 
@@ -187,7 +187,8 @@ bool TRasTransformer::StretchBitmap(Bitmap* source, Bitmap* dest) {
         masks.insert(masks.end(), m, m + 32);
       }
     }
-    const StretchRow plan{offsets.data(), dw, starts.data(), masks.data(), static_cast<int32_t>(starts.size())};
+    const StretchRow plan{offsets.data(), dw, starts.data(), masks.data(),
+                          static_cast<int32_t>(starts.size())};
     ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
       for (int32_t y = begin; y < end; ++y)
         kernels.stretch(plan, source->ScanLine(rows[static_cast<size_t>(y)]), dest->ScanLine(y),
@@ -267,8 +268,9 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   constexpr int32_t kVectorLimit = 1 << 24;
   const auto rotateInside = ActiveTransformKernels().rotateInside;
   const bool vector = kind == Turn::Table && rotateInside != nullptr &&
-                      source->ByteSize() < (size_t{1} << 31) && dw < kVectorLimit && dh < kVectorLimit &&
-                      std::abs(b.Left) < kVectorLimit && std::abs(b.Top) < kVectorLimit;
+                      source->ByteSize() < (size_t{1} << 31) && dw < kVectorLimit &&
+                      dh < kVectorLimit && std::abs(b.Left) < kVectorLimit &&
+                      std::abs(b.Top) < kVectorLimit;
   // Source point for ox = oy = 0 is (cs + B.Left, cs + B.Top), the source's centre.
   const avx2::RotationRow vrow{source->ScanLine(0), static_cast<int32_t>(source->Stride()),
                                static_cast<int32_t>(c.Y * static_cast<int64_t>(source->Stride()) + 3 * c.X),
