@@ -2,8 +2,6 @@
 // then each layer's image and mask as embedded 24-bit BMP streams. Rows move
 // between the file and the layer bitmaps as blocks (vectored positional
 // I/O); no layer is ever copied in memory.
-#include "model/ris_file.h"
-
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -21,6 +19,7 @@
 #include "model/bmp_codec.h"
 #include "model/ras_image_manager.h"
 #include "model/ras_image_record.h"
+#include "model/ris_file.h"
 
 namespace tv {
 
