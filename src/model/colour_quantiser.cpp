@@ -67,7 +67,8 @@ struct WuMoments {
 constexpr int kFineBits = 6;
 constexpr int kFineCells = 1 << (3 * kFineBits);
 struct FineCell {
-  uint32_t n, r, g, b;
+  uint32_t n;
+  uint64_t r, g, b;  // a large flat picture can put billions of levels in one cell
 };
 
 void BuildHistograms(const Bitmap& bm, WuMoments& wu, std::vector<FineCell>& fine) {
@@ -79,8 +80,8 @@ void BuildHistograms(const Bitmap& bm, WuMoments& wu, std::vector<FineCell>& fin
       ++wu.w[i], wu.r[i] += r, wu.g[i] += g, wu.b[i] += b;
       wu.m2[i] += static_cast<double>(r * r + g * g + b * b);
       FineCell& c = fine[static_cast<size_t>((r >> 2) << 12 | (g >> 2) << 6 | (b >> 2))];
-      ++c.n, c.r += static_cast<uint32_t>(r), c.g += static_cast<uint32_t>(g),
-          c.b += static_cast<uint32_t>(b);
+      ++c.n, c.r += static_cast<uint64_t>(r), c.g += static_cast<uint64_t>(g),
+          c.b += static_cast<uint64_t>(b);
     }
   }
   // Cumulative sums along each axis in turn: entry (r, g, b) then holds the
