@@ -98,7 +98,7 @@ TEST(ColourQuantiser, FewColoursStayExact) {
 // Many colours: the palette is full, indices stay inside it, the result does
 // not vary between runs, and the mean error per channel stays near what was
 // measured when the reduction was written (plasma 2.86, ramp 3.47, plasma in
-// 16 colours 10.2, noise 8.76); the usual tools give about 4.4 to 5 on such
+// 16 colours 10.2, noise 8.75); the usual tools give 4.1 to 5.1 on this
 // a plasma.
 TEST(ColourQuantiser, ManyColoursWithinMeasuredError) {
   struct Case {
