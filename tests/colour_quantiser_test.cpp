@@ -99,7 +99,7 @@ TEST(ColourQuantiser, FewColoursStayExact) {
 // not vary between runs, and the mean error per channel stays near what was
 // measured when the reduction was written (plasma 2.86, ramp 3.47, plasma in
 // 16 colours 10.2, noise 8.75); the usual tools give 4.1 to 5.1 on this
-// a plasma.
+// plasma.
 TEST(ColourQuantiser, ManyColoursWithinMeasuredError) {
   struct Case {
     const char* name;
