@@ -14,6 +14,7 @@
 #include "engine/average_color.h"
 #include "model/bmp_codec.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "model/ris_file.h"
 #include "test_support.h"
 
