@@ -256,7 +256,7 @@ class FrameTest : public QObject {
     TRasImageManager& m = f_->Manager();
     m.FreeImageList(f_->LayerList);
     for (int i = 0; i < 6; ++i)
-      f_->LayerList.push_back(testing::MakeLayer("L" + std::to_string(i), 300, 200, 30 * i, 20 * i,
+      f_->LayerList.push_back(testing::MakeLayer(std::string(1, char('A' + i)), 300, 200, 30 * i, 20 * i,
                                                  RGBColor(40 * i, 255 - 30 * i, 90), 128));
     f_->FitCanvasToLayers();
     f_->HomeCanvas();
