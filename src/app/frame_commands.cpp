@@ -112,7 +112,10 @@ void TRasFrame::BuildActions() {
         [this] { tbActLyrDisplayClick(); });
   a.AddCheck({"acRightPanel", "Left Panel Visible", "Left Panel On/Off", {}, "tollvane-panel"},
              [this] { return RightPanelVisible(); }, [this] { RightPanelOnOffClick(); });
+  // Shorter texts beside the tool bar icons.
   a.Get("acRightPanel")->setIconText(Tr("Panel"));
+  a.Get("acOutputPreview")->setIconText(Tr("Preview"));
+  a.Get("acActLyrDisplay")->setIconText(Tr("Active Layer"));
   // The navigator's own switches (they do not change the page).
   a.AddCheck({"acNavMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
              [this] { SetActLyrDisplay(actLyrDisplay_ ^ adMask); });

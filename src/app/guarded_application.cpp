@@ -23,8 +23,13 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* e) {
     error = Tr("Unknown error");
   }
   // Shown after the handler unwound, so the message box's own events run
-  // in a clean state.
-  if (OnUnhandled) OnUnhandled(error);
+  // in a clean state; one box at a time (a failing repaint behind the box
+  // would otherwise open another for every paint event).
+  if (OnUnhandled && !showing_) {
+    showing_ = true;
+    OnUnhandled(error);
+    showing_ = false;
+  }
   return false;
 }
 

@@ -102,7 +102,7 @@ QToolButton* MenuButton(QToolBar* bar, QAction* action, QMenu* menu) {
   b->setDefaultAction(action);
   b->setMenu(menu);
   b->setPopupMode(QToolButton::MenuButtonPopup);
-  b->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   bar->addWidget(b);
   return b;
 }
