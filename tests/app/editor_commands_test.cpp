@@ -23,10 +23,14 @@ using namespace tv::app;
 
 namespace {
 
-// A widget whose handler fails, as a slot outside the command path might.
-class ThrowingWidget : public QWidget {
- protected:
-  void mousePressEvent(QMouseEvent*) override { throw ArithmeticError("Integer overflow"); }
+// An object whose event handler fails, as a handler outside the command
+// path might.
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw ArithmeticError("Integer overflow");
+    return QObject::event(e);
+  }
 };
 
 bool SameView(const TViewRec& a, const TViewRec& b) {
@@ -207,10 +211,9 @@ class EditorCommandsTest : public QObject {
     QStringList shown;
     const auto saved = app->OnUnhandled;
     app->OnUnhandled = [&](const QString& m) { shown << m; };
-    ThrowingWidget w;
-    w.resize(50, 50);
-    w.show();
-    QTest::mouseClick(&w, Qt::LeftButton);
+    ThrowingObject o;
+    QEvent e(QEvent::User);
+    QVERIFY(!QCoreApplication::sendEvent(&o, &e));
     app->OnUnhandled = saved;
     QCOMPARE(shown, QStringList{"Integer overflow"});
     QVERIFY(f_->Actions().Trigger("acZoomOut"));
