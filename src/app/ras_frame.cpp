@@ -62,6 +62,15 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   BuildStatusBar();
   outer->addWidget(StatusBar1);
   setFocusPolicy(Qt::StrongFocus);
+  // The component names, which the language files key on.
+  const std::pair<QObject*, const char*> names[] = {
+      {pgRas, "pgRas"},           {tsAllLayers, "tsAllLayers"}, {tsActLayer, "tsActLayer"},
+      {pbRas, "pbRas"},           {pbRas1, "pbRas1"},           {pbRasSmall, "pbRasSmall"},
+      {VScrollBar1, "VScrollBar1"}, {HScrollBar1, "HScrollBar1"}, {tcActLyr, "tcActLyr"},
+      {spV, "spV"},               {tkbarAlpha, "tkbarAlpha"},   {edAlpha, "edAlpha"},
+      {StatusBar1, "StatusBar1"}, {pmCanvas, "pmCanvas"},       {pmDisplay, "pmDisplay"},
+      {pmActLyrDisplay, "pmActLyrDisplay"}};
+  for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
   actions_->RefreshStates();
 }
 

@@ -2,6 +2,8 @@
 // keys; the guard that ends a failing command, restores the state and shows
 // the error; the application's safety net for other handlers.
 #include <QAction>
+#include <QLayout>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -185,6 +187,26 @@ class EditorCommandsTest : public QObject {
         shown = b->defaultAction();
       QVERIFY2(!shown->icon().isNull(), qPrintable(shown->objectName()));
     }
+  }
+
+  // The arrow and page keys move the view, except while the layer list (or
+  // the opacity box) has the focus: then the list gets them.
+  void LayerListKeepsTheArrowKeys() {
+    auto* list = new QListWidget(f_->LayerPanelHost());
+    f_->LayerPanelHost()->layout()->addWidget(list);
+    list->addItems({"a", "b", "c"});
+    list->setCurrentRow(0);
+    list->show();
+    list->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    const TViewRec view = f_->MainView;
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QVERIFY(SameView(f_->MainView, view));
+    f_->MainBox()->setFocus();
+    QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
+    QVERIFY(f_->MainView.Scale < view.Scale);
   }
 
   // Check marks follow the state, whoever changed it.
