@@ -2,10 +2,10 @@
 
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QPushButton>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -54,8 +54,8 @@ int TAskLayerDlg::ItemIndex() const { return items[1]->isChecked() ? 1 : 0; }
 
 void TAskLayerDlg::SetItemIndex(int index) { items[index == 1 ? 1 : 0]->setChecked(true); }
 
-int AskLayer(QWidget* parent, const QString& caption, const QString& question,
-             const QString& item0, const QString& item1) {
+int AskLayer(QWidget* parent, const QString& caption, const QString& question, const QString& item0,
+             const QString& item1) {
   TAskLayerDlg dlg(parent);
   dlg.Setup(caption, question, item0, item1);
   return dlg.exec() == QDialog::Accepted ? dlg.ItemIndex() : -1;

@@ -206,8 +206,8 @@ void TRasFrame::SyncScrollBars() {
   };
   VScrollBar1->setValue(
       position(MainView.CenterY, AllRect.Top, AllRect.Bottom, std::max(VScrollBar1->maximum(), 1)));
-  HScrollBar1->setValue(position(MainView.CenterX, AllRect.Left, AllRect.Right,
-                                 std::max(HScrollBar1->maximum(), 1)));
+  HScrollBar1->setValue(
+      position(MainView.CenterX, AllRect.Left, AllRect.Right, std::max(HScrollBar1->maximum(), 1)));
   Locked = saved;
 }
 
@@ -217,10 +217,10 @@ void TRasFrame::ScrollBarsToView() {
     const double extent = std::abs(static_cast<double>(high) - low);
     return RoundToInt32(static_cast<long double>(pos) / max * extent + low);
   };
-  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1),
-                            AllRect.Top, AllRect.Bottom);
-  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1),
-                            AllRect.Left, AllRect.Right);
+  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1), AllRect.Top,
+                            AllRect.Bottom);
+  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1), AllRect.Left,
+                            AllRect.Right);
   ViewController().SetCenter(MainView, MainView.CenterX, MainView.CenterY);
   homeWindow_.reset();
   RenderCurrent();
@@ -306,7 +306,8 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
   if (!Alone(ShiftState)) return;
   if (click) {
     if (button != Qt::LeftButton && button != Qt::RightButton) return;
-    const bool inCanvas = u.X >= 0 && u.Y >= 0 && u.X < FWorkCanvas.wWidth && u.Y < FWorkCanvas.wHeight;
+    const bool inCanvas =
+        u.X >= 0 && u.Y >= 0 && u.X < FWorkCanvas.wWidth && u.Y < FWorkCanvas.wHeight;
     const bool show = inCanvas && ToolMode != kFreeMode;
     if (show != showActLyrFrame_) SetShowActLyrFrame(show);
     if (ToolMode != kFreeMode || !inCanvas) return;
@@ -322,7 +323,8 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
   }
   if (button == Qt::LeftButton) {
     if (Locked) return;
-    vc.FitWindow(MainView, vc.ViewRectToCanvas(MainView, box->DownX, box->DownY, box->UpX, box->UpY));
+    vc.FitWindow(MainView,
+                 vc.ViewRectToCanvas(MainView, box->DownX, box->DownY, box->UpX, box->UpY));
     AfterViewChange();
     box->Render();
   } else if (button == Qt::RightButton) {

@@ -1,5 +1,6 @@
 #include "app/guarded_application.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 
@@ -8,6 +9,8 @@
 namespace tv::app {
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The program's own icon (our drawing), for every window and dialog.
+  setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
   OnUnhandled = [](const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), Tr("Error"), message);
   };

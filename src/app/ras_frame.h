@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "app/editor_context.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 #include "engine/view_control.h"
-#include "app/editor_context.h"
 #include "model/command_line.h"
 
 class QLabel;

@@ -78,13 +78,15 @@ void TRasValueInputDlg::SetValue2(int value) { ed2->setText(QString::number(valu
 
 int TRasValueInputDlg::GetValue1() const {
   const auto v = ParseInteger(ed1->text());
-  if (!v) throw std::invalid_argument("'" + ed1->text().toStdString() + "' is not a valid integer value");
+  if (!v)
+    throw std::invalid_argument("'" + ed1->text().toStdString() + "' is not a valid integer value");
   return *v;
 }
 
 int TRasValueInputDlg::GetValue2() const {
   const auto v = ParseInteger(ed2->text());
-  if (!v) throw std::invalid_argument("'" + ed2->text().toStdString() + "' is not a valid integer value");
+  if (!v)
+    throw std::invalid_argument("'" + ed2->text().toStdString() + "' is not a valid integer value");
   return *v;
 }
 

@@ -112,7 +112,8 @@ class DialogsTest : public QObject {
         if (auto* r = qobject_cast<QRadioButton*>(w))
           QVERIFY2(r->width() >= r->sizeHint().width(), qPrintable(r->text()));
         const QRect inDialog(w->mapTo(dlg, QPoint(0, 0)), w->size());
-        QVERIFY2(dlg->rect().contains(inDialog), qPrintable(w->objectName() + w->metaObject()->className()));
+        QVERIFY2(dlg->rect().contains(inDialog),
+                 qPrintable(w->objectName() + w->metaObject()->className()));
       }
       dlg->hide();
     }

@@ -36,8 +36,8 @@ class ThrowingObject : public QObject {
 };
 
 bool SameView(const TViewRec& a, const TViewRec& b) {
-  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect &&
-         a.CenterX == b.CenterX && a.CenterY == b.CenterY && a.Scale == b.Scale;
+  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect && a.CenterX == b.CenterX &&
+         a.CenterY == b.CenterY && a.Scale == b.Scale;
 }
 
 }  // namespace
@@ -114,7 +114,8 @@ class EditorCommandsTest : public QObject {
       return;
     }
     QCOMPARE(dialogs_.Errors.size(), 1);
-    QVERIFY2(dialogs_.Errors[0].contains(message, Qt::CaseInsensitive), qPrintable(dialogs_.Errors[0]));
+    QVERIFY2(dialogs_.Errors[0].contains(message, Qt::CaseInsensitive),
+             qPrintable(dialogs_.Errors[0]));
     QCOMPARE(f_->FWorkCanvas, before);
     QVERIFY(SameView(f_->MainView, view));
     // The editor goes on: the next command works and renders.
@@ -130,8 +131,7 @@ class EditorCommandsTest : public QObject {
     const TViewRec view = f_->MainView;
     QVERIFY(!f_->Actions().Trigger("acZoomIn"));
     QCOMPARE(dialogs_.Errors.size(), 1);
-    QVERIFY2(dialogs_.Errors[0].startsWith("Zoom In: "),
-             qPrintable(dialogs_.Errors[0]));
+    QVERIFY2(dialogs_.Errors[0].startsWith("Zoom In: "), qPrintable(dialogs_.Errors[0]));
     QVERIFY(SameView(f_->MainView, view));
     QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{2000000000, 320}));
     f_->FWorkCanvas = {500, 400};
@@ -160,11 +160,13 @@ class EditorCommandsTest : public QObject {
     QVERIFY(zoomIn);
     QCOMPARE(zoomIn->text(), QString("Zoom In"));
     QCOMPARE(zoomIn->shortcut(), QKeySequence(Qt::Key_PageUp));
-    QVERIFY(zoomIn->toolTip().contains(QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText)));
+    QVERIFY(zoomIn->toolTip().contains(
+        QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText)));
     bool inMenu = false, onToolBar = false;
     for (QObject* o : zoomIn->associatedObjects()) {
       inMenu |= qobject_cast<QMenu*>(o) != nullptr;
-      onToolBar |= qobject_cast<QToolButton*>(o) != nullptr || qobject_cast<QToolBar*>(o) != nullptr;
+      onToolBar |=
+          qobject_cast<QToolButton*>(o) != nullptr || qobject_cast<QToolBar*>(o) != nullptr;
     }
     QVERIFY(inMenu);
     QVERIFY(onToolBar);
