@@ -47,7 +47,8 @@ void TMainForm::BuildMenus() {
   view->addAction(a.Get("acZoomIn"));
   view->addAction(a.Get("acZoomOut"));
   view->addSeparator();
-  for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"}) view->addAction(a.Get(id));
+  for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"})
+    view->addAction(a.Get(id));
   QMenu* canvas = mnuDisplay->addMenu(Tr("Canvas"));
   for (const char* id : {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"})
     canvas->addAction(a.Get(id));

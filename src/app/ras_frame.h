@@ -19,14 +19,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/editor_context.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 #include "engine/view_control.h"
-#include "app/editor_context.h"
 #include "model/command_line.h"
 
 class QLabel;
@@ -274,6 +275,9 @@ class TRasFrame : public QWidget, public EditorContext {
   void BuildPages();
   void BuildRightPanel();
   void BuildStatusBar();
+  // A Home command's view: the window is remembered until the view changes
+  // otherwise, so that a resize fits it again.
+  void HomeTo(const TRect& window, TBasePaintboxRender* box);
   // The view and display state a failed command puts back.
   std::function<void()> SaveViewState();
   void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
@@ -323,6 +327,7 @@ class TRasFrame : public QWidget, public EditorContext {
   bool showActLyrFrame_;
   uint8_t actLyrDisplay_;
   bool autoZoomSmall_ = true;
+  std::optional<TRect> homeWindow_;
 
   // Dark Outside scratch bitmaps.
   Bitmap darkA_;
