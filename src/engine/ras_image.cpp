@@ -1,6 +1,7 @@
 #include "engine/ras_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/checked.h"
@@ -26,6 +27,11 @@ void PutShortString(uint8_t* p, const std::string& s) {
 }
 
 }  // namespace
+
+uint64_t TRasImage::NextRasImageUid() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 TRect ImageRect(const TRasImage& layer) {
   const int32_t w = layer.Image ? layer.Image->Width() : 0;
