@@ -71,9 +71,10 @@ TEST(BrushLibrary, FallBacksWhenTheFileIsMissingDamagedOrEmpty) {
       {"damaged file, no pictures", "not a project", false, {kBuiltInBrushName}, true},
       {"empty file", "", true, {"a_dot", "b_ring"}, false},
   };
+  int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string dir = tvtest::TempDir("brush_fallback");
+    const std::string dir = tvtest::TempDir("brush_fallback" + std::to_string(n++));
     if (c.file) std::ofstream(dir + "/Brushes.ris") << c.file;
     if (c.pictures) {
       WritePicture(dir + "/b_ring.bmp", RandomBitmap(5, 6, 4));
