@@ -21,7 +21,7 @@ namespace tv::app {
 
 class TRasFrame;
 
-// The tool mode that paints with the chosen image brush.
+// "Spray Paint", the tool mode that stamps the chosen brush.
 inline constexpr int kImageBrushMode = 7;
 
 class TBrushCommands : public QObject {

@@ -17,7 +17,7 @@ QString HelpDocumentPath() { return QString::fromStdString(AppPath()) + QStringL
 
 void AddHelpMenu(QMenu* help, EditorActions& actions) {
   EditorActions* a = &actions;
-  actions.Add({"acHelp", "Help", "Open the user's guide", {QKeySequence(Qt::Key_F1)}, "help-contents"},
+  actions.Add({"acHelp", "Help", "Open the user's guide", {}, "help-contents"},
               [a] {
                 const QString path = HelpDocumentPath();
                 if (!QFileInfo::exists(path)) {

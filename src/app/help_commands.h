@@ -11,7 +11,7 @@ class EditorActions;
 
 // AppPath + "Tollvane.htm".
 QString HelpDocumentPath();
-// Registers "acHelp" (F1) and puts it into the menu.
+// Registers "acHelp" and puts it into the menu.
 void AddHelpMenu(QMenu* help, EditorActions& actions);
 
 }  // namespace tv::app

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QFile>
 #include <QMimeData>
 #include <QToolBar>
@@ -13,12 +14,14 @@
 #include "app/editor_actions.h"
 #include "app/frame_brushes.h"
 #include "app/frame_edit.h"
+#include "app/help_commands.h"
 #include "app/main_form.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
 #include "app/startup.h"
 #include "app_test_support.h"
 #include "engine/service.h"
+#include "model/app_info.h"
 #include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
 
@@ -54,6 +57,7 @@ class EditCommandsTest : public QObject {
   std::unique_ptr<TMainForm> form_;
   TRasFrame* f_ = nullptr;
   testing::ScriptedDialogs dialogs_;
+  QList<QUrl> opened_;
 
   void SetLayers(std::initializer_list<std::unique_ptr<TRasImage>*> layers) {
     f_->Manager().FreeImageList(f_->LayerList);
@@ -63,6 +67,9 @@ class EditCommandsTest : public QObject {
     f_->SetActiveLayer(f_->LayerList.empty() ? -1 : 0);
     f_->Actions().RefreshStates();
   }
+
+ public slots:
+  void OpenUrl(const QUrl& url) { opened_ << url; }
 
  private slots:
   void initTestCase() { Service<TRasImageManager>::Acquire(); }
@@ -221,6 +228,22 @@ class EditCommandsTest : public QObject {
     QVERIFY(f_->Actions().Trigger("acUndo"));
     QCOMPARE(f_->LayerList.size(), size_t(1));
     QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));
+  }
+
+  void HelpOpensTheGuideBesideTheProgram() {
+    SetExecutablePathForTesting(dir_.filePath("tollvane").toStdString());
+    QDesktopServices::setUrlHandler("file", this, "OpenUrl");
+    QVERIFY(f_->Actions().Trigger("acHelp"));
+    QCOMPARE(dialogs_.Errors.size(), 1);  // not installed: said so
+    QVERIFY(opened_.isEmpty());
+    QFile guide(dir_.filePath("Tollvane.htm"));
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    QVERIFY(f_->Actions().Trigger("acHelp"));
+    QDesktopServices::unsetUrlHandler("file");
+    SetExecutablePathForTesting("");
+    QCOMPARE(opened_, QList<QUrl>{QUrl::fromLocalFile(dir_.filePath("Tollvane.htm"))});
+    QCOMPARE(HelpDocumentPath(), QString::fromStdString(AppPath()) + "Tollvane.htm");
   }
 
   void DebugKeySequence() {
