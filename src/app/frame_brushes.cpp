@@ -42,7 +42,9 @@ TBrushCommands::TBrushCommands(TRasFrame& frame) : QObject(&frame), frame_(frame
   a.SetEnabledWhen("acSaveBrushes", [this] { return !frame_.BrushList.empty(); });
 }
 
-TBrushCommands::~TBrushCommands() { frame_.Manager().FreeImageBitmaps(BrushSource); }
+// Runs after the frame's own destructor (a child QObject): frame_ must not be
+// used here; BrushSource frees its bitmaps itself.
+TBrushCommands::~TBrushCommands() = default;
 
 std::string TBrushCommands::LibraryFolder() {
   if (Folder.empty()) Folder = BrushFolder();

@@ -78,6 +78,7 @@ TEditCommands::TEditCommands(TRasFrame& frame)
   qApp->installEventFilter(this);
 }
 
+// Runs after the frame's own destructor (a child QObject): frame_ is not used.
 TEditCommands::~TEditCommands() {
   if (qApp) qApp->removeEventFilter(this);
   for (const QString& f : tempFiles_) QFile::remove(f);

@@ -138,7 +138,8 @@ class BrushCommandsTest : public QObject {
   }
 
   void SaveAndLoadBrushesThroughTheirDialogs() {
-    const Bitmap wide(600, 200);
+    Bitmap wide(600, 200);
+    testing::FillGradient(wide, 0x102030);
     QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &wide, "/x/wide.bmp"));
     f_->Actions().RefreshStates();
     dialogs_.SaveFiles = {dir_.filePath("mine.txt")};

@@ -206,7 +206,7 @@ class EditCommandsTest : public QObject {
     TRasImage& lower = *f_->LayerList[1];
     EditorContext& ctx = *f_;
     ctx.SaveUndo(&lower);
-    lower.Image->Assign(Bitmap(4, 4));  // black: the edit
+    lower.Image->Assign(*SolidLayer("edit", 4, 4, 0, 0, clBlack)->Image);  // the edit
     f_->Actions().RefreshStates();
     QVERIFY(f_->Actions().Get("acUndo")->isEnabled());
 
