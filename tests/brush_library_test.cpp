@@ -92,6 +92,19 @@ TEST(BrushLibrary, FallBacksWhenTheFileIsMissingDamagedOrEmpty) {
   }
 }
 
+TEST(BrushLibrary, AnUnreadableLibraryIsSetAsideNotOverwritten) {
+  const std::string dir = tvtest::TempDir("brush_unread");
+  std::ofstream(dir + "/Brushes.ris") << "damaged";
+  TRasImageList brushes;
+  const BrushLibraryLoad r = LoadBrushLibrary(mgr, dir, brushes);
+  ASSERT_FALSE(r.Error.empty());
+  ASSERT_TRUE(SaveBrushLibrary(mgr, dir, brushes, true));
+  EXPECT_EQ(tvtest::ReadAll(dir + "/Brushes.ris.unread").size(), 7u);
+  TRasImageList back;
+  EXPECT_TRUE(LoadBrushLibrary(mgr, dir, back).FromFile);
+  EXPECT_EQ(Names(back), std::vector<std::string>{kBuiltInBrushName});
+}
+
 TEST(BrushLibrary, EmptyLibraryLeavesTheFileAlone) {
   const std::string dir = tvtest::TempDir("brush_empty");
   std::ofstream(dir + "/Brushes.ris") << "old";

@@ -53,15 +53,18 @@ std::string TBrushCommands::LibraryFolder() {
 
 void TBrushCommands::Load() {
   const BrushLibraryLoad r = LoadBrushLibrary(frame_.Manager(), LibraryFolder(), frame_.BrushList);
-  if (!r.Error.empty()) frame_.SetStatusText(0, QString::fromStdString(r.Error));
+  libraryUnread_ = !r.Error.empty();
+  if (libraryUnread_) frame_.SetStatusText(0, QString::fromStdString(r.Error));
   selected_ = -1;
   SelectBrush(r.Selected);
   RebuildBrushMenu();
 }
 
 bool TBrushCommands::Save() {
-  const FileResult r = SaveBrushLibrary(frame_.Manager(), LibraryFolder(), frame_.BrushList);
+  const FileResult r =
+      SaveBrushLibrary(frame_.Manager(), LibraryFolder(), frame_.BrushList, libraryUnread_);
   if (!r) std::fprintf(stderr, "%s\n", r.Message().c_str());
+  if (r) libraryUnread_ = false;
   return r.Ok();
 }
 

@@ -77,6 +77,7 @@ class TBrushCommands : public QObject {
   TRasFrame& frame_;
   QMenu* brushesMenu_;
   int selected_ = -1;
+  bool libraryUnread_ = false;  // the file exists but could not be read
 };
 
 }  // namespace tv::app

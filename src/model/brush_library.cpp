@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/average_color.h"
 #include "engine/service.h"
@@ -172,11 +173,17 @@ BrushLibraryLoad LoadBrushLibrary(TRasImageManager& m, const std::string& folder
 }
 
 FileResult SaveBrushLibrary(TRasImageManager& m, const std::string& folder,
-                            const TRasImageList& brushes) {
+                            const TRasImageList& brushes, bool keepUnreadFile) {
   if (brushes.empty()) return {};
   const std::string dir = WithSlash(folder);
   ForceFolder(dir);
-  return m.SaveRis(dir + kBrushLibraryFileName, brushes, kBrushLibraryKind);
+  const std::string file = dir + kBrushLibraryFileName;
+  struct stat st;
+  if (keepUnreadFile && stat(file.c_str(), &st) == 0 &&
+      std::rename(file.c_str(), (file + ".unread").c_str()) != 0)
+    return FileResult::Fail(FileErrorText("Save brush library", file,
+                                          "the unreadable library could not be set aside"));
+  return m.SaveRis(file, brushes, kBrushLibraryKind);
 }
 
 }  // namespace tv

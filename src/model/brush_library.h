@@ -68,8 +68,10 @@ struct BrushLibraryLoad {
 BrushLibraryLoad LoadBrushLibrary(TRasImageManager& m, const std::string& folder,
                                   TRasImageList& brushes);
 // Writes folder + "Brushes.ris" (kind 1) when the list is not empty; an empty
-// list leaves the file alone. The save is atomic.
+// list leaves the file alone. The save is atomic. keepUnreadFile: the file
+// could not be read at load time (the list came from a fall-back), so it is
+// first renamed to "Brushes.ris.unread" instead of being lost.
 FileResult SaveBrushLibrary(TRasImageManager& m, const std::string& folder,
-                            const TRasImageList& brushes);
+                            const TRasImageList& brushes, bool keepUnreadFile = false);
 
 }  // namespace tv
