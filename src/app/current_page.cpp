@@ -1,7 +1,9 @@
 #include "app/current_page.h"
 
 #include "app/ras_frame.h"
+#include "app/tab_control_color.h"
 #include "engine/painter.h"
+#include "engine/processor.h"
 #include "model/flatten.h"
 
 namespace tv::app {
@@ -38,7 +40,19 @@ bool RenderLayerAlone(TRasImage& layer, TColor background, bool useMask, bool us
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out) {
   if (frame.CurrentPage() == kPageActiveLayer) {
     PRasImage layer = frame.ActiveLayer();
-    return layer && RenderLayerAlone(*layer, frame.CanvasFillColor(), false, false, out);
+    if (!layer) return false;
+    // Tabs: Image, Mask, Red, Green, Blue.
+    const auto* tabs = frame.findChild<TTabControlColor*>();
+    const int tab = tabs ? tabs->currentIndex() : 0;
+    if (tab == 1) {
+      if (!layer->Mask || !layer->Mask->HasPixels()) return false;
+      out.Assign(*layer->Mask);
+      out.SetPixelFormat(PixelFormat::Bit24);
+      return true;
+    }
+    if (!RenderLayerAlone(*layer, frame.CanvasFillColor(), false, false, out)) return false;
+    if (tab >= 2 && tab <= 4) TRasProcessor().ExtractChannel(&out, tab - 2);
+    return true;
   }
   return FlattenLayers(&out, &frame.LayerList, frame.FWorkCanvas.wWidth, frame.FWorkCanvas.wHeight,
                        frame.CanvasFillColor(), false);

@@ -17,7 +17,8 @@ bool RenderLayerAlone(TRasImage& layer, TColor background, bool useMask, bool us
                       Bitmap& out);
 // All Layers page: the visible layers on the work canvas in the canvas
 // colour (false without layers or without a canvas). Active Layer page: the
-// active layer alone in the canvas colour.
+// active layer alone in the canvas colour; on the Red, Green and Blue tabs
+// only that channel; on the Mask tab a copy of its mask (false without one).
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out);
 
 }  // namespace tv::app

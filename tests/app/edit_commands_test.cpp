@@ -1,6 +1,6 @@
-// The edit services of the frame: copy and paste through the clipboard,
-// "Paste to Image Editor", undo and redo through their actions and keys,
-// and the debug key sequence.
+// The edit services of the frame: copy and paste through the clipboard (on
+// each page and tab), "Paste to Image Editor", undo and redo through their
+// actions and keys, the Help command and the debug key sequence.
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
@@ -19,6 +19,7 @@
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
 #include "app/startup.h"
+#include "app/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/service.h"
 #include "model/app_info.h"
@@ -113,6 +114,32 @@ class EditCommandsTest : public QObject {
         QCOMPARE(At(png, x, y), inRed ? QColor(255, 0, 0) : QColor(255, 255, 255));
       }
     QVERIFY(SameImage(QGuiApplication::clipboard()->image(), png));
+
+    // On the Active Layer page: the layer alone, one channel, or its mask.
+    f_->SetCurrentPage(kPageActiveLayer);
+    auto* tabs = f_->findChild<TTabControlColor*>();
+    struct TabCase {
+      int tab;
+      QColor expected;
+    };
+    auto purple = SolidLayer("purple", 3, 2, 9, 9, RGBColor(200, 40, 120));
+    purple->Mask = std::make_unique<Bitmap>(*SolidLayer("m", 3, 2, 0, 0, RGBColor(7, 8, 9))->Image);
+    SetLayers({&purple});
+    f_->SetCurrentPage(kPageActiveLayer);
+    for (const TabCase& c : {TabCase{0, QColor(200, 40, 120)}, TabCase{1, QColor(7, 8, 9)},
+                             TabCase{2, QColor(200, 0, 0)}, TabCase{3, QColor(0, 40, 0)},
+                             TabCase{4, QColor(0, 0, 120)}}) {
+      tabs->setCurrentIndex(c.tab);
+      QVERIFY(f_->Actions().Trigger("acCopy"));
+      const QImage img = QGuiApplication::clipboard()->image();
+      QCOMPARE(img.size(), QSize(3, 2));
+      QCOMPARE(At(img, 2, 1), c.expected);
+    }
+    tabs->setCurrentIndex(0);
+    f_->SetCurrentPage(kPageAllLayers);
+    red = SolidLayer("red", 4, 3, 1, 1, RGBColor(255, 0, 0));
+    hidden = SolidLayer("hidden", 6, 5, 0, 0, RGBColor(0, 0, 255));
+    SetLayers({&red, &hidden});
 
     // Copy Active Layer: the layer's own picture, whatever the canvas.
     f_->SetActiveLayer(1);
