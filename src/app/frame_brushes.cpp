@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMenu>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/current_page.h"
@@ -51,7 +53,35 @@ std::string TBrushCommands::LibraryFolder() {
   return Folder;
 }
 
+std::pair<qint64, QDateTime> TBrushCommands::FileStamp() {
+  const QFileInfo f(QString::fromStdString(LibraryFolder() + kBrushLibraryFileName));
+  if (!f.exists()) return {-1, QDateTime()};
+  return {f.size(), f.lastModified()};
+}
+
+void TBrushCommands::FolderChanged() {
+  if (FileStamp() != stamp_) Load();
+}
+
 void TBrushCommands::Load() {
+  if (!watcher_) {
+    watcher_ = new QFileSystemWatcher(this);
+    reload_ = new QTimer(this);
+    reload_->setSingleShot(true);
+    connect(reload_, &QTimer::timeout, this, [this] {
+      frame_.Actions().RunQuiet([this] { FolderChanged(); });
+    });
+    // The folder reports files replaced, added and deleted; the file itself
+    // reports being rewritten in place.
+    const auto later = [this] { reload_->start(ReloadDelayMs); };
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, later);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, later);
+    ForceFolder(LibraryFolder());
+    watcher_->addPath(QString::fromStdString(LibraryFolder()));
+  }
+  const QString file = QString::fromStdString(LibraryFolder() + kBrushLibraryFileName);
+  if (QFileInfo::exists(file) && !watcher_->files().contains(file)) watcher_->addPath(file);
+  stamp_ = FileStamp();
   const BrushLibraryLoad r = LoadBrushLibrary(frame_.Manager(), LibraryFolder(), frame_.BrushList);
   libraryUnread_ = !r.Error.empty();
   if (libraryUnread_) frame_.SetStatusText(0, QString::fromStdString(r.Error));

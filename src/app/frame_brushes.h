@@ -9,13 +9,16 @@
 //   frame.Brushes().FillMenu(brushMenu); // the main form's "Brush" menu
 //   frame.Brushes().Save();              // exit
 #pragma once
+#include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <string>
 
 #include "engine/ras_image.h"
 
+class QFileSystemWatcher;
 class QMenu;
+class QTimer;
 
 namespace tv::app {
 
@@ -37,7 +40,13 @@ class TBrushCommands : public QObject {
 
   // Reads the library (with its fall-backs), selects "Circle01" or the first
   // brush and rebuilds the menus. Problems with the file go to the status bar.
+  // From then on the folder is watched: when the library file itself changes
+  // on disk (replaced, rewritten, deleted) the library is read again, a
+  // quarter second after the last change. Other files coming and going do
+  // not throw away brushes added since.
   void Load();
+  // Debounce of the folder watch, in ms.
+  int ReloadDelayMs = 250;
   // Writes the library (nothing for an empty one). Errors go to stderr: the
   // program is closing.
   bool Save();
@@ -73,11 +82,17 @@ class TBrushCommands : public QObject {
   // copy of its mask, both limited to the brush size.
   bool ActiveLayerAsBrush(Bitmap& image, Bitmap& mask);
   void ChooseForPainting(int index);
+  // Size and time of the library file ({-1, null} when missing).
+  std::pair<qint64, QDateTime> FileStamp();
+  void FolderChanged();
 
   TRasFrame& frame_;
   QMenu* brushesMenu_;
   int selected_ = -1;
   bool libraryUnread_ = false;  // the file exists but could not be read
+  QFileSystemWatcher* watcher_ = nullptr;
+  QTimer* reload_ = nullptr;
+  std::pair<qint64, QDateTime> stamp_;  // of the file as last read
 };
 
 }  // namespace tv::app

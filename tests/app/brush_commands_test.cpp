@@ -37,6 +37,12 @@ std::unique_ptr<TRasImage> HalfMaskedLayer(const std::string& name, int w, int h
   return layer;
 }
 
+Bitmap RandomBitmap(int w, int h) {
+  Bitmap b(w, h);
+  testing::FillGradient(b, 0x336699);
+  return b;
+}
+
 QStringList MenuTexts(const QMenu* m) {
   QStringList t;
   for (const QAction* a : m->actions()) t << a->text();
@@ -161,6 +167,34 @@ class BrushCommandsTest : public QObject {
     dialogs_.OpenFiles = {{}};
     QVERIFY(f_->Actions().Trigger("acLoadBrushes"));
     QCOMPARE(f_->BrushList.size(), size_t(2));
+  }
+
+  void TheLibraryIsReadAgainWhenItsFileChanges() {
+    f_->Brushes().ReloadDelayMs = 20;
+    const Bitmap extra = RandomBitmap(5, 5);
+    // Another program writes a library into the brush folder.
+    TRasImageList other;
+    QVERIFY(AddBrush(f_->Manager(), other, &extra, "/x/Star.bmp"));
+    QVERIFY(AddBrush(f_->Manager(), other, &extra, "/x/Circle01.bmp"));
+    QVERIFY(SaveBrushLibrary(f_->Manager(), folder_, other));
+    QTRY_COMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 1);
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{"Star", "Circle01"}));
+
+    // A picture dropped into the folder does not throw away a brush added since.
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &extra, "/x/Mine.bmp"));
+    QFile picture(QString::fromStdString(folder_) + "dropped.bmp");
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("BM");
+    picture.close();
+    QTest::qWait(200);
+    QCOMPARE(f_->BrushList.size(), size_t(3));
+
+    // The file deleted: the built-in brush only.
+    QVERIFY(QFile::remove(QString::fromStdString(folder_) + "Brushes.ris"));
+    QTRY_COMPARE(f_->BrushList.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString(kBuiltInBrushName));
+    f_->Manager().FreeImageList(other);
   }
 
   void BrushMenuInTheMainMenu() {
