@@ -22,6 +22,8 @@
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
 #include "app/elided_label.h"
+#include "app/frame_brushes.h"
+#include "app/frame_edit.h"
 #include "app/paintbox_render.h"
 #include "app/tab_control_color.h"
 #include "app/tr.h"
@@ -49,6 +51,8 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   BuildActions();
+  brushes_ = new TBrushCommands(*this);
+  edit_ = new TEditCommands(*this);
   BuildToolBar();
   outer->addWidget(ctrbarRas);
   spV = new QSplitter(Qt::Horizontal, this);

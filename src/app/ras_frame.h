@@ -51,6 +51,8 @@ class TRasProcessor;
 namespace tv::app {
 
 class TBasePaintboxRender;
+class TBrushCommands;
+class TEditCommands;
 class TTabControlColor;
 class TGProgressDlg;
 class EditorActions;
@@ -94,6 +96,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void LayersChanged() override;
   void RenderCurrent() override;
   void SetStatusText(int panel, const QString& text) override;
+  void SaveUndo(const PRasImage& layer) override;
 
   // Replaces the dialogs (tests answer them); nullptr restores the real ones.
   void SetDialogs(EditorDialogs* dialogs);
@@ -257,6 +260,10 @@ class TRasFrame : public QWidget, public EditorContext {
   // Moves the pointer to the centre of a box (after a click zoom).
   void CenterPointer(TBasePaintboxRender* box);
 
+  // ---- brushes, clipboard, undo (frame_brushes.cpp, frame_edit.cpp)
+  TBrushCommands& Brushes() const { return *brushes_; }
+  TEditCommands& Edit() const { return *edit_; }
+
   // Fired after the panels changed their layout (full view, right panel).
   std::function<void(TRasFrame*)> OnInterfaceRefresh;
 
@@ -312,6 +319,8 @@ class TRasFrame : public QWidget, public EditorContext {
   std::unique_ptr<QtEditorDialogs> qtDialogs_;
   EditorDialogs* dialogs_;
   EditorActions* actions_;
+  TBrushCommands* brushes_;
+  TEditCommands* edit_;
   TGProgressDlg* progress_ = nullptr;
   bool eventsBound_ = false;
 

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "app/frame_brushes.h"
 #include "app/progress_dialog.h"
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
@@ -47,8 +48,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
                                s.ShowMessage);
     frame.FWorkCanvas = {outcome.WorkWidth, outcome.WorkHeight};
   }
-  // The brush library is loaded here once brushes exist; it starts empty.
-  frame.BrushList.clear();
+  frame.Brushes().Load();
   if (frame.LayerList.empty() && !s.SamplePath.empty()) {
     if (manager.LoadRisFile(s.SamplePath, frame.LayerList)) {
       frame.FitCanvasToLayers();
@@ -68,6 +68,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
 void ShutdownFrame(TRasFrame& frame) {
   frame.UnbindManagerEvents();
   frame.WriteSettings(Settings());
+  frame.Brushes().Save();
 }
 
 }  // namespace tv::app
