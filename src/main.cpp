@@ -1,5 +1,6 @@
-// Entry point. With -Close the program runs the batch mode only and never
-// creates a Qt application, so it runs without a display.
+// Entry point. With -Close the program runs the batch mode only: the editor
+// (and Qt with it) is a module opened only when a window is wanted, so a
+// batch run neither needs a display nor pays for loading Qt.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -14,7 +15,7 @@
 #include "model/ras_image_manager.h"
 
 #ifdef TOLLVANE_HAVE_GUI
-#include "app/run_editor.h"
+#include "editor_loader.h"
 #endif
 
 namespace {
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     close = close || IsSwitch(a, "-Close");
   }
 #ifdef TOLLVANE_HAVE_GUI
-  if (!close) return tv::app::RunEditor(argc, argv);
+  if (!close) return tv::RunEditorModule(argc, argv);
 #endif
   // Without the editor the program ends after the batch work in any case.
   return RunBatch(args);
