@@ -13,6 +13,7 @@
 #include "model/command_line.h"
 #include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
+#include "model/streamed_flatten.h"
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "editor_loader.h"
@@ -54,7 +55,7 @@ int RunBatch(const std::vector<std::string>& args) {
     if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
   };
   const tv::CommandLineOutcome out =
-      tv::RunCommandLine(manager, args, layers, CanvasFillColourFromSettings(), show);
+      tv::RunCommandLineStreamed(manager, args, layers, CanvasFillColourFromSettings(), show);
   for (const std::string& f : out.Parse.Failures) std::fprintf(stderr, "%s\n", f.c_str());
   if (!out.Parse.OutputPath.empty() && !out.OutputWritten)
     std::fprintf(stderr, "%s\n",

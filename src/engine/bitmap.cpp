@@ -217,8 +217,13 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
   const size_t stride = RowStride(width, format);
   const size_t bytes = stride * static_cast<size_t>(height);
   const bool sameLayout = stride == stride_ && format == format_;
-  if (sameLayout && bytes <= capacity_) {
+  // An emptied bitmap (SetSize(0, 0)) keeps its buffer and takes any size
+  // that fits: a pool of such bitmaps lets decoders reuse warm pages.
+  const bool emptied = width_ == 0 || height_ == 0;
+  if ((sameLayout || emptied) && data_ && bytes <= capacity_) {
     // Rows keep their place: the common top-left pixels stay where they are.
+    stride_ = stride;
+    format_ = format;
     width_ = width;
     height_ = height;
     return;
