@@ -156,6 +156,13 @@ size_t RowStride(int32_t width, PixelFormat f) {
   return ((bits + 31) / 32) * 4;
 }
 
+// Large buffers are 2 MB-aligned and asked for transparent huge pages.
+// Measured here (batch run, layers streamed through a pool of reused
+// buffers, medians of shuffled rounds): 8 x 6 MP 151 ms with huge pages
+// against 163 ms without, 16 x 6 MP 274 against 283 ms, 32 x 24 MP equal
+// (1.81 s); system time 20 against 32 ms. Cold huge pages cost more than
+// cold small ones on this machine, so what makes either fast is reusing
+// buffers instead of allocating one per layer.
 uint8_t* AllocatePixels(size_t bytes) {
   if (bytes == 0) return nullptr;
   void* p = nullptr;

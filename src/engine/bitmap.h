@@ -73,8 +73,8 @@ inline bool IsEmptyBitmap(const Bitmap& bitmap) { return !bitmap.HasPixels(); }
 // (for readers of a const bitmap, such as the file writers).
 const Bitmap& As24Bit(const Bitmap& src, Bitmap& scratch);
 
-// Pixel buffers: 2 MB-aligned with transparent huge pages when large, since
-// first touch of fresh memory dominates the cost of big bitmaps here.
+// Pixel buffers: 2 MB-aligned with transparent huge pages when large (the
+// measurement that keeps them is beside AllocatePixels).
 uint8_t* AllocatePixels(size_t bytes);
 void FreePixels(uint8_t* p);
 
