@@ -97,7 +97,7 @@ class LayerStream {
   void Decode(size_t k, std::vector<uint8_t>& file);
   void Paint(size_t k, TRasPainter& painter, const TRect* clip);
   void Release(size_t k);
-  size_t NextDeferredBelow(size_t k) const;
+  size_t NextToDecode(size_t k) const;
 
   StreamPlan& plan_;
   TRasImageManager& manager_;
@@ -117,8 +117,9 @@ class LayerStream {
   std::exception_ptr error_;
 };
 
-size_t LayerStream::NextDeferredBelow(size_t k) const {
-  // Slots are decoded from the bottom (the last index) up.
+// The next slot to decode after slot k: decodes go from the bottom of the
+// stack (the last index) up, so it is the nearest slot above k that needs one.
+size_t LayerStream::NextToDecode(size_t k) const {
   for (size_t i = k; i-- > 0;)
     if (plan_.slots[i].NeedsDecode()) return i;
   return static_cast<size_t>(-1);
@@ -133,7 +134,7 @@ void LayerStream::PaintAllButTheTop(int32_t width, int32_t height) {
   for (size_t i = 0; i < n; ++i)
     if (plan_.slots[i].NeedsDecode()) ready_[i] = 0;
   nextPaint_ = static_cast<long>(n) - 1;
-  const size_t first = NextDeferredBelow(n);
+  const size_t first = NextToDecode(n);
   nextDecode_ = first == static_cast<size_t>(-1) ? -1 : static_cast<long>(first);
   const int workers = WorkerCount();
   limit_ = static_cast<size_t>(workers) + 1;
@@ -176,7 +177,7 @@ void LayerStream::Worker() {
       }
       if (nextDecode_ >= 0 && held_ < limit_) {
         const size_t k = static_cast<size_t>(nextDecode_);
-        const size_t below = NextDeferredBelow(k);
+        const size_t below = NextToDecode(k);
         nextDecode_ = below == static_cast<size_t>(-1) ? -1 : static_cast<long>(below);
         ++held_;
         lock.unlock();
@@ -279,11 +280,19 @@ void LayerStream::PaintTheTop(PictureRowWriter* writer) {
   std::atomic<int32_t> next{0};
   std::mutex m;
   std::condition_variable cv;
+  std::exception_ptr failed;
   const auto paintBand = [&](TRasPainter& painter, int32_t b) {
     const int32_t y0 = b * kBandRows, y1 = std::min(h, y0 + kBandRows);
     const TRect clip{0, y0, canvas_.Width(), y1};
-    Paint(0, painter, &clip);
+    std::exception_ptr e;
+    try {
+      Paint(0, painter, &clip);
+    } catch (...) {
+      e = std::current_exception();
+    }
+    // Marked done even when it failed, so that the encoder never waits for it.
     std::lock_guard lock(m);
+    if (e && !failed) failed = e;
     done[static_cast<size_t>(b)] = 1;
     cv.notify_all();
   };
@@ -315,6 +324,7 @@ void LayerStream::PaintTheTop(PictureRowWriter* writer) {
       cv.wait(lock, [&] { return done[static_cast<size_t>(e)] != 0; });
     }
   });
+  if (failed) std::rethrow_exception(failed);
   Release(0);
 }
 
