@@ -53,6 +53,25 @@ class StreamedFlatten : public ::testing::Test {
       tvtest::WriteAll(dir_ + "/small_broken.bmp", bytes);
     }
     std::ofstream(dir_ + "/not_a_picture.jpg") << "\xFF\xD8\xFF\xE0 this is not a picture";
+    // A JPEG that fails only after half of its rows are out: a second frame
+    // header in the middle of its picture data.
+    {
+      const std::vector<uint8_t> d = tvtest::ReadAll(Save("late_failure.jpg", RandomBitmap(320, 400, 15)));
+      const auto find = [&](uint8_t marker) {
+        for (size_t i = 0; i + 1 < d.size(); ++i)
+          if (d[i] == 0xFF && d[i + 1] == marker) return i;
+        return d.size();
+      };
+      const size_t sof = find(0xC0), sos = find(0xDA);
+      ASSERT_LT(sos, d.size());
+      const size_t sofEnd = sof + 2 + (d[sof + 2] << 8 | d[sof + 3]);
+      size_t mid = sos + (d.size() - sos) / 2;
+      while (d[mid - 1] == 0xFF) ++mid;
+      std::vector<uint8_t> broken(d.begin(), d.begin() + static_cast<long>(mid));
+      broken.insert(broken.end(), d.begin() + static_cast<long>(sof), d.begin() + static_cast<long>(sofEnd));
+      broken.insert(broken.end(), d.begin() + static_cast<long>(mid), d.end());
+      tvtest::WriteAll(dir_ + "/late_failure.jpg", broken);
+    }
     TRasImageManager m;
     TRasImageList project;
     Bitmap p1 = RandomBitmap(200, 150, 12), p2 = RandomBitmap(80, 60, 13);
@@ -177,6 +196,14 @@ TEST_F(StreamedFlatten, WritesWhatTheHeldLayersWrite) {
       {"help, a bad opacity and a missing one",
        {"/?", "-Alpha", "300", "-Inn", "@e.jpg", "@a.jpg", "-Out", "@out.jpg", "-Alpha"}},
       {"one input, one row band", {"@e.jpg", "-Out", "@out.bmp"}},
+      {"the top layer fails after its first rows were painted",
+       {"-Inn", "@late_failure.jpg", "@c.bmp", "@b.jpg", "-Out", "@out.jpg"}},
+      {"the top layer fails after its first rows, into a bitmap file",
+       {"-Inn", "@late_failure.jpg", "@e.jpg", "-Out", "@out.bmp"}},
+      {"only a layer that fails late", {"-Inn", "@late_failure.jpg", "-Out", "@out.jpg"}},
+      {"a top layer read while the others are painted, into a GIF",
+       {"-Inn", "@a.jpg", "@c.bmp", "@b.jpg", "-Out", "@out.gif"}},
+      {"a late failure below the top", {"-Inn", "@b.jpg", "@late_failure.jpg", "@a.jpg", "-Out", "@out.jpg"}},
       {"more layers than the pool holds",
        {"-Alpha", "150", "-Inn", "@a.jpg", "@b.jpg", "@c.bmp", "-Msk", "@m.bmp", "-Inn", "@a.jpg", "@e.jpg",
         "@small_broken.bmp", "@b.jpg", "@c.bmp", "@a.jpg", "-Out", "@out.jpg"}},

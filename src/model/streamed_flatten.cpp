@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "engine/diagnostics.h"
 #include "engine/painter.h"
@@ -17,6 +18,7 @@
 #include "model/app_info.h"
 #include "model/byte_source.h"
 #include "model/command_line_scan.h"
+#include "model/jpeg_codec.h"
 #include "model/picture_probe.h"
 #include "model/picture_row_writer.h"
 #include "model/ras_image_manager.h"
@@ -83,9 +85,17 @@ class LayerStream {
   void PaintAllButTheTop(int32_t width, int32_t height);
   // The canvas as painted so far.
   Bitmap& Canvas() { return canvas_; }
+  ~LayerStream() { JoinTop(); }
   // Paints the top layer band by band while `writer` (when given) encodes
   // the finished bands; without a writer the layer is painted on all cores.
-  void PaintTheTop(PictureRowWriter* writer);
+  // False when the top layer, decoded while the others were painted, failed
+  // or came out at another size than its header said: the output is void.
+  bool PaintTheTop(PictureRowWriter* writer);
+  // Waits for the top layer's decode: false when it failed or came out at
+  // another size than its header said.
+  bool TopAsAssumed();
+  // The top layer's decode as it really went, into its slot.
+  void RecordTopDecode();
   // Masks of a layer that fell to it from failed layers below.
   void TakeInheritedMasks(size_t k);
   // Cuts the canvas to its top-left width x height: canvas pixel (x, y)
@@ -98,6 +108,15 @@ class LayerStream {
   void Paint(size_t k, TRasPainter& painter, const TRect* clip);
   void Release(size_t k);
   size_t NextToDecode(size_t k) const;
+  // The top layer's decode on a thread of its own, its rows published as
+  // they come, so that the output's bands are painted and encoded while the
+  // rest of it is decoded: only for a top layer no mask can fall onto.
+  bool TopCanStream() const;
+  void DecodeTop();
+  bool TopRowsReady(int32_t canvasRowEnd) const;  // under topM_
+  void JoinTop() {
+    if (top_.joinable()) top_.join();
+  }
 
   StreamPlan& plan_;
   TRasImageManager& manager_;
@@ -115,7 +134,81 @@ class LayerStream {
   size_t held_ = 0;       // decoded or decoding layers not painted yet
   size_t limit_ = 3;
   std::exception_ptr error_;
+
+  std::thread top_;
+  std::mutex topM_;  // also guards the band state of PaintTheTop
+  std::condition_variable topCv_;
+  bool topStreams_ = false, topDone_ = false, topOk_ = false;
+  int32_t topRows_ = 0, topWidth_ = 0, topHeight_ = 0;
+  std::string topFailure_;
 };
+
+bool LayerStream::TopCanStream() const {
+  const StreamSlot& s = plan_.slots[0];
+  if (!s.NeedsDecode() || !s.sized) return false;
+  return std::none_of(plan_.masks.begin(), plan_.masks.end(),
+                      [](const StreamMask& m) { return m.slotsBefore >= 1; });
+}
+
+void LayerStream::DecodeTop() {
+  StreamSlot& s = plan_.slots[0];
+  TRasImage& layer = *s.layer;
+  std::vector<uint8_t> file;
+  std::string why;
+  FileResult r;
+  if (!ReadWholeFile(s.path, file, why)) {
+    r = FileResult::Fail(FileErrorText("Load picture", s.path, why));
+  } else if (LooksLikeJpeg(file.data(), file.size())) {
+    // The reader the content test picks for a JPEG, with its rows published.
+    const JpegRowsDone published = [this](int32_t rows) {
+      std::lock_guard lock(topM_);
+      topRows_ = rows;
+      topCv_.notify_all();
+    };
+    r = ReadJpegRows(file.data(), file.size(), *layer.Image, s.path, &published);
+  } else {
+    r = DecodeRaster(file.data(), file.size(), s.path, *layer.Image);
+  }
+  if (r) {
+    layer.FileName = s.path;
+    layer.FileSize = manager_.GetFileSize(s.path);
+    layer.Name = FileBaseName(s.path);
+    layer.Width = layer.Image->Width();
+    layer.Height = layer.Image->Height();
+  }
+  std::lock_guard lock(topM_);
+  topOk_ = r.Ok();
+  topFailure_ = r.Message();
+  topWidth_ = layer.Image->Width();
+  topHeight_ = layer.Image->Height();
+  if (topOk_) topRows_ = topHeight_;
+  topDone_ = true;
+  topCv_.notify_all();
+}
+
+bool LayerStream::TopRowsReady(int32_t canvasRowEnd) const {
+  if (!topStreams_ || (topDone_ && topOk_)) return true;
+  const StreamSlot& s = plan_.slots[0];
+  const int32_t need = std::min(canvasRowEnd - s.layer->Top, s.height);
+  return topRows_ >= need;
+}
+
+bool LayerStream::TopAsAssumed() {
+  JoinTop();
+  const StreamSlot& s = plan_.slots[0];
+  return !topStreams_ || (topOk_ && topWidth_ == s.width && topHeight_ == s.height);
+}
+
+void LayerStream::RecordTopDecode() {
+  JoinTop();
+  StreamSlot& s = plan_.slots[0];
+  if (topOk_) {
+    s.decodedWidth = topWidth_;
+    s.decodedHeight = topHeight_;
+  } else {
+    s.Fail(topFailure_);
+  }
+}
 
 // The next slot to decode after slot k: decodes go from the bottom of the
 // stack (the last index) up, so it is the nearest slot above k that needs one.
@@ -173,6 +266,19 @@ void LayerStream::Worker() {
         if (held) --held_;
         --nextPaint_;
         cv_.notify_all();
+        continue;
+      }
+      if (nextDecode_ == 0 && TopCanStream()) {
+        // Taken to be what its header says until its own thread tells.
+        StreamSlot& s = plan_.slots[0];
+        s.ok = true;
+        s.decodedWidth = s.width;
+        s.decodedHeight = s.height;
+        s.layer->Image = pool_.Take(RowStride(s.width, PixelFormat::Bit24) * static_cast<size_t>(s.height));
+        s.layer->Image->SetPixelFormat(PixelFormat::Bit24);
+        topStreams_ = true;
+        nextDecode_ = -1;
+        top_ = std::thread([this] { DecodeTop(); });
         continue;
       }
       if (nextDecode_ >= 0 && held_ < limit_) {
@@ -259,10 +365,10 @@ void LayerStream::CropCanvas(int32_t width, int32_t height) {
   MakeIdentityView(view_, width, height);
 }
 
-void LayerStream::PaintTheTop(PictureRowWriter* writer) {
-  if (plan_.slots.empty()) return;
+bool LayerStream::PaintTheTop(PictureRowWriter* writer) {
+  if (plan_.slots.empty()) return true;
   StreamSlot& top = plan_.slots[0];
-  if (top.ok && top.layer) {
+  if (top.ok && top.layer && !topStreams_) {
     // Bands are painted by several threads at once: the bitmaps must not
     // change format under them.
     top.layer->Image->SetPixelFormat(PixelFormat::Bit24);
@@ -270,62 +376,67 @@ void LayerStream::PaintTheTop(PictureRowWriter* writer) {
   }
   const int32_t h = canvas_.Height();
   if (!writer) {
+    if (!TopAsAssumed()) return false;
     TRasPainter painter;
     Paint(0, painter, nullptr);
     Release(0);
-    return;
+    return true;
   }
+  // Bands are painted as the top layer's rows arrive; task 0 writes the
+  // painted bands in order and paints when it would wait, the others paint.
+  // Run one after another, task 0 alone does everything.
   const int32_t bands = (h + kBandRows - 1) / kBandRows;
   std::vector<uint8_t> done(static_cast<size_t>(bands), 0);
-  std::atomic<int32_t> next{0};
-  std::mutex m;
-  std::condition_variable cv;
+  int32_t next = 0;
+  bool abandoned = false;
   std::exception_ptr failed;
-  const auto paintBand = [&](TRasPainter& painter, int32_t b) {
-    const int32_t y0 = b * kBandRows, y1 = std::min(h, y0 + kBandRows);
-    const TRect clip{0, y0, canvas_.Width(), y1};
-    std::exception_ptr e;
-    try {
-      Paint(0, painter, &clip);
-    } catch (...) {
-      e = std::current_exception();
-    }
-    // Marked done even when it failed, so that the encoder never waits for it.
-    std::lock_guard lock(m);
-    if (e && !failed) failed = e;
-    done[static_cast<size_t>(b)] = 1;
-    cv.notify_all();
-  };
-  // Task 0 encodes the bands in order and paints when it would wait; the
-  // others paint. Run one after another, task 0 alone does everything.
   ParallelTasks(std::max(2, WorkerCount()), [&](int task) {
     TRasPainter painter;
-    if (task != 0) {
-      for (int32_t b; (b = next.fetch_add(1)) < bands;) paintBand(painter, b);
-      return;
-    }
-    for (int32_t e = 0; e < bands;) {
-      bool ready;
-      {
-        std::lock_guard lock(m);
-        ready = done[static_cast<size_t>(e)] != 0;
-      }
-      if (ready) {
-        const int32_t y0 = e * kBandRows;
+    int32_t written = 0;
+    std::unique_lock lock(topM_);
+    for (;;) {
+      if (abandoned || failed) return;
+      if (task == 0 && written == bands) return;
+      if (task == 0 && done[static_cast<size_t>(written)]) {
+        const int32_t y0 = written * kBandRows;
+        lock.unlock();
         writer->WriteRows(canvas_, y0, std::min(h, y0 + kBandRows));
-        ++e;
+        lock.lock();
+        ++written;
         continue;
       }
-      if (const int32_t b = next.fetch_add(1); b < bands) {
-        paintBand(painter, b);
+      if (next < bands && TopRowsReady(std::min(h, (next + 1) * kBandRows))) {
+        const int32_t b = next++;
+        const int32_t y0 = b * kBandRows;
+        const TRect clip{0, y0, canvas_.Width(), std::min(h, y0 + kBandRows)};
+        lock.unlock();
+        try {
+          Paint(0, painter, &clip);
+        } catch (...) {
+          lock.lock();
+          if (!failed) failed = std::current_exception();
+          topCv_.notify_all();
+          return;
+        }
+        lock.lock();
+        done[static_cast<size_t>(b)] = 1;
+        topCv_.notify_all();
         continue;
       }
-      std::unique_lock lock(m);
-      cv.wait(lock, [&] { return done[static_cast<size_t>(e)] != 0; });
+      if (topStreams_ && topDone_ && !topOk_) {
+        abandoned = true;  // the top layer failed: this output is void
+        topCv_.notify_all();
+        return;
+      }
+      if (task != 0 && next >= bands) return;
+      topCv_.wait(lock);
     }
   });
+  const bool asAssumed = TopAsAssumed();
   if (failed) std::rethrow_exception(failed);
+  if (!asAssumed) return false;
   Release(0);
+  return true;
 }
 
 }  // namespace
@@ -356,8 +467,9 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
   // The canvas is sized from the headers. A decode that fails or disagrees
   // with its header changes it: a smaller canvas is cut from this one, a
   // larger one is painted again with the sizes found.
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < 3; ++pass) {
     plan.ClearPassResults();
+    out.WorkWidth = out.WorkHeight = 0;
     TRect bounds{};
     int32_t w = 0, h = 0;
     if (!plan.Bounds(bounds, false)) break;
@@ -386,10 +498,25 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
         PictureRowWriter::Open(path, out.WorkWidth, out.WorkHeight, opened);
     painted = true;
     if (!opened) {
+      if (!stream.TopAsAssumed()) {
+        stream.RecordTopDecode();
+        plan.AdoptDecodedSizes();
+        painted = false;
+        continue;
+      }
       out.OutputError = opened.Message();
       break;
     }
-    stream.PaintTheTop(writer.get());
+    if (!stream.PaintTheTop(writer.get())) {
+      // The top layer failed or disagreed with its header: drop this file
+      // and paint again with what its decode found.
+      writer.reset();
+      stream.RecordTopDecode();
+      plan.AdoptDecodedSizes();
+      painted = false;
+      out.OutputError.clear();
+      continue;
+    }
     const FileResult r = writer ? writer->Finish() : SaveRaster(path, stream.Canvas());
     out.OutputWritten = r.Ok();
     if (!r) out.OutputError = r.Message();
