@@ -1,25 +1,19 @@
 #include "model/streamed_flatten.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 
-#include "engine/diagnostics.h"
 #include "engine/painter.h"
 #include "engine/parallel.h"
 #include "model/app_info.h"
 #include "model/byte_source.h"
 #include "model/command_line_scan.h"
 #include "model/jpeg_codec.h"
-#include "model/picture_probe.h"
 #include "model/picture_row_writer.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
