@@ -73,6 +73,20 @@ TEST(Bitmap, AnEmptiedBitmapReusesItsBufferForAnySizeThatFits) {
   EXPECT_EQ(b.Width(), 2000);
 }
 
+TEST(Bitmap, RowPaddingHoldsZeroesWhateverTheBufferHeldBefore) {
+  // Files take whole rows, padding included: stale bytes there would leak
+  // earlier contents of the memory into a saved picture.
+  for (const bool reused : {false, true}) {
+    Bitmap b(40, 30);
+    std::memset(b.Data(), 0xAB, b.ByteSize());
+    if (reused) b.SetSize(0, 0);
+    b.SetSize(5, 7);  // 15 bytes of pixels in rows of 16
+    b.SetSize(5, 12);
+    ASSERT_EQ(b.Stride(), 16u);
+    for (int32_t y = 0; y < b.Height(); ++y) EXPECT_EQ(b.ScanLine(y)[15], 0) << "row " << y << (reused ? " (reused)" : "");
+  }
+}
+
 TEST(Bitmap, FormatConversionsRoundTrip) {
   Bitmap b = RandomBitmap(13, 4, 9);
   const Bitmap original = b;

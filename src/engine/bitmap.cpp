@@ -233,6 +233,7 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
     format_ = format;
     width_ = width;
     height_ = height;
+    ClearPadding();
     return;
   }
   // A few bytes of slack after the last row let row kernels load whole
@@ -252,6 +253,15 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
   width_ = width;
   height_ = height;
   format_ = format;
+  ClearPadding();
+}
+
+void Bitmap::ClearPadding() {
+  // Files take whole rows: bytes after the last pixel of a row would carry
+  // whatever the memory held before (other pictures, file contents).
+  const size_t used = (static_cast<size_t>(width_) * static_cast<size_t>(BitsPerPixel(format_)) + 7) / 8;
+  if (used >= stride_) return;
+  for (int32_t y = 0; y < height_; ++y) std::memset(ScanLine(y) + used, 0, stride_ - used);
 }
 
 void Bitmap::SetSize(int32_t width, int32_t height) { Reallocate(width, height, format_, true); }

@@ -56,6 +56,8 @@ class Bitmap {
 
  private:
   void Reallocate(int32_t width, int32_t height, PixelFormat format, bool keep);
+  // Zeroes the bytes between each row's last pixel and the next row.
+  void ClearPadding();
 
   uint8_t* data_ = nullptr;
   size_t capacity_ = 0;
