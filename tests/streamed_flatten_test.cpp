@@ -42,6 +42,11 @@ class StreamedFlatten : public ::testing::Test {
     std::filesystem::create_directories(dir_ + "/folder");
     Save("folder/f1.jpg", RandomBitmap(64, 64, 8));
     Save("folder/f2.bmp", RandomBitmap(300, 20, 9));
+    Save("folder/f3.gif", RandomBitmap(30, 40, 16));
+    std::filesystem::create_directories(dir_ + "/unreadable");
+    std::filesystem::create_directories(dir_ + "/empty");
+    std::ofstream(dir_ + "/empty/notes.txt") << "no pictures here";
+    std::ofstream(dir_ + "/unreadable/x.jpg") << "\xFF\xD8\xFF\xE0 not a picture";
     // A BMP whose header promises more than the file holds: its size is
     // known before its decode fails.
     {
@@ -71,6 +76,8 @@ class StreamedFlatten : public ::testing::Test {
       broken.insert(broken.end(), d.begin() + static_cast<long>(sof), d.begin() + static_cast<long>(sofEnd));
       broken.insert(broken.end(), d.begin() + static_cast<long>(mid), d.end());
       tvtest::WriteAll(dir_ + "/late_failure.jpg", broken);
+      tvtest::WriteAll(dir_ + "/folder/late_failure.jpg", broken);
+      tvtest::WriteAll(dir_ + "/unreadable/late_failure.jpg", broken);
     }
     TRasImageManager m;
     TRasImageList project;
@@ -204,6 +211,10 @@ TEST_F(StreamedFlatten, WritesWhatTheHeldLayersWrite) {
       {"a top layer read while the others are painted, into a GIF",
        {"-Inn", "@a.jpg", "@c.bmp", "@b.jpg", "-Out", "@out.gif"}},
       {"a late failure below the top", {"-Inn", "@b.jpg", "@late_failure.jpg", "@a.jpg", "-Out", "@out.jpg"}},
+      {"folders: one with a broken picture, one with none readable, one with none",
+       {"-Alpha", "99", "-Inn", "@folder", "-Msk", "@m.bmp", "-Inn", "@unreadable", "@empty", "@b.jpg", "-Out",
+        "@out.jpg"}},
+      {"a folder on top", {"-Inn", "@folder", "@c.bmp", "-Out", "@out.bmp"}},
       {"more layers than the pool holds",
        {"-Alpha", "150", "-Inn", "@a.jpg", "@b.jpg", "@c.bmp", "-Msk", "@m.bmp", "-Inn", "@a.jpg", "@e.jpg",
         "@small_broken.bmp", "@b.jpg", "@c.bmp", "@a.jpg", "-Out", "@out.jpg"}},

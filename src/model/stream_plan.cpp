@@ -41,8 +41,8 @@ TRect Placed(const TRasImage& layer, int32_t w, int32_t h) {
   return {layer.Left, layer.Top, CheckedAdd(layer.Left, w), CheckedAdd(layer.Top, h)};
 }
 
-// Layers loaded while the command line is read (projects, folders, inputs
-// whose size no header gives) are held whole, as the parse holds them.
+// Layers loaded while the command line is read (projects, inputs that are
+// missing or excluded) are held whole, as the parse holds them.
 void AddHeld(StreamPlan& plan, TRasImageList& loaded, size_t arg) {
   for (auto& layer : loaded) {
     if (!layer) continue;
@@ -53,6 +53,19 @@ void AddHeld(StreamPlan& plan, TRasImageList& loaded, size_t arg) {
     plan.slots.push_back(std::move(s));
   }
   loaded.clear();
+}
+
+StreamSlot Deferred(TRasImageManager& manager, const std::string& path, size_t arg,
+                    std::optional<uint8_t> alpha, long folder) {
+  StreamSlot slot;
+  slot.layer = manager.NewRasImage();
+  if (alpha) slot.layer->Alpha = *alpha;
+  slot.deferred = true;
+  slot.sized = ProbePictureSize(path, slot.width, slot.height);
+  slot.path = path;
+  slot.arg = arg;
+  slot.folder = folder;
+  return slot;
 }
 
 }  // namespace
@@ -86,13 +99,18 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
         break;
       }
       case Step::Folder: {
+        // ImportFolderFiles' steps, its pictures decoded with the others.
         state.LastFolder = s.path;
-        TRasImageList loaded;
-        if (FileResult r = manager.ImportFolderFiles(s.path, loaded); !r) fail(r.Message());
-        if (alpha)
-          for (auto& l : loaded)
-            if (l) l->Alpha = *alpha;
-        AddHeld(plan, loaded, i);
+        if (manager.Busy) {
+          fail(FileErrorText("Import folder", s.path, "another project read or folder import is running"));
+          break;
+        }
+        std::vector<std::string> files;
+        ListFolderFiles(s.path, files);
+        const long folder = static_cast<long>(plan.folders.size());
+        plan.folders.push_back({i, s.path});
+        for (const std::string& f : files)
+          if (manager.IsAcceptedFile(f)) plan.slots.push_back(Deferred(manager, f, i, alpha, folder));
         break;
       }
       case Step::Project: {
@@ -114,14 +132,7 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
           AddHeld(plan, loaded, i);
           break;
         }
-        StreamSlot slot;
-        slot.layer = manager.NewRasImage();
-        if (alpha) slot.layer->Alpha = *alpha;
-        slot.deferred = true;
-        slot.sized = ProbePictureSize(s.path, slot.width, slot.height);
-        slot.path = s.path;
-        slot.arg = i;
-        plan.slots.push_back(std::move(slot));
+        plan.slots.push_back(Deferred(manager, s.path, i, alpha, -1));
         break;
       }
       case Step::Mask:
@@ -225,7 +236,21 @@ void StreamPlan::ReportPassResults(std::vector<std::string>& failures,
                                    const CommandLineMessageSink& show) const {
   std::vector<std::pair<size_t, std::string>> all = parseFailures;
   for (const StreamSlot& s : slots)
-    if (!s.failure.empty()) all.emplace_back(s.arg, s.failure);
+    if (!s.failure.empty() && s.folder < 0) all.emplace_back(s.arg, s.failure);
+  for (size_t f = 0; f < folders.size(); ++f) {
+    bool imported = false;
+    std::string firstError;
+    for (const StreamSlot& s : slots) {
+      if (s.folder != static_cast<long>(f)) continue;
+      imported = imported || s.ok;
+      if (firstError.empty()) firstError = s.failure;
+    }
+    if (!imported)
+      all.emplace_back(folders[f].arg,
+                       FileErrorText("Import folder", folders[f].path,
+                                     firstError.empty() ? "the folder holds no pictures"
+                                                        : "no picture could be read; " + firstError));
+  }
   for (const StreamMask& m : masks)
     if (!m.failure.empty()) all.emplace_back(m.arg, m.failure);
   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -26,6 +26,7 @@ struct StreamSlot {
   std::string path;
   int32_t width = 0, height = 0;     // from the header, or from an earlier decode
   size_t arg = 0;                    // position on the command line
+  long folder = -1;                  // the folder it was listed from (index into folders)
   // Results of the current pass.
   bool ok = false;                   // the layer is there to paint
   int32_t decodedWidth = 0, decodedHeight = 0;
@@ -45,9 +46,17 @@ struct StreamMask {
   std::string failure;     // of the current pass
 };
 
+struct StreamFolder {
+  size_t arg = 0;
+  std::string path;
+};
+
 struct StreamPlan {
   std::vector<StreamSlot> slots;
   std::vector<StreamMask> masks;
+  // A folder's pictures are slots of their own; the folder is reported as a
+  // whole, as its import reports it: only when none of them could be read.
+  std::vector<StreamFolder> folders;
   std::vector<std::pair<size_t, std::string>> parseFailures;  // (position, text)
 
   // Decodes (on every core) the inputs whose header gave no size; they are
