@@ -1,5 +1,7 @@
 /* The peer job in libvips: eight layers, each at 50% over the result so
- * far, starting from white; JPEG quality 90 out. Built by peers.sh. */
+ * far, starting from white; JPEG quality 90 out with 4:2:0 chroma like the
+ * batch mode's (libvips leaves chroma whole at quality 90 unless told).
+ * Built by peers.sh. */
 #include <stdio.h>
 #include <vips/vips.h>
 
@@ -31,7 +33,8 @@ int main(int argc, char** argv) {
     acc = sum;
   }
   VipsImage* out = NULL;
-  if (vips_cast_uchar(acc, &out, NULL) || vips_jpegsave(out, argv[1], "Q", 90, NULL))
+  if (vips_cast_uchar(acc, &out, NULL) || vips_jpegsave(out, argv[1], "Q", 90, "subsample_mode",
+                                                  VIPS_FOREIGN_SUBSAMPLE_ON, NULL))
     vips_error_exit(NULL);
   g_object_unref(out);
   g_object_unref(acc);

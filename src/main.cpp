@@ -1,5 +1,6 @@
-// Entry point. With -Close the program runs the batch mode only and never
-// creates a Qt application, so it runs without a display.
+// Entry point. With -Close the program runs the batch mode only: the editor
+// (and Qt with it) is a module opened only when a window is wanted, so a
+// batch run neither needs a display nor pays for loading Qt.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -12,9 +13,10 @@
 #include "model/command_line.h"
 #include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
+#include "model/streamed_flatten.h"
 
 #ifdef TOLLVANE_HAVE_GUI
-#include "app/run_editor.h"
+#include "editor_loader.h"
 #endif
 
 namespace {
@@ -53,7 +55,7 @@ int RunBatch(const std::vector<std::string>& args) {
     if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
   };
   const tv::CommandLineOutcome out =
-      tv::RunCommandLine(manager, args, layers, CanvasFillColourFromSettings(), show);
+      tv::RunCommandLineStreamed(manager, args, layers, CanvasFillColourFromSettings(), show);
   for (const std::string& f : out.Parse.Failures) std::fprintf(stderr, "%s\n", f.c_str());
   if (!out.Parse.OutputPath.empty() && !out.OutputWritten)
     std::fprintf(stderr, "%s\n",
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     close = close || IsSwitch(a, "-Close");
   }
 #ifdef TOLLVANE_HAVE_GUI
-  if (!close) return tv::app::RunEditor(argc, argv);
+  if (!close) return tv::RunEditorModule(argc, argv);
 #endif
   // Without the editor the program ends after the batch work in any case.
   return RunBatch(args);

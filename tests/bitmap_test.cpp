@@ -52,6 +52,41 @@ TEST(Bitmap, EmptinessAndResizeKeepsTheCommonTopLeft) {
   EXPECT_EQ(PixelAt(big, 1199, 899), PixelAt(bigBefore, 1199, 899));
 }
 
+TEST(Bitmap, AnEmptiedBitmapReusesItsBufferForAnySizeThatFits) {
+  Bitmap b(1000, 700);
+  const uint8_t* buffer = b.Data();
+  b.SetSize(0, 0);
+  EXPECT_TRUE(IsEmptyBitmap(b));
+  b.SetSize(333, 999);  // another row length, fewer bytes
+  EXPECT_EQ(b.Data(), buffer);
+  EXPECT_EQ(b.Stride(), RowStride(333, PixelFormat::Bit24));
+  // Rows are where the new stride puts them, and a bitmap with pixels
+  // still keeps its top-left part when its rows change length.
+  Bitmap small = RandomBitmap(333, 999, 8);
+  b.Assign(small);
+  EXPECT_TRUE(SamePixels(b, small));
+  b.SetSize(334, 10);
+  for (int32_t y = 0; y < 10; ++y)
+    for (int32_t x = 0; x < 333; ++x) ASSERT_EQ(PixelAt(b, x, y), PixelAt(small, x, y));
+  b.SetSize(0, 0);
+  b.SetSize(2000, 2000);  // too big: a new buffer
+  EXPECT_EQ(b.Width(), 2000);
+}
+
+TEST(Bitmap, RowPaddingHoldsZeroesWhateverTheBufferHeldBefore) {
+  // Files take whole rows, padding included: stale bytes there would leak
+  // earlier contents of the memory into a saved picture.
+  for (const bool reused : {false, true}) {
+    Bitmap b(40, 30);
+    std::memset(b.Data(), 0xAB, b.ByteSize());
+    if (reused) b.SetSize(0, 0);
+    b.SetSize(5, 7);  // 15 bytes of pixels in rows of 16
+    b.SetSize(5, 12);
+    ASSERT_EQ(b.Stride(), 16u);
+    for (int32_t y = 0; y < b.Height(); ++y) EXPECT_EQ(b.ScanLine(y)[15], 0) << "row " << y << (reused ? " (reused)" : "");
+  }
+}
+
 TEST(Bitmap, FormatConversionsRoundTrip) {
   Bitmap b = RandomBitmap(13, 4, 9);
   const Bitmap original = b;

@@ -156,6 +156,13 @@ size_t RowStride(int32_t width, PixelFormat f) {
   return ((bits + 31) / 32) * 4;
 }
 
+// Large buffers are 2 MB-aligned and asked for transparent huge pages.
+// Measured here (batch run, layers streamed through a pool of reused
+// buffers, medians of shuffled rounds): 8 x 6 MP 151 ms with huge pages
+// against 163 ms without, 16 x 6 MP 274 against 283 ms, 32 x 24 MP equal
+// (1.81 s); system time 20 against 32 ms. Reuse matters far more than the
+// page size: holding every layer in fresh buffers took 208 ms for 8 x 6 MP,
+// 61 ms of it system time spent clearing new pages.
 uint8_t* AllocatePixels(size_t bytes) {
   if (bytes == 0) return nullptr;
   void* p = nullptr;
@@ -217,10 +224,16 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
   const size_t stride = RowStride(width, format);
   const size_t bytes = stride * static_cast<size_t>(height);
   const bool sameLayout = stride == stride_ && format == format_;
-  if (sameLayout && bytes <= capacity_) {
+  // An emptied bitmap (SetSize(0, 0)) keeps its buffer and takes any size
+  // that fits: a pool of such bitmaps lets decoders reuse warm pages.
+  const bool emptied = width_ == 0 || height_ == 0;
+  if ((sameLayout || emptied) && data_ && bytes <= capacity_) {
     // Rows keep their place: the common top-left pixels stay where they are.
+    stride_ = stride;
+    format_ = format;
     width_ = width;
     height_ = height;
+    ClearPadding();
     return;
   }
   // A few bytes of slack after the last row let row kernels load whole
@@ -240,6 +253,15 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
   width_ = width;
   height_ = height;
   format_ = format;
+  ClearPadding();
+}
+
+void Bitmap::ClearPadding() {
+  // Files take whole rows: bytes after the last pixel of a row would carry
+  // whatever the memory held before (other pictures, file contents).
+  const size_t used = (static_cast<size_t>(width_) * static_cast<size_t>(BitsPerPixel(format_)) + 7) / 8;
+  if (used >= stride_) return;
+  for (int32_t y = 0; y < height_; ++y) std::memset(ScanLine(y) + used, 0, stride_ - used);
 }
 
 void Bitmap::SetSize(int32_t width, int32_t height) { Reallocate(width, height, format_, true); }

@@ -56,6 +56,8 @@ class Bitmap {
 
  private:
   void Reallocate(int32_t width, int32_t height, PixelFormat format, bool keep);
+  // Zeroes the bytes between each row's last pixel and the next row.
+  void ClearPadding();
 
   uint8_t* data_ = nullptr;
   size_t capacity_ = 0;
@@ -73,8 +75,8 @@ inline bool IsEmptyBitmap(const Bitmap& bitmap) { return !bitmap.HasPixels(); }
 // (for readers of a const bitmap, such as the file writers).
 const Bitmap& As24Bit(const Bitmap& src, Bitmap& scratch);
 
-// Pixel buffers: 2 MB-aligned with transparent huge pages when large, since
-// first touch of fresh memory dominates the cost of big bitmaps here.
+// Pixel buffers: 2 MB-aligned with transparent huge pages when large (the
+// measurement that keeps them is beside AllocatePixels).
 uint8_t* AllocatePixels(size_t bytes);
 void FreePixels(uint8_t* p);
 

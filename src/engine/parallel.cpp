@@ -142,4 +142,21 @@ void ParallelRows(int32_t rows, int64_t bytesPerRow,
   });
 }
 
+void ParallelTasks(int n, const std::function<void(int)>& task) {
+  if (n <= 0) return;
+  if (WorkerCount() <= 1 || t_inParallel || n == 1) {
+    const bool outer = t_inParallel;
+    t_inParallel = true;
+    try {
+      for (int i = 0; i < n; ++i) task(i);
+    } catch (...) {
+      t_inParallel = outer;
+      throw;
+    }
+    t_inParallel = outer;
+    return;
+  }
+  ThePool().RunTasks(n, task);
+}
+
 }  // namespace tv

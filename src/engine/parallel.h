@@ -16,4 +16,10 @@ int WorkerCount();
 void ParallelRows(int32_t rows, int64_t bytesPerRow,
                   const std::function<void(int32_t begin, int32_t end)>& body);
 
+// Runs task(i) for i in [0, n) on the pool's threads and the caller, and
+// returns when all are done. Parallel loops inside a task run on its thread
+// alone. With fewer threads than tasks the tasks run one after another, so a
+// task must never wait for another to make progress.
+void ParallelTasks(int n, const std::function<void(int index)>& task);
+
 }  // namespace tv

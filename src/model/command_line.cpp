@@ -15,15 +15,14 @@
 #include "engine/diagnostics.h"
 #include "engine/parallel.h"
 #include "model/app_info.h"
+#include "model/command_line_scan.h"
 #include "model/flatten.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
 
 namespace tv {
 
-namespace {
-
-enum class Mode { Input, Mask, Output };
+namespace cmdline {
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -33,6 +32,8 @@ bool EqualsNoCase(const std::string& a, const char* b) {
       return false;
   return true;
 }
+
+namespace {
 
 bool IsFolder(const std::string& path) {
   struct stat st;
@@ -53,50 +54,46 @@ bool NameHasDot(const std::string& arg) {
   return FileNameOnly(s).find('.') != std::string::npos;
 }
 
+}  // namespace
+
 bool IsProjectExtension(const std::string& ext) { return ext == ".ris" || ext == ".riz"; }
 
-// One step of the parse as the switches and values lay it out; shared by the
-// decode-ahead scan and the parse itself so the two cannot disagree.
-struct Step {
-  enum Kind { Help, Switch, AlphaValue, Folder, Project, Raster, Mask, Output, Ignored } kind;
-  std::string path;  // expanded for file values
-};
-
-class Scanner {
- public:
-  Step Next(const std::string& arg) {
-    if (arg.find("/?") != std::string::npos) return {Step::Help, {}};
-    if (expectAlpha_) {
-      expectAlpha_ = false;
-      return {Step::AlphaValue, arg};
-    }
-    if (EqualsNoCase(arg, "-Close")) return {Step::Switch, {}};
-    if (EqualsNoCase(arg, "-Inn")) return mode_ = Mode::Input, Step{Step::Switch, {}};
-    if (EqualsNoCase(arg, "-Msk")) return mode_ = Mode::Mask, Step{Step::Switch, {}};
-    if (EqualsNoCase(arg, "-Out")) return mode_ = Mode::Output, Step{Step::Switch, {}};
-    if (EqualsNoCase(arg, "-Alpha")) {
-      expectAlpha_ = true;
-      return {Step::Switch, {}};
-    }
-    if (!NameHasDot(arg)) {
-      if (mode_ == Mode::Input && IsFolder(arg)) return {Step::Folder, arg};
-      return {Step::Ignored, arg};
-    }
-    const std::string full = Expand(arg);
-    switch (mode_) {
-      case Mode::Input:
-        return {IsProjectExtension(LowerExtension(full)) ? Step::Project : Step::Raster, full};
-      case Mode::Mask: return {Step::Mask, full};
-      case Mode::Output: return {Step::Output, full};
-    }
+Step Scanner::Next(const std::string& arg) {
+  if (arg.find("/?") != std::string::npos) return {Step::Help, {}};
+  if (expectAlpha_) {
+    expectAlpha_ = false;
+    return {Step::AlphaValue, arg};
+  }
+  if (EqualsNoCase(arg, "-Close")) return {Step::Switch, {}};
+  if (EqualsNoCase(arg, "-Inn")) return mode_ = Mode::Input, Step{Step::Switch, {}};
+  if (EqualsNoCase(arg, "-Msk")) return mode_ = Mode::Mask, Step{Step::Switch, {}};
+  if (EqualsNoCase(arg, "-Out")) return mode_ = Mode::Output, Step{Step::Switch, {}};
+  if (EqualsNoCase(arg, "-Alpha")) {
+    expectAlpha_ = true;
+    return {Step::Switch, {}};
+  }
+  if (!NameHasDot(arg)) {
+    if (mode_ == Mode::Input && IsFolder(arg)) return {Step::Folder, arg};
     return {Step::Ignored, arg};
   }
-  bool ExpectingAlpha() const { return expectAlpha_; }
+  const std::string full = Expand(arg);
+  switch (mode_) {
+    case Mode::Input:
+      return {IsProjectExtension(LowerExtension(full)) ? Step::Project : Step::Raster, full};
+    case Mode::Mask: return {Step::Mask, full};
+    case Mode::Output: return {Step::Output, full};
+  }
+  return {Step::Ignored, arg};
+}
 
- private:
-  Mode mode_ = Mode::Input;
-  bool expectAlpha_ = false;
-};
+}  // namespace cmdline
+
+namespace {
+
+using cmdline::EqualsNoCase;
+using cmdline::IsProjectExtension;
+using cmdline::Scanner;
+using cmdline::Step;
 
 // Decodes the raster inputs ahead, one worker per core, while the parse
 // consumes them in command-line order.

@@ -48,7 +48,8 @@ void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w) {
 // The work between setjmp and any longjmp lives in its own frame with only
 // trivially destructible locals.
 bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t* data, size_t size,
-            Bitmap& out, std::string& why, std::vector<uint8_t>& cmykRow) {
+            Bitmap& out, std::string& why, std::vector<uint8_t>& cmykRow,
+            const JpegRowsDone* rowsDone) {
   if (setjmp(err.jump)) {
     why = err.message;
     return false;
@@ -84,6 +85,7 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t* dat
       for (; k < 16 && y + k < h; ++k) rows[k] = out.ScanLine(y + k);
       jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(k));
     }
+    if (rowsDone) (*rowsDone)(static_cast<int32_t>(cinfo.output_scanline));
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -122,6 +124,11 @@ bool LooksLikeJpeg(const uint8_t* head, size_t n) {
 }
 
 FileResult ReadJpeg(const uint8_t* data, size_t size, Bitmap& out, const std::string& path) {
+  return ReadJpegRows(data, size, out, path, nullptr);
+}
+
+FileResult ReadJpegRows(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
+                        const JpegRowsDone* rowsDone) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   ErrorManager err;
@@ -129,10 +136,10 @@ FileResult ReadJpeg(const uint8_t* data, size_t size, Bitmap& out, const std::st
   cinfo.err = &err.pub;
   std::string why;
   std::vector<uint8_t> cmykRow;
-  const bool ok = Decode(cinfo, err, data, size, out, why, cmykRow);
+  const bool ok = Decode(cinfo, err, data, size, out, why, cmykRow, rowsDone);
   jpeg_destroy_decompress(&cinfo);
   if (ok) return {};
-  out.Release();
+  if (!rowsDone) out.Release();  // a reader of the rows may still be at work
   return FileResult::Fail(FileErrorText("Read JPEG", path, why));
 }
 

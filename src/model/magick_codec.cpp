@@ -1,6 +1,6 @@
 #include "model/magick_codec.h"
 
-#include <magick/api.h>
+#include "model/magick_library.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,13 +44,17 @@ MagickPassFail ConfirmAccess(const ConfirmAccessMode mode, const char*, Exceptio
                                                                                  : MagickFail;
 }
 
-void Initialise() {
+// The library, initialised once; nullptr when it cannot be loaded.
+const MagickLibrary* Initialise(std::string* why = nullptr) {
+  const MagickLibrary* gm = OpenMagickLibrary(why);
+  if (!gm) return nullptr;
   static std::once_flag once;
-  std::call_once(once, [] {
-    InitializeMagick(nullptr);
-    MagickSetConfirmAccessHandler(ConfirmAccess);
-    SetMagickResourceLimit(WidthResource, kMaxPixelWidth);
+  std::call_once(once, [gm] {
+    gm->Initialize(nullptr);
+    gm->SetConfirmAccessHandler(ConfirmAccess);
+    gm->SetResourceLimit(WidthResource, kMaxPixelWidth);
   });
+  return gm;
 }
 
 std::string ExceptionText(const ExceptionInfo& e) {
@@ -62,12 +66,13 @@ std::string ExceptionText(const ExceptionInfo& e) {
 }  // namespace
 
 std::string MagickFormatOf(const uint8_t* head, size_t n) {
-  Initialise();
+  const MagickLibrary* gm = Initialise();
+  if (!gm) return "";  // without the library no further format is known
   char format[MaxTextExtent] = "";
   ExceptionInfo e;
-  GetExceptionInfo(&e);
-  GetMagickFileFormat(head, std::min<size_t>(n, 2048), format, sizeof format, &e);
-  DestroyExceptionInfo(&e);
+  gm->GetException(&e);
+  gm->FileFormat(head, std::min<size_t>(n, 2048), format, sizeof format, &e);
+  gm->DestroyException(&e);
   return Allowed(format) ? std::string(format) : std::string();
 }
 
@@ -90,15 +95,17 @@ FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& f
     return FileResult::Fail(FileErrorText("Read picture", path, why));
   };
   if (!Allowed(format)) return fail("the format " + format + " is not read");
-  Initialise();
-  SetMagickResourceLimit(PixelsResource, static_cast<magick_int64_t>(MaxImagePixels()));
-  ImageInfo* info = CloneImageInfo(nullptr);
+  std::string unavailable;
+  const MagickLibrary* gm = Initialise(&unavailable);
+  if (!gm) return fail(unavailable);
+  gm->SetResourceLimit(PixelsResource, static_cast<magick_int64_t>(MaxImagePixels()));
+  ImageInfo* info = gm->CloneInfo(nullptr);
   std::snprintf(info->magick, sizeof info->magick, "%s", format.c_str());
   // The prefix fixes the coder; the name part is never opened for a blob.
   std::snprintf(info->filename, sizeof info->filename, "%s:picture", format.c_str());
   ExceptionInfo e;
-  GetExceptionInfo(&e);
-  Image* image = BlobToImage(info, data, size, &e);
+  gm->GetException(&e);
+  Image* image = gm->BlobToImage(info, data, size, &e);
   std::string why;
   if (!image) {
     why = ExceptionText(e);
@@ -108,16 +115,16 @@ FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& f
       out.SetPixelFormat(PixelFormat::Bit24);
       out.SetSize(static_cast<int32_t>(image->columns), static_cast<int32_t>(image->rows));
       for (int32_t y = 0; y < out.Height() && why.empty(); ++y)
-        if (DispatchImage(image, 0, y, image->columns, 1, "BGR", CharPixel, out.ScanLine(y), &e) !=
+        if (gm->Dispatch(image, 0, y, image->columns, 1, "BGR", CharPixel, out.ScanLine(y), &e) !=
             MagickPass)
           why = ExceptionText(e);
     } catch (const std::bad_alloc&) {
       why = "not enough memory for the picture";
     }
   }
-  if (image) DestroyImageList(image);
-  DestroyImageInfo(info);
-  DestroyExceptionInfo(&e);
+  if (image) gm->DestroyList(image);
+  gm->DestroyInfo(info);
+  gm->DestroyException(&e);
   if (why.empty()) return {};
   return fail(why);
 }

@@ -1,0 +1,28 @@
+// How the batch command line's switches and values lay out, step by step:
+// shared by every reader of the command line (the parse, its decode-ahead
+// scan, the streamed batch run) so that they cannot disagree.
+#pragma once
+#include <string>
+
+namespace tv::cmdline {
+
+bool EqualsNoCase(const std::string& a, const char* b);
+bool IsProjectExtension(const std::string& ext);
+
+struct Step {
+  enum Kind { Help, Switch, AlphaValue, Folder, Project, Raster, Mask, Output, Ignored } kind;
+  std::string path;  // expanded for file values
+};
+
+class Scanner {
+ public:
+  Step Next(const std::string& arg);
+  bool ExpectingAlpha() const { return expectAlpha_; }
+
+ private:
+  enum class Mode { Input, Mask, Output };
+  Mode mode_ = Mode::Input;
+  bool expectAlpha_ = false;
+};
+
+}  // namespace tv::cmdline
