@@ -1,8 +1,7 @@
 // Entry point. With -Close the program runs the batch mode only and never
 // creates a Qt application, so it runs without a display.
-#include <sys/stat.h>
-
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,8 +9,10 @@
 #include "engine/service.h"
 #include "model/app_info.h"
 #include "model/command_line.h"
+#include "model/file_status.h"
 #include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
+#include "model/raster_manager.h"
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "app/run_editor.h"
@@ -27,18 +28,17 @@ bool IsSwitch(const std::string& a, const char* name) {
   return true;
 }
 
-bool FileExists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The batch mode reads the settings the editor saved (the canvas fill colour)
-// but never writes the file: a script must not change the user's settings.
-tv::TColor CanvasFillColourFromSettings() {
+// The batch mode reads the settings the editor saved (the canvas fill
+// colour, the picture limits) but never writes the file: a script must not
+// change the user's settings.
+tv::TColor ApplyBatchSettings() {
   std::string path = tv::SettingsFileName();
-  if (!FileExists(path)) path = tv::WorkFolder() + tv::AppName() + ".ini";
-  if (!FileExists(path)) return tv::clWhite;
+  if (!tv::IsPlainFile(path)) path = tv::WorkFolder() + tv::AppName() + ".ini";
+  if (!tv::IsPlainFile(path)) return tv::clWhite;
   tv::IniSettings ini(path);
+  if (!ini.LoadError().empty()) std::fprintf(stderr, "%s\n", ini.LoadError().c_str());
+  tv::TRasManager limits;
+  limits.LoadSettings(ini);
   return static_cast<tv::TColor>(ini.ReadInteger("TRasFrame", "FCanvasFillColor", tv::clWhite));
 }
 
@@ -52,8 +52,16 @@ int RunBatch(const std::vector<std::string>& args) {
   const auto show = [&help](const std::string& text, const std::string&) {
     if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
   };
-  const tv::CommandLineOutcome out =
-      tv::RunCommandLine(manager, args, layers, CanvasFillColourFromSettings(), show);
+  tv::CommandLineOutcome out;
+  try {
+    out = tv::RunCommandLine(manager, args, layers, ApplyBatchSettings(), show);
+  } catch (const std::exception& e) {
+    // The command reports its own failures; this is the last guard.
+    std::fprintf(stderr, "%s: the batch run stopped: %s\n", tv::AppName().c_str(), e.what());
+    manager.FreeImageList(layers);
+    tv::Service<tv::TRasImageManager>::Release();
+    return 1;
+  }
   for (const std::string& f : out.Parse.Failures) std::fprintf(stderr, "%s\n", f.c_str());
   if (!out.Parse.OutputPath.empty() && !out.OutputWritten)
     std::fprintf(stderr, "%s\n",
@@ -63,6 +71,26 @@ int RunBatch(const std::vector<std::string>& args) {
   tv::Service<tv::TRasImageManager>::Release();
   return out.ExitStatus();
 }
+
+#ifdef TOLLVANE_HAVE_GUI
+// Qt ends the process with a core dump when it finds no display; that case
+// is caught here. A platform chosen on purpose (offscreen, vnc) counts.
+bool HasDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return true;
+  }
+  return false;
+}
+
+// The batch work can stand in for the editor when it has something to do
+// that needs no window: an output to write or the help text to print.
+bool AsksForBatchWork(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (IsSwitch(a, "-Out") || a.find("/?") != std::string::npos) return true;
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -81,7 +109,17 @@ int main(int argc, char** argv) {
     close = close || IsSwitch(a, "-Close");
   }
 #ifdef TOLLVANE_HAVE_GUI
-  if (!close) return tv::app::RunEditor(argc, argv);
+  if (!close) {
+    if (HasDisplay()) return tv::app::RunEditor(argc, argv);
+    if (!AsksForBatchWork(args)) {
+      std::fprintf(stderr,
+                   "%s: the editor needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                   "use -Close to run the batch mode alone\n",
+                   tv::AppName().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "%s: no display: the batch work is done without the editor\n", tv::AppName().c_str());
+  }
 #endif
   // Without the editor the program ends after the batch work in any case.
   return RunBatch(args);

@@ -2,6 +2,9 @@
 
 #include <QTabWidget>
 
+#include <cstdio>
+#include <exception>
+
 #include "app/progress_dialog.h"
 #include "app/tab_control_color.h"
 #include "engine/painter.h"
@@ -19,7 +22,8 @@ namespace tv::app {
 
 EditorServices::EditorServices() {
   ResolveSettingsFile();
-  InstallSettingsFile();
+  if (const std::string& why = InstallSettingsFile().LoadError(); !why.empty())
+    std::fprintf(stderr, "%s\n", why.c_str());
   Service<TRasProcessor>::Acquire();
   Service<TRasTransformer>::Acquire();
   Service<TRasManager>::Acquire();
@@ -46,8 +50,17 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
   frame.ReadSettings(Settings());
   CommandLineOutcome outcome;
   if (s.RunCommandLine) {
-    outcome = s.RunCommandLine(manager, s.Args, frame.LayerList, frame.CanvasFillColor(),
-                               s.ShowMessage);
+    // A project that throws (a layer position at the range's end, a canvas
+    // too large) must not end the editor: report it and start without it.
+    try {
+      outcome = s.RunCommandLine(manager, s.Args, frame.LayerList, frame.CanvasFillColor(),
+                                 s.ShowMessage);
+    } catch (const std::exception& e) {
+      manager.FreeImageList(frame.LayerList);
+      outcome = {};
+      outcome.Parse.Failures.push_back(e.what());
+      if (s.ShowMessage) s.ShowMessage("The command line could not be carried out.", e.what());
+    }
     frame.FWorkCanvas = {outcome.WorkWidth, outcome.WorkHeight};
   }
   // The brush library is loaded here once brushes exist; it starts empty.
