@@ -49,8 +49,9 @@ void Install(ErrorManager& e) {
 }
 
 // Progressive files may hold any number of scans, and each scan walks the
-// whole picture: a few kilobytes of empty scans would take minutes.
-constexpr int kMaxJpegScans = 500;
+// whole picture: a few kilobytes of empty scans would take minutes. Usual
+// encoders write about ten; hand-made scripts stay well below the limit.
+constexpr int kMaxJpegScans = 100;
 
 struct ScanLimit {
   jpeg_progress_mgr pub;

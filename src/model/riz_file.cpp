@@ -185,16 +185,22 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
     uint64_t total = 0;
     Outcome result = Outcome::Ok;
     for (;;) {
-      const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-      if (n == 0) break;
+      // The head alone first: it tells a wrong password from damage later on.
+      const size_t want = total == 0 ? kRisHeadSize : buf.size();
+      const zip_int64_t n = zip_fread(zf, buf.data(), want);
+      if (n == 0 && total > 0) break;
       if (n < 0) {
         const int code = zip_error_code_zip(zip_file_get_error(zf));
         // The password check covers one byte only: a wrong password that
-        // passes it shows as damaged data.
+        // passes it shows as undecodable data from the start. Once the head
+        // was read, the password was right and the data is damaged.
         if (code == ZIP_ER_CRC) {
           result = Outcome::Crc;
-        } else if (encrypted && (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA)) {
+        } else if (encrypted && total == 0 && (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA)) {
           result = Outcome::WrongPassword;
+        } else if (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA) {
+          why = "the entry \"" + wanted + "\" is damaged (" + zip_error_strerror(zip_file_get_error(zf)) + ")";
+          result = Outcome::Error;
         } else {
           why = zip_error_strerror(zip_file_get_error(zf));
           result = Outcome::Error;
@@ -204,7 +210,14 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
       // Nothing reaches the disk before the data shows a RIS file: a wrong
       // password that passed the one-byte check gives noise here.
       if (total == 0 && !LooksLikeRis(buf.data(), static_cast<size_t>(n))) {
-        if (encrypted) {
+        // Encrypted: a wrong password, unless the whole entry decodes
+        // cleanly (then it is simply no project).
+        bool clean = true;
+        for (zip_int64_t k = n; encrypted && clean && k > 0;) {
+          k = zip_fread(zf, buf.data(), buf.size());
+          clean = k >= 0;
+        }
+        if (encrypted && !clean) {
           result = Outcome::WrongPassword;
         } else {
           why = "the entry \"" + wanted + "\" is not a RIS file";
