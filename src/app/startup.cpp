@@ -1,12 +1,9 @@
 #include "app/startup.h"
 
-#include <QTabWidget>
-
 #include <cstdio>
 #include <exception>
 
 #include "app/progress_dialog.h"
-#include "app/tab_control_color.h"
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
 #include "engine/processor.h"
@@ -77,10 +74,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
     frame.FitCanvasToLayers();
   }
   frame.BindManagerEvents(s.Progress);
-  frame.Locked = true;
-  frame.pgRas->setCurrentIndex(kPageAllLayers);
-  frame.Locked = false;
-  frame.tcActLyr->SetTabColor(0, frame.tcActLyr->TabColor(0));
+  frame.ShowFirstPage();
   return outcome;
 }
 

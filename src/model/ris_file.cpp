@@ -20,6 +20,7 @@
 #include "model/decode_budget.h"
 #include "model/file_status.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "model/ris_file.h"
 
 namespace tv {
