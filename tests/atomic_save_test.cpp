@@ -127,15 +127,19 @@ TEST_F(AtomicSave, NamesAtTheLengthLimitCanBeSaved) {
 }
 
 TEST_F(AtomicSave, TemporaryFilesAreRemovedWhenTheProgramIsInterrupted) {
+  // A file, and a private folder with files another library made in it.
   for (int sig : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
-    const std::string temp = dir_ + "/half-written.tmp";
+    const std::string temp = dir_ + "/half-written.tmp", folder = dir_ + "/private";
     tvtest::WriteAll(temp, {'x'});
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < 300; ++i) tvtest::WriteAll(folder + "/archive.tmp." + std::to_string(i), {'y'});
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       signal(sig, SIG_DFL);
-      TempFileGuard guard(temp);
+      TempFileGuard file(temp), dir;
+      dir.SetFolder(folder);
       raise(sig);
       _exit(0);  // not reached
     }
@@ -143,6 +147,7 @@ TEST_F(AtomicSave, TemporaryFilesAreRemovedWhenTheProgramIsInterrupted) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "the process still ends by the signal";
     EXPECT_FALSE(std::filesystem::exists(temp));
+    EXPECT_FALSE(std::filesystem::exists(folder));
   }
   {
     TempFileGuard a(dir_ + "/a"), b(dir_ + "/b");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace tv {
@@ -20,7 +21,8 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-AtomicFile::AtomicFile(std::string target) : target_(std::move(target)) {}
+AtomicFile::AtomicFile(std::string target, bool privateFolder)
+    : target_(std::move(target)), privateFolder_(privateFolder) {}
 
 AtomicFile::~AtomicFile() { Discard(); }
 
@@ -48,13 +50,31 @@ bool AtomicFile::Open() {
   } else if (errno != ENOENT) {
     return Fail(std::strerror(errno));
   }
-  const std::string pattern = FolderOf(target_) + kTempFilePattern;
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  const int fd = mkstemps(name.data(), 4);
-  if (fd < 0) return Fail(std::strerror(errno));
-  temp_ = name.data();
-  guard_.Set(temp_);
+  int fd = -1;
+  if (privateFolder_) {
+    std::string pattern = FolderOf(target_) + kTempFilePattern;
+    pattern.resize(pattern.size() - 4);  // mkdtemp takes no suffix
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    if (!mkdtemp(name.data())) return Fail(std::strerror(errno));
+    folder_ = name.data();
+    guard_.SetFolder(folder_);
+    temp_ = folder_ + "/file.tmp";
+    fd = ::open(temp_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      const int e = errno;
+      Discard();
+      return Fail(std::strerror(e));
+    }
+  } else {
+    const std::string pattern = FolderOf(target_) + kTempFilePattern;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back(0);
+    fd = mkstemps(name.data(), 4);
+    if (fd < 0) return Fail(std::strerror(errno));
+    temp_ = name.data();
+    guard_.Set(temp_);
+  }
   if (!keepOwner_) {
     // The usual permissions of a new file rather than mkstemp's 0600.
     const mode_t mask = umask(0);
@@ -112,6 +132,11 @@ bool AtomicFile::Commit() {
   committed_ = true;
   temp_.clear();
   guard_.Clear();
+  if (!folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    folder_.clear();
+  }
   return true;
 }
 
@@ -122,6 +147,11 @@ void AtomicFile::Discard() {
   }
   if (!temp_.empty() && !committed_) unlink(temp_.c_str());
   temp_.clear();
+  if (!folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+    folder_.clear();
+  }
   guard_.Clear();
 }
 

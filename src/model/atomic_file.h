@@ -21,7 +21,11 @@ namespace tv {
 
 class AtomicFile {
  public:
-  explicit AtomicFile(std::string target);
+  // With `privateFolder` the temporary file lies in a folder of its own
+  // beside the target, for writers that make further temporary files next
+  // to the one they are given (all of them go when the program is
+  // interrupted).
+  explicit AtomicFile(std::string target, bool privateFolder = false);
   ~AtomicFile();  // removes the temporary file unless committed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -45,6 +49,8 @@ class AtomicFile {
   bool Fail(const std::string& why);
 
   std::string target_;
+  bool privateFolder_ = false;
+  std::string folder_;  // the private folder, while there is one
   std::string temp_;
   std::string error_;
   FILE* f_ = nullptr;

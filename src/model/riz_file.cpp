@@ -87,7 +87,7 @@ FileResult WriteRizArchive(const std::string& archive, const std::string& risPat
   const char* op = "Save RIZ file";
   // libzip writes the archive under a name of our own beside the target,
   // which is then synced and renamed over it: a failure leaves the old file.
-  AtomicFile file(archive);
+  AtomicFile file(archive, /*privateFolder=*/true);
   if (!file.Open()) return FileResult::Fail(FileErrorText(op, archive, file.ErrorText()));
   file.CloseStream();
 

@@ -1,8 +1,12 @@
 #include "model/temp_files.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include <atomic>
 #include <cstring>
@@ -16,15 +20,45 @@ constexpr int kSlots = 64;
 
 struct Slot {
   std::atomic<bool> used{false};
+  bool folder = false;
   char path[PATH_MAX];
 };
 
 Slot g_slots[kSlots];
 std::mutex g_claim;  // taken by threads only, never by the handler
 
+// The files of a folder, then the folder, with system calls only (no
+// allocation): the directory is read with getdents64 into a static buffer.
+void RemoveFolder(const char* path) {
+  alignas(8) static char buf[4096];
+  const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const char* entry = buf + at;
+        uint16_t length;
+        std::memcpy(&length, entry + 16, sizeof length);  // d_reclen after d_ino and d_off
+        const char* name = entry + 19;                     // after d_type
+        if (!(name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))))
+          ::unlinkat(fd, name, 0);
+        at += length;
+      }
+    }
+    ::close(fd);
+  }
+  ::rmdir(path);
+}
+
 void RemoveAndReraise(int sig) {
-  for (Slot& s : g_slots)
-    if (s.used.load(std::memory_order_acquire)) ::unlink(s.path);
+  for (Slot& s : g_slots) {
+    if (!s.used.load(std::memory_order_acquire)) continue;
+    if (s.folder)
+      RemoveFolder(s.path);
+    else
+      ::unlink(s.path);
+  }
   // The default action (end the process) with the signal's own status.
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -52,7 +86,10 @@ void InstallTempFileCleanup() {
   });
 }
 
-void TempFileGuard::Set(const std::string& path) {
+void TempFileGuard::Set(const std::string& path) { Claim(path, false); }
+void TempFileGuard::SetFolder(const std::string& path) { Claim(path, true); }
+
+void TempFileGuard::Claim(const std::string& path, bool folder) {
   Clear();
   if (path.empty() || path.size() >= PATH_MAX) return;
   InstallTempFileCleanup();
@@ -60,6 +97,7 @@ void TempFileGuard::Set(const std::string& path) {
   for (int i = 0; i < kSlots; ++i) {
     if (g_slots[i].used.load(std::memory_order_relaxed)) continue;
     std::memcpy(g_slots[i].path, path.c_str(), path.size() + 1);
+    g_slots[i].folder = folder;
     g_slots[i].used.store(true, std::memory_order_release);
     slot_ = i;
     return;

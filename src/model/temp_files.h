@@ -22,9 +22,13 @@ class TempFileGuard {
   TempFileGuard& operator=(const TempFileGuard&) = delete;
 
   void Set(const std::string& path);
+  // A private folder: on interruption its files are removed, then the
+  // folder (for writers that make temporary files of their own in it).
+  void SetFolder(const std::string& path);
   void Clear();
 
  private:
+  void Claim(const std::string& path, bool folder);
   int slot_ = -1;
 };
 
