@@ -74,13 +74,15 @@ int RunBatch(const std::vector<std::string>& args) {
 
 #ifdef TOLLVANE_HAVE_GUI
 // Qt ends the process with a core dump when it finds no display; that case
-// is caught here. A platform chosen on purpose (offscreen, vnc) counts.
+// is caught here. A platform that needs none (offscreen, vnc) counts.
 bool HasDisplay() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+  const auto set = [](const char* name) {
     const char* v = std::getenv(name);
-    if (v && *v) return true;
-  }
-  return false;
+    return v && *v ? std::string(v) : std::string();
+  };
+  const std::string platform = set("QT_QPA_PLATFORM");
+  if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+  return !set("DISPLAY").empty() || !set("WAYLAND_DISPLAY").empty();
 }
 
 // The batch work can stand in for the editor when it has something to do

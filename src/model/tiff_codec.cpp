@@ -59,7 +59,11 @@ void ToBgr(const uint32_t* in, uint8_t* out, uint32_t w) {
 inline uint8_t Round16(uint16_t v) { return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535); }
 
 std::string ReadFailure(const Input& in) {
-  return in.error.empty() ? std::string("the pixel data cannot be read") : in.error;
+  if (in.error.empty()) return "the pixel data cannot be read";
+  // zlib gives no text for data that ends early.
+  if (in.error.size() >= 2 && in.error.compare(in.error.size() - 2, 2, ": ") == 0)
+    return in.error + "the compressed data is damaged or ends early";
+  return in.error;
 }
 
 bool Allocate(Bitmap& out, uint32_t w, uint32_t h, std::string& why) {
