@@ -305,6 +305,26 @@ TEST(HostileInput, TiffLayoutsReadTheSamePixels) {
     ASSERT_TRUE(r) << r.Message();
     EXPECT_TRUE(tvtest::SamePixels(got, expected, name));
   }
+  // A single strip larger than the reader decodes in one piece (16 MB) is
+  // read row by row.
+  const uint32_t bw = 2400, bh = 2400;
+  std::vector<uint8_t> row(bw * 3);
+  WriteTiff(dir + "/big.tif", [&](TIFF* t) {
+    RgbTags(t, bw, bh, 8, 3, COMPRESSION_ADOBE_DEFLATE, bh);
+    for (uint32_t y = 0; y < bh; ++y) {
+      for (uint32_t x = 0; x < bw * 3; ++x) row[x] = static_cast<uint8_t>(x * 7 + y * 3);
+      TIFFWriteScanline(t, row.data(), y, 0);
+    }
+  });
+  Bitmap big;
+  ASSERT_TRUE(tv::LoadRaster(dir + "/big.tif", big));
+  for (const uint32_t y : {0u, 1234u, bh - 1})
+    for (const uint32_t x : {0u, 999u, bw - 1}) {
+      auto at = [&](uint32_t c) { return static_cast<uint8_t>((3 * x + c) * 7 + y * 3); };
+      EXPECT_EQ(tvtest::PixelAt(big, static_cast<int32_t>(x), static_cast<int32_t>(y)),
+                (tv::PixelBGR{at(2), at(1), at(0)}))
+          << x << ", " << y;
+    }
 }
 
 TEST(HostileInput, SixteenBitSamplesRoundToNearest) {

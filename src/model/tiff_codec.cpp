@@ -79,8 +79,8 @@ bool Allocate(Bitmap& out, uint32_t w, uint32_t h, std::string& why) {
   return true;
 }
 
-// Grey or RGB, 8 or 16 bits, one plane, top row first: read by scanlines,
-// which decode each strip once whatever its height.
+// Grey or RGB, 8 or 16 bits, one plane, top row first: read by strips or
+// scanlines, which decode each strip once whatever its height.
 bool IsPlainLayout(TIFF* tif) {
   uint16_t photometric = 0, spp = 1, bps = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
   uint16_t extraCount = 0;
@@ -99,37 +99,59 @@ bool IsPlainLayout(TIFF* tif) {
   return (photometric == PHOTOMETRIC_RGB && spp == 3) || (photometric == PHOTOMETRIC_MINISBLACK && spp == 1);
 }
 
-std::string DecodeScanlines(TIFF* tif, Input& in, Bitmap& out, uint32_t w, uint32_t h) {
+// One row of file samples to blue, green, red.
+void PlainRowToBgr(const uint8_t* in, uint8_t* row, uint32_t w, int spp, int bps) {
+  if (bps == 8) {
+    if (spp == 3)
+      for (uint32_t x = 0; x < w; ++x, in += 3) row[3 * x] = in[2], row[3 * x + 1] = in[1], row[3 * x + 2] = in[0];
+    else
+      for (uint32_t x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
+    return;
+  }
+  const auto* p = reinterpret_cast<const uint16_t*>(in);  // libtiff swabs to native order
+  if (spp == 3)
+    for (uint32_t x = 0; x < w; ++x, p += 3)
+      row[3 * x] = Round16(p[2]), row[3 * x + 1] = Round16(p[1]), row[3 * x + 2] = Round16(p[0]);
+  else
+    for (uint32_t x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = Round16(p[x]);
+}
+
+// Strips of moderate size are decoded whole (one call each); a strip larger
+// than this is read by scanlines, which decode it once, a row at a time.
+constexpr uint64_t kWholeStripBytes = 16u << 20;
+
+std::string DecodePlain(TIFF* tif, Input& in, Bitmap& out, uint32_t w, uint32_t h) {
   uint16_t spp = 1, bps = 8;
+  uint32_t rowsPerStrip = h;
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-  const tmsize_t need = static_cast<tmsize_t>(w) * spp * (bps / 8);
-  if (TIFFScanlineSize(tif) < need) return "unexpected scanline size";
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
+  const uint64_t rowBytes = uint64_t{w} * spp * (bps / 8);
+  if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) != rowBytes) return "unexpected scanline size";
+  const bool wholeStrips = rowBytes * rowsPerStrip <= kWholeStripBytes;
   std::string why;
-  std::vector<uint8_t> line;
+  std::vector<uint8_t> buf;
   try {
-    line.resize(static_cast<size_t>(TIFFScanlineSize(tif)));
+    buf.resize(static_cast<size_t>(wholeStrips ? rowBytes * rowsPerStrip : rowBytes));
   } catch (const std::bad_alloc&) {
     return "not enough memory for the picture";
   }
   if (!Allocate(out, w, h, why)) return why;
-  for (uint32_t y = 0; y < h; ++y) {
-    if (TIFFReadScanline(tif, line.data(), y, 0) < 0 || !in.error.empty()) return ReadFailure(in);
-    uint8_t* row = out.ScanLine(static_cast<int32_t>(y));
-    if (bps == 8) {
-      const uint8_t* p = line.data();
-      if (spp == 3)
-        for (uint32_t x = 0; x < w; ++x, p += 3) row[3 * x] = p[2], row[3 * x + 1] = p[1], row[3 * x + 2] = p[0];
-      else
-        for (uint32_t x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = p[x];
-    } else {
-      const auto* p = reinterpret_cast<const uint16_t*>(line.data());  // libtiff swabs to native order
-      if (spp == 3)
-        for (uint32_t x = 0; x < w; ++x, p += 3)
-          row[3 * x] = Round16(p[2]), row[3 * x + 1] = Round16(p[1]), row[3 * x + 2] = Round16(p[0]);
-      else
-        for (uint32_t x = 0; x < w; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = Round16(p[x]);
+  if (!wholeStrips) {
+    for (uint32_t y = 0; y < h; ++y) {
+      if (TIFFReadScanline(tif, buf.data(), y, 0) < 0 || !in.error.empty()) return ReadFailure(in);
+      PlainRowToBgr(buf.data(), out.ScanLine(static_cast<int32_t>(y)), w, spp, bps);
     }
+    return "";
+  }
+  for (uint32_t y = 0; y < h; y += rowsPerStrip) {
+    const uint32_t rows = std::min(rowsPerStrip, h - y);
+    const tmsize_t want = static_cast<tmsize_t>(rowBytes * rows);
+    const tmsize_t got = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), buf.data(), want);
+    if (got != want || !in.error.empty()) return ReadFailure(in);
+    for (uint32_t r = 0; r < rows; ++r)
+      PlainRowToBgr(buf.data() + r * rowBytes, out.ScanLine(static_cast<int32_t>(y + r)), w, spp, bps);
   }
   return "";
 }
@@ -218,7 +240,7 @@ std::string Decode(TIFF* tif, Input& in, Bitmap& out) {
   TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
   TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
   if (std::string why = CheckImageSize(w, h); !why.empty()) return why;
-  if (IsPlainLayout(tif)) return DecodeScanlines(tif, in, out, w, h);
+  if (IsPlainLayout(tif)) return DecodePlain(tif, in, out, w, h);
   return DecodeRgba(tif, in, out);
 }
 
