@@ -179,7 +179,7 @@ TEST_F(CommandLine, ProjectOutputAndProjectInputRoundTrip) {
 // The executable itself, with no display: exit status and files.
 TEST_F(CommandLine, TheExecutableRunsWithoutADisplay) {
   const std::string exe = std::string(TOLLVANE_BINARY_DIR) + "/tollvane";
-  if (!Exists(exe)) GTEST_SKIP() << "no executable at " << exe;
+  TV_NEED_TOOL(exe.c_str());
   const std::string a = Picture("a.bmp", 30, 20, RGBColor(200, 10, 10));
   const std::string m = Picture("m.bmp", 30, 20, RGBColor(255, 255, 255));
   const std::string out = dir_ + "/out.jpg";

@@ -74,10 +74,10 @@ Bitmap ReadPnm(const std::string& path) {
   return b;
 }
 
-bool Have(const char* tool) { return access(tool, X_OK) == 0; }
 
 TEST(RasterRead, JpegEqualsDjpeg) {
-  if (!Have("/usr/bin/cjpeg") || !Have("/usr/bin/djpeg")) GTEST_SKIP() << "cjpeg/djpeg missing";
+  TV_NEED_TOOL("/usr/bin/cjpeg");
+  TV_NEED_TOOL("/usr/bin/djpeg");
   const std::string dir = tvtest::TempDir("jpeg_read");
   WritePpm(Pattern(37, 23, 1), dir + "/src.ppm");
   const char* options[] = {"", "-grayscale", "-progressive", "-sample 1x1", "-quality 40 -optimize",
@@ -96,7 +96,7 @@ TEST(RasterRead, JpegEqualsDjpeg) {
 }
 
 TEST(RasterWrite, JpegIsCjpegAtQuality90) {
-  if (!Have("/usr/bin/cjpeg")) GTEST_SKIP() << "cjpeg missing";
+  TV_NEED_TOOL("/usr/bin/cjpeg");
   const std::string dir = tvtest::TempDir("jpeg_write");
   const Bitmap b = Pattern(41, 19, 2);
   WritePpm(b, dir + "/src.ppm");

@@ -59,8 +59,8 @@ void ExpectSame(const TRasImageList& got, const TRasImageList& want) {
 class RizFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/zip", X_OK) != 0 || access("/usr/bin/unzip", X_OK) != 0)
-      GTEST_SKIP() << "Info-ZIP zip/unzip missing";
+    TV_NEED_TOOL("/usr/bin/zip");
+    TV_NEED_TOOL("/usr/bin/unzip");
     dir_ = tvtest::TempDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
     // The work folder lives inside the test folder, to watch for leftovers.
     setenv("XDG_DATA_HOME", (dir_ + "/data").c_str(), 1);

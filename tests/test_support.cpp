@@ -3,11 +3,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 namespace tvtest {
+
+bool ToolsRequired() {
+  const char* v = std::getenv("TOLLVANE_REQUIRE_TOOLS");
+  return v && std::string(v) == "1";
+}
 
 tv::Bitmap RandomBitmap(int32_t w, int32_t h, uint32_t seed) {
   tv::Bitmap b(w, h);

@@ -7,11 +7,27 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/cpu.h"
 
 namespace tvtest {
+
+// True when TOLLVANE_REQUIRE_TOOLS=1 (scripts/test and CI set it): a test
+// whose outside tool is missing then fails instead of being skipped.
+bool ToolsRequired();
+
+// Ends the test when the program at `path` cannot be run: a failure where
+// tools are required, a skip elsewhere (a developer machine without them).
+#define TV_NEED_TOOL(path)                                                        \
+  do {                                                                            \
+    if (access(path, X_OK) != 0) {                                                \
+      if (::tvtest::ToolsRequired()) FAIL() << (path) << " is missing";           \
+      GTEST_SKIP() << (path) << " is missing";                                    \
+    }                                                                             \
+  } while (0)
 
 // A bitmap of random pixels from a fixed seed.
 tv::Bitmap RandomBitmap(int32_t w, int32_t h, uint32_t seed);

@@ -1,39 +1,44 @@
 #include "app/ask_layer_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 
 #include "app/tr.h"
 
 namespace tv::app {
 
 TAskLayerDlg::TAskLayerDlg(QWidget* parent) : QDialog(parent) {
-  setFixedSize(313, 180);
   auto* bevel = new QFrame(this);
   bevel->setFrameShape(QFrame::StyledPanel);
-  bevel->setGeometry(8, 8, 297, 124);
   lblAsk = new QLabel(bevel);
-  lblAsk->setGeometry(10, 8, 277, 40);
   lblAsk->setWordWrap(true);
+  lblAsk->setMinimumWidth(lblAsk->fontMetrics().averageCharWidth() * 40);
   rdgpItems = new QGroupBox(bevel);
-  rdgpItems->setGeometry(10, 52, 277, 62);
   auto* grid = new QGridLayout(rdgpItems);
   for (int i = 0; i < 2; ++i) {
     items[i] = new QRadioButton(rdgpItems);
     grid->addWidget(items[i], 0, i);
   }
   items[0]->setChecked(true);
-  auto* ok = new QPushButton(Tr("OK"), this);
-  ok->setGeometry(143, 144, 75, 25);
+  auto* inner = new QVBoxLayout(bevel);
+  inner->addWidget(lblAsk);
+  inner->addWidget(rdgpItems);
+  auto* buttons = new QDialogButtonBox(this);
+  auto* ok = buttons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(Tr("Cancel"), this);
-  cancel->setGeometry(228, 144, 75, 25);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addButton(Tr("Cancel"), QDialogButtonBox::RejectRole);
+  auto* col = new QVBoxLayout(this);
+  col->addWidget(bevel);
+  col->addWidget(buttons);
+  col->setSizeConstraint(QLayout::SetFixedSize);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
 void TAskLayerDlg::Setup(const QString& caption, const QString& question, const QString& item0,
@@ -49,8 +54,8 @@ int TAskLayerDlg::ItemIndex() const { return items[1]->isChecked() ? 1 : 0; }
 
 void TAskLayerDlg::SetItemIndex(int index) { items[index == 1 ? 1 : 0]->setChecked(true); }
 
-int AskLayer(QWidget* parent, const QString& caption, const QString& question,
-             const QString& item0, const QString& item1) {
+int AskLayer(QWidget* parent, const QString& caption, const QString& question, const QString& item0,
+             const QString& item1) {
   TAskLayerDlg dlg(parent);
   dlg.Setup(caption, question, item0, item1);
   return dlg.exec() == QDialog::Accepted ? dlg.ItemIndex() : -1;

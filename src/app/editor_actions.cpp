@@ -30,8 +30,8 @@ QAction* EditorActions::Add(const CommandSpec& spec, std::function<void()> run) 
   a->setStatusTip(hint);
   if (!spec.Keys.isEmpty()) {
     a->setShortcuts(spec.Keys);
-    a->setToolTip(QStringLiteral("%1 (%2)").arg(
-        hint, spec.Keys.first().toString(QKeySequence::NativeText)));
+    a->setToolTip(
+        QStringLiteral("%1 (%2)").arg(hint, spec.Keys.first().toString(QKeySequence::NativeText)));
   } else {
     a->setToolTip(hint);
   }
@@ -40,7 +40,8 @@ QAction* EditorActions::Add(const CommandSpec& spec, std::function<void()> run) 
   a->setIconVisibleInMenu(false);
   host_->addAction(a);
   const QString caption = a->text();
-  connect(a, &QAction::triggered, this, [this, caption, run = std::move(run)] { Run(caption, run); });
+  connect(a, &QAction::triggered, this,
+          [this, caption, run = std::move(run)] { Run(caption, run); });
   actions_.push_back(a);
   entries_.push_back({a, nullptr, nullptr});
   return a;
@@ -129,8 +130,9 @@ bool EditorActions::Guard(const QString& caption, const std::function<void()>& f
   LastError = error;
   QString text = caption;
   text.remove(QLatin1Char('&'));
-  const QString message = text.isEmpty() ? error : TrFormat("%s: %s", text.toUtf8().constData(),
-                                                            error.toUtf8().constData());
+  const QString message =
+      text.isEmpty() ? error
+                     : TrFormat("%s: %s", text.toUtf8().constData(), error.toUtf8().constData());
   if (dialogs_) dialogs_->ShowError(Tr("Error"), message);
   return false;
 }

@@ -43,11 +43,11 @@ namespace tv::app {
 class EditorDialogs;
 
 struct CommandSpec {
-  const char* Id;                      // objectName, e.g. "acZoomIn"
-  const char* Caption;                 // menu text (translated through Tr)
-  const char* Hint = nullptr;          // tool tip and status hint; nullptr: the caption
-  QList<QKeySequence> Keys = {};       // the first one is shown in menus
-  const char* Icon = nullptr;          // freedesktop icon name (bundled fallback)
+  const char* Id;                 // objectName, e.g. "acZoomIn"
+  const char* Caption;            // menu text (translated through Tr)
+  const char* Hint = nullptr;     // tool tip and status hint; nullptr: the caption
+  QList<QKeySequence> Keys = {};  // the first one is shown in menus
+  const char* Icon = nullptr;     // freedesktop icon name (bundled fallback)
 };
 
 // The theme's icon of that freedesktop name, else our bundled drawing

@@ -49,6 +49,7 @@ class EditorContext {
   // Re-render the picture of the current page.
   virtual void RenderCurrent() = 0;
   virtual void SetStatusText(int panel, const QString& text) = 0;
+  virtual void SaveUndo(const PRasImage& layer) = 0;
 };
 
 }  // namespace tv::app

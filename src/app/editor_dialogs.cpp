@@ -48,9 +48,8 @@ int QtEditorDialogs::AskChoice(const QString& title, const QString& question, co
 std::optional<QString> QtEditorDialogs::AskText(const QString& title, const QString& label,
                                                 const QString& initial, bool password) {
   bool ok = false;
-  const QString text = QInputDialog::getText(parent_, title, label,
-                                             password ? QLineEdit::Password : QLineEdit::Normal,
-                                             initial, &ok);
+  const QString text = QInputDialog::getText(
+      parent_, title, label, password ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
   if (!ok) return std::nullopt;
   return text;
 }

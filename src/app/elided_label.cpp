@@ -14,12 +14,11 @@ TElidedLabel::TElidedLabel(int preferredWidth, QWidget* parent)
   setTextFormat(Qt::PlainText);
 }
 
-QSize TElidedLabel::sizeHint() const {
-  return {preferredWidth_, QLabel::sizeHint().height()};
-}
+QSize TElidedLabel::sizeHint() const { return {preferredWidth_, QLabel::sizeHint().height()}; }
 
 QSize TElidedLabel::minimumSizeHint() const {
-  return {fontMetrics().horizontalAdvance(QStringLiteral("MMM")), QLabel::minimumSizeHint().height()};
+  return {fontMetrics().horizontalAdvance(QStringLiteral("MMM")),
+          QLabel::minimumSizeHint().height()};
 }
 
 void TElidedLabel::paintEvent(QPaintEvent*) {

@@ -25,10 +25,10 @@ std::function<void()> TRasFrame::SaveViewState() {
     int displayMode;
     uint8_t actLyrDisplay;
   };
-  const State s{MainView,      NavView,        AllRect,     FWorkCanvas,  ActiveIndex,
-                CurrentPage(), ToolMode,       canvasFillColor_, canvasFontColor_, workCanvasOn_,
-                canvasFrameOn_, onlyInside_,   darkOutside_, alphaOn_,     showActLyrFrame_,
-                autoZoomSmall_, displayMode_,  actLyrDisplay_};
+  const State s{MainView,       NavView,      AllRect,          FWorkCanvas,      ActiveIndex,
+                CurrentPage(),  ToolMode,     canvasFillColor_, canvasFontColor_, workCanvasOn_,
+                canvasFrameOn_, onlyInside_,  darkOutside_,     alphaOn_,         showActLyrFrame_,
+                autoZoomSmall_, displayMode_, actLyrDisplay_};
   return [this, s] {
     MainView = s.main;
     NavView = s.nav;
@@ -63,7 +63,8 @@ void TRasFrame::BuildActions() {
   const auto key = [](QKeyCombination k) { return QKeySequence(k); };
 
   // ---- view (the Display > View menu and the tool bar)
-  a.Add({"acHomeKey", "Home", "Home Canvas", {key(Qt::Key_Home)}, "go-home"}, [this] { HomeKey(); });
+  a.Add({"acHomeKey", "Home", "Home Canvas", {key(Qt::Key_Home)}, "go-home"},
+        [this] { HomeKey(); });
   a.Add({"acHomeAll", "Home All", nullptr, {}, "zoom-fit-best"}, [this] { HomeAll(); });
   a.Add({"acHomeCanvas", "Home Canvas"}, [this] { HomeCanvas(); });
   a.Add({"acHomeActiveLayer", "Home Active Layer"}, [this] { HomeActiveLayer(); });
@@ -82,44 +83,61 @@ void TRasFrame::BuildActions() {
   a.Add({"acRefresh", "Refresh", nullptr, {}, "view-refresh"}, [this] { RefreshClick(); });
 
   // ---- display settings
-  a.AddCheck({"acCanvasFrame", "Canvas Frame On/Off"}, [this] { return canvasFrameOn_; },
-             [this] { CanvasFrameOnOffClick(); });
-  a.AddCheck({"acWorkCanvas", "WorkCanvas On/Off"}, [this] { return workCanvasOn_; },
-             [this] { WorkCanvasOnOffClick(); });
-  a.AddCheck({"acOnlyInside", "Show Only Inside WorkCanvas"}, [this] { return onlyInside_; },
-             [this] { ShowOnlyInsideClick(); });
-  a.AddCheck({"acDarkOutside", "Dark Outside WorkCanvas"}, [this] { return darkOutside_; },
-             [this] { DarkOutsideClick(); });
-  a.AddCheck({"acAlphaOn", "Alpha On/Off"}, [this] { return alphaOn_; },
-             [this] { AlphaOnOffClick(); });
-  a.AddCheck({"acActLyrFrame", "Active Layer Frame On/Off"}, [this] { return showActLyrFrame_; },
-             [this] { ActLyrFrameOnOffClick(); });
-  a.AddCheck({"acActLyrAlpha", "Alpha On/Off"}, [this] { return (actLyrDisplay_ & adAlpha) != 0; },
-             [this] { ActLyrAlphaOnOffClick(); });
-  a.AddCheck({"acActLyrMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
-             [this] { ActLyrMaskOnOffClick(); });
-  a.AddCheck({"acRealImage", "Real Image"}, [this] { return displayMode_ == kDisplayRealImage; },
-             [this] { SetDisplayMode(kDisplayRealImage); });
-  a.AddCheck({"acRectangle", "Rectangle"}, [this] { return displayMode_ == kDisplayRectangle; },
-             [this] { SetDisplayMode(kDisplayRectangle); });
+  a.AddCheck(
+      {"acCanvasFrame", "Canvas Frame On/Off"}, [this] { return canvasFrameOn_; },
+      [this] { CanvasFrameOnOffClick(); });
+  a.AddCheck(
+      {"acWorkCanvas", "WorkCanvas On/Off"}, [this] { return workCanvasOn_; },
+      [this] { WorkCanvasOnOffClick(); });
+  a.AddCheck(
+      {"acOnlyInside", "Show Only Inside WorkCanvas"}, [this] { return onlyInside_; },
+      [this] { ShowOnlyInsideClick(); });
+  a.AddCheck(
+      {"acDarkOutside", "Dark Outside WorkCanvas"}, [this] { return darkOutside_; },
+      [this] { DarkOutsideClick(); });
+  a.AddCheck(
+      {"acAlphaOn", "Alpha On/Off"}, [this] { return alphaOn_; }, [this] { AlphaOnOffClick(); });
+  a.AddCheck(
+      {"acActLyrFrame", "Active Layer Frame On/Off"}, [this] { return showActLyrFrame_; },
+      [this] { ActLyrFrameOnOffClick(); });
+  a.AddCheck(
+      {"acActLyrAlpha", "Alpha On/Off"}, [this] { return (actLyrDisplay_ & adAlpha) != 0; },
+      [this] { ActLyrAlphaOnOffClick(); });
+  a.AddCheck(
+      {"acActLyrMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
+      [this] { ActLyrMaskOnOffClick(); });
+  a.AddCheck(
+      {"acRealImage", "Real Image"}, [this] { return displayMode_ == kDisplayRealImage; },
+      [this] { SetDisplayMode(kDisplayRealImage); });
+  a.AddCheck(
+      {"acRectangle", "Rectangle"}, [this] { return displayMode_ == kDisplayRectangle; },
+      [this] { SetDisplayMode(kDisplayRectangle); });
   a.Add({"acSwitchDisplayMode", "Switch Display Mode", nullptr, {key(Qt::CTRL | Qt::Key_W)}},
         [this] {
           SetDisplayMode(displayMode_ == kDisplayRealImage ? kDisplayRectangle : kDisplayRealImage);
         });
-  a.AddCheck({"acOutputPreview", "Output Preview", nullptr, {}, "document-print-preview"},
-             [this] { return onlyInside_; }, [this] { tbWorkCanvasClick(); });
+  a.AddCheck(
+      {"acOutputPreview", "Output Preview", nullptr, {}, "document-print-preview"},
+      [this] { return onlyInside_; }, [this] { tbWorkCanvasClick(); });
   a.Add({"acActLyrDisplay", "Active Layer Display", nullptr, {}, "tollvane-active-layer"},
         [this] { tbActLyrDisplayClick(); });
-  a.AddCheck({"acRightPanel", "Left Panel Visible", "Left Panel On/Off", {}, "tollvane-panel"},
-             [this] { return RightPanelVisible(); }, [this] { RightPanelOnOffClick(); });
+  a.AddCheck(
+      {"acRightPanel", "Left Panel Visible", "Left Panel On/Off", {}, "tollvane-panel"},
+      [this] { return RightPanelVisible(); }, [this] { RightPanelOnOffClick(); });
+  // Shorter texts beside the tool bar icons.
   a.Get("acRightPanel")->setIconText(Tr("Panel"));
+  a.Get("acOutputPreview")->setIconText(Tr("Preview"));
+  a.Get("acActLyrDisplay")->setIconText(Tr("Active Layer"));
   // The navigator's own switches (they do not change the page).
-  a.AddCheck({"acNavMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
-             [this] { SetActLyrDisplay(actLyrDisplay_ ^ adMask); });
-  a.AddCheck({"acNavAlpha", "Alpha On/Off"}, [this] { return (actLyrDisplay_ & adAlpha) != 0; },
-             [this] { SetActLyrDisplay(actLyrDisplay_ ^ adAlpha); });
-  a.AddCheck({"acAutoZoomSmall", "Auto Zoom On/Off"}, [this] { return autoZoomSmall_; },
-             [this] { SetAutoZoomSmall(!autoZoomSmall_); });
+  a.AddCheck(
+      {"acNavMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
+      [this] { SetActLyrDisplay(actLyrDisplay_ ^ adMask); });
+  a.AddCheck(
+      {"acNavAlpha", "Alpha On/Off"}, [this] { return (actLyrDisplay_ & adAlpha) != 0; },
+      [this] { SetActLyrDisplay(actLyrDisplay_ ^ adAlpha); });
+  a.AddCheck(
+      {"acAutoZoomSmall", "Auto Zoom On/Off"}, [this] { return autoZoomSmall_; },
+      [this] { SetAutoZoomSmall(!autoZoomSmall_); });
 
   // ---- settings
   a.Add({"acDefineCanvasColor", "Define Canvas Color", nullptr, {}, "tollvane-canvas-color"},

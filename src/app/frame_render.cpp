@@ -176,8 +176,8 @@ void TRasFrame::pbRas1Render(TBasePaintboxRender*, Bitmap& b) {
   painter_->FillColor(b, pbRas1->BackGroundColor());
   if (Locked || LayerList.empty()) return;
   if (workCanvasOn_) {
-    const TRect w = ViewController().CanvasRectToView(
-        MainView, 0, 0, (FWorkCanvas.wWidth / 2) * 2, (FWorkCanvas.wHeight / 2) * 2);
+    const TRect w = ViewController().CanvasRectToView(MainView, 0, 0, (FWorkCanvas.wWidth / 2) * 2,
+                                                      (FWorkCanvas.wHeight / 2) * 2);
     painter_->DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
   }
   pbRasSmall->PaintNow();
@@ -200,8 +200,7 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
     vc.SetViewWindow(NavView, r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
                      b.Height());
   } else {
-    vc.SetViewWindow(NavView, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight, b.Width(),
-                     b.Height());
+    vc.SetViewWindow(NavView, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight, b.Width(), b.Height());
   }
   const TRect w = vc.CanvasRectToView(NavView, 0, 0, (FWorkCanvas.wWidth / 2) * 2,
                                       (FWorkCanvas.wHeight / 2) * 2);

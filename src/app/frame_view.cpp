@@ -80,7 +80,13 @@ void TRasFrame::PanDown() {
   RenderCurrent();
 }
 
+void TRasFrame::HomeTo(const TRect& window, TBasePaintboxRender* box) {
+  ViewController().SetViewWindow(MainView, window, box->width(), box->height());
+  homeWindow_ = window;
+}
+
 void TRasFrame::AfterViewChange() {
+  homeWindow_.reset();
   TRect bounds;
   if (manager_->GetImagesBounds(&LayerList, bounds)) ViewController().ClampCenter(MainView, bounds);
   SyncScrollBars();
@@ -88,17 +94,16 @@ void TRasFrame::AfterViewChange() {
 
 void TRasFrame::HomeAll() {
   if (LayerList.empty()) return;
-  const TRasViewControler& vc = ViewController();
   if (CurrentPage() == kPageAllLayers) {
     manager_->GetImagesBounds(&LayerList, AllRect);
     const int32_t m = HomeMargin(AllRect.Right - AllRect.Left, AllRect.Bottom - AllRect.Top);
-    vc.SetViewWindow(MainView, Grow(AllRect, m), pbRas->width(), pbRas->height());
+    HomeTo(Grow(AllRect, m), pbRas);
     pbRas->Render();
   } else {
     if (const PRasImage layer = ActiveLayer()) {
       const TRect r = RecordRect(*layer);
       const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
-      vc.SetViewWindow(MainView, Grow(r, m), pbRas1->width(), pbRas1->height());
+      HomeTo(Grow(r, m), pbRas1);
     }
     pbRas1->Render();
   }
@@ -106,16 +111,14 @@ void TRasFrame::HomeAll() {
 
 void TRasFrame::HomeCanvas() {
   if (LayerList.empty()) return;
-  const TRasViewControler& vc = ViewController();
   if (CurrentPage() == kPageAllLayers) {
     const int32_t m = HomeMargin(FWorkCanvas.wWidth, FWorkCanvas.wHeight);
-    vc.SetViewWindow(MainView, -m, -m, CheckedAdd(FWorkCanvas.wWidth, m),
-                     CheckedAdd(FWorkCanvas.wHeight, m), pbRas->width(), pbRas->height());
+    HomeTo({-m, -m, CheckedAdd(FWorkCanvas.wWidth, m), CheckedAdd(FWorkCanvas.wHeight, m)}, pbRas);
     pbRas->Render();
   } else {
     if (const PRasImage layer = ActiveLayer()) {
       const int32_t m = HomeMargin(layer->Width, layer->Height);
-      vc.SetViewWindow(MainView, Grow(RecordRect(*layer), m), pbRas1->width(), pbRas1->height());
+      HomeTo(Grow(RecordRect(*layer), m), pbRas1);
     }
     pbRas1->Render();
   }
@@ -128,7 +131,7 @@ void TRasFrame::HomeActiveLayer() {
   const TRect r = ImageRect(*layer);
   const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
   TBasePaintboxRender* box = CurrentBox();
-  ViewController().SetViewWindow(MainView, Grow(r, m), box->width(), box->height());
+  HomeTo(Grow(r, m), box);
   box->Render();
 }
 
@@ -203,8 +206,8 @@ void TRasFrame::SyncScrollBars() {
   };
   VScrollBar1->setValue(
       position(MainView.CenterY, AllRect.Top, AllRect.Bottom, std::max(VScrollBar1->maximum(), 1)));
-  HScrollBar1->setValue(position(MainView.CenterX, AllRect.Left, AllRect.Right,
-                                 std::max(HScrollBar1->maximum(), 1)));
+  HScrollBar1->setValue(
+      position(MainView.CenterX, AllRect.Left, AllRect.Right, std::max(HScrollBar1->maximum(), 1)));
   Locked = saved;
 }
 
@@ -214,22 +217,32 @@ void TRasFrame::ScrollBarsToView() {
     const double extent = std::abs(static_cast<double>(high) - low);
     return RoundToInt32(static_cast<long double>(pos) / max * extent + low);
   };
-  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1),
-                            AllRect.Top, AllRect.Bottom);
-  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1),
-                            AllRect.Left, AllRect.Right);
+  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1), AllRect.Top,
+                            AllRect.Bottom);
+  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1), AllRect.Left,
+                            AllRect.Right);
   ViewController().SetCenter(MainView, MainView.CenterX, MainView.CenterY);
+  homeWindow_.reset();
   RenderCurrent();
 }
 
 void TRasFrame::ViewportResized(TBasePaintboxRender* box) {
   if (box != CurrentBox() || box->width() < 1 || box->height() < 1) return;
-  // The scale and the centre stay; only the visible part grows or shrinks.
-  // (Fitting the old window into the new size shrank the picture on every
-  // maximise and restore.)
+  // Right after a Home command the home window is fitted again (the first
+  // Home runs before the window is maximised). Otherwise the scale and the
+  // centre stay and only the visible part grows or shrinks: fitting the
+  // old visible part into the new size shrank the picture on every
+  // maximise and restore.
   actions_->RunQuiet([&] {
-    ViewController().ResizeView(MainView, box->width(), box->height());
-    AfterViewChange();
+    if (homeWindow_) {
+      const TRect home = *homeWindow_;
+      ViewController().SetViewWindow(MainView, home, box->width(), box->height());
+      AfterViewChange();
+      homeWindow_ = home;
+    } else {
+      ViewController().ResizeView(MainView, box->width(), box->height());
+      AfterViewChange();
+    }
   });
 }
 
@@ -293,7 +306,8 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
   if (!Alone(ShiftState)) return;
   if (click) {
     if (button != Qt::LeftButton && button != Qt::RightButton) return;
-    const bool inCanvas = u.X >= 0 && u.Y >= 0 && u.X < FWorkCanvas.wWidth && u.Y < FWorkCanvas.wHeight;
+    const bool inCanvas =
+        u.X >= 0 && u.Y >= 0 && u.X < FWorkCanvas.wWidth && u.Y < FWorkCanvas.wHeight;
     const bool show = inCanvas && ToolMode != kFreeMode;
     if (show != showActLyrFrame_) SetShowActLyrFrame(show);
     if (ToolMode != kFreeMode || !inCanvas) return;
@@ -309,7 +323,8 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
   }
   if (button == Qt::LeftButton) {
     if (Locked) return;
-    vc.FitWindow(MainView, vc.ViewRectToCanvas(MainView, box->DownX, box->DownY, box->UpX, box->UpY));
+    vc.FitWindow(MainView,
+                 vc.ViewRectToCanvas(MainView, box->DownX, box->DownY, box->UpX, box->UpY));
     AfterViewChange();
     box->Render();
   } else if (button == Qt::RightButton) {

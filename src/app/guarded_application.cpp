@@ -1,5 +1,6 @@
 #include "app/guarded_application.h"
 
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 
@@ -8,6 +9,8 @@
 namespace tv::app {
 
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // The program's own icon (our drawing), for every window and dialog.
+  setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
   OnUnhandled = [](const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), Tr("Error"), message);
   };
@@ -23,8 +26,13 @@ bool TGuardedApplication::notify(QObject* receiver, QEvent* e) {
     error = Tr("Unknown error");
   }
   // Shown after the handler unwound, so the message box's own events run
-  // in a clean state.
-  if (OnUnhandled) OnUnhandled(error);
+  // in a clean state; one box at a time (a failing repaint behind the box
+  // would otherwise open another for every paint event).
+  if (OnUnhandled && !showing_) {
+    showing_ = true;
+    OnUnhandled(error);
+    showing_ = false;
+  }
   return false;
 }
 

@@ -17,6 +17,9 @@ class TGuardedApplication : public QApplication {
 
   // Shows the message; the default is a message box. Tests replace it.
   std::function<void(const QString& message)> OnUnhandled;
+
+ private:
+  bool showing_ = false;
 };
 
 }  // namespace tv::app

@@ -6,6 +6,9 @@
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
+#include "app/frame_brushes.h"
+#include "app/frame_edit.h"
+#include "app/help_commands.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
 #include "model/app_info.h"
@@ -32,6 +35,7 @@ void TMainForm::BuildMenus() {
 
   mnuFile = menuBar()->addMenu(Tr("File"));
   mnuFile->addAction(a.Get("acExit"));
+  frame_->Edit().FillMenu(menuBar()->addMenu(Tr("Edit")));  // frame_edit.cpp
 
   mnuSettings = menuBar()->addMenu(Tr("Settings"));
   mnuSettings->addAction(a.Get("acDefineCanvasColor"));
@@ -47,7 +51,8 @@ void TMainForm::BuildMenus() {
   view->addAction(a.Get("acZoomIn"));
   view->addAction(a.Get("acZoomOut"));
   view->addSeparator();
-  for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"}) view->addAction(a.Get(id));
+  for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"})
+    view->addAction(a.Get(id));
   QMenu* canvas = mnuDisplay->addMenu(Tr("Canvas"));
   for (const char* id : {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"})
     canvas->addAction(a.Get(id));
@@ -61,6 +66,8 @@ void TMainForm::BuildMenus() {
   mnuDisplay->addAction(a.Get("acRightPanel"));
   for (QMenu* m : {mnuDisplay, canvas, mode})
     connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
+  frame_->Brushes().FillMenu(menuBar()->addMenu(Tr("Brush")));  // frame_brushes.cpp
+  AddHelpMenu(menuBar()->addMenu(Tr("Help")), a);               // help_commands.cpp
 }
 
 void TMainForm::showEvent(QShowEvent* e) {

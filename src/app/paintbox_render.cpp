@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -243,7 +243,8 @@ void TBasePaintboxRender::mouseReleaseEvent(QMouseEvent* e) {
       lineStarted_ = true;
       lineStart_ = lineEnd_ = {UpX, UpY};
     } else {
-      if (lineDrawn_ && canDraw) update(XorLine(lineStart_, lineEnd_, drawColor_).adjusted(-1, -1, 1, 1));
+      if (lineDrawn_ && canDraw)
+        update(XorLine(lineStart_, lineEnd_, drawColor_).adjusted(-1, -1, 1, 1));
       lineStarted_ = lineDrawn_ = false;
     }
   }

@@ -1,5 +1,6 @@
 #include "app/progress_dialog.h"
 
+#include <QBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -10,16 +11,14 @@ namespace tv::app {
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const QRect& r, const char* colour, const QString& text) {
+QLabel* MakeLabel(QWidget* parent, const char* colour, const QString& text) {
   auto* l = new QLabel(text, parent);
-  l->setGeometry(r);
   l->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(colour)));
   return l;
 }
 
-QProgressBar* MakeBar(QWidget* parent, const QRect& r) {
+QProgressBar* MakeBar(QWidget* parent) {
   auto* b = new QProgressBar(parent);
-  b->setGeometry(r);
   b->setRange(0, 100);
   b->setValue(0);
   b->setTextVisible(false);
@@ -32,16 +31,33 @@ TGProgressDlg::TGProgressDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowStaysOnTopHint) {
   setWindowTitle(Tr("Progress Bar"));
-  setFixedSize(515, 163);
-  lblMain = MakeLabel(this, {16, 16, 489, 17}, "navy", Tr("Main Progress"));
-  PrgsBarMain = MakeBar(this, {16, 40, 489, 25});
-  lblSub = MakeLabel(this, {16, 80, 481, 16}, "navy", Tr("Sub Progress"));
-  PrgsBarSub = MakeBar(this, {16, 104, 489, 25});
-  lblElapse = MakeLabel(this, {16, 141, 249, 13}, "green", Tr("Elapsed Time: "));
-  lblRemain = MakeLabel(this, {344, 141, 153, 13}, "blue", Tr("Remain Time: "));
+  lblMain = MakeLabel(this, "navy", Tr("Main Progress"));
+  PrgsBarMain = MakeBar(this);
+  lblSub = MakeLabel(this, "navy", Tr("Sub Progress"));
+  PrgsBarSub = MakeBar(this);
+  lblElapse = MakeLabel(this, "green", Tr("Elapsed Time: "));
+  lblRemain = MakeLabel(this, "blue", Tr("Remain Time: "));
   lblDebug = new QLabel(this);
-  lblDebug->move(248, 80);
   lblDebug->hide();
+  for (QWidget* w : {static_cast<QWidget*>(lblMain), static_cast<QWidget*>(lblSub)})
+    w->setMinimumWidth(w->fontMetrics().averageCharWidth() * 60);
+  auto* col = new QVBoxLayout(this);
+  col->setContentsMargins(16, 16, 16, 10);
+  col->addWidget(lblMain);
+  col->addWidget(PrgsBarMain);
+  auto* subRow = new QHBoxLayout;
+  subRow->addWidget(lblSub, 1);
+  subRow->addWidget(lblDebug);
+  col->addSpacing(8);
+  col->addLayout(subRow);
+  col->addWidget(PrgsBarSub);
+  auto* times = new QHBoxLayout;
+  times->addWidget(lblElapse);
+  times->addStretch(1);
+  times->addWidget(lblRemain);
+  col->addSpacing(4);
+  col->addLayout(times);
+  col->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void TGProgressDlg::ShowInFront() {

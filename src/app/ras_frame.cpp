@@ -1,9 +1,11 @@
 // Construction and layout of the editor frame, and the active layer.
+#include "app/ras_frame.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -20,8 +22,9 @@
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
 #include "app/elided_label.h"
+#include "app/frame_brushes.h"
+#include "app/frame_edit.h"
 #include "app/paintbox_render.h"
-#include "app/ras_frame.h"
 #include "app/tab_control_color.h"
 #include "app/tr.h"
 #include "engine/diagnostics.h"
@@ -48,6 +51,8 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
   BuildActions();
+  brushes_ = new TBrushCommands(*this);
+  edit_ = new TEditCommands(*this);
   BuildToolBar();
   outer->addWidget(ctrbarRas);
   spV = new QSplitter(Qt::Horizontal, this);
@@ -62,6 +67,24 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   BuildStatusBar();
   outer->addWidget(StatusBar1);
   setFocusPolicy(Qt::StrongFocus);
+  // The component names, which the language files key on.
+  const std::pair<QObject*, const char*> names[] = {{pgRas, "pgRas"},
+                                                    {tsAllLayers, "tsAllLayers"},
+                                                    {tsActLayer, "tsActLayer"},
+                                                    {pbRas, "pbRas"},
+                                                    {pbRas1, "pbRas1"},
+                                                    {pbRasSmall, "pbRasSmall"},
+                                                    {VScrollBar1, "VScrollBar1"},
+                                                    {HScrollBar1, "HScrollBar1"},
+                                                    {tcActLyr, "tcActLyr"},
+                                                    {spV, "spV"},
+                                                    {tkbarAlpha, "tkbarAlpha"},
+                                                    {edAlpha, "edAlpha"},
+                                                    {StatusBar1, "StatusBar1"},
+                                                    {pmCanvas, "pmCanvas"},
+                                                    {pmDisplay, "pmDisplay"},
+                                                    {pmActLyrDisplay, "pmActLyrDisplay"}};
+  for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
   actions_->RefreshStates();
 }
 
@@ -102,7 +125,7 @@ QToolButton* MenuButton(QToolBar* bar, QAction* action, QMenu* menu) {
   b->setDefaultAction(action);
   b->setMenu(menu);
   b->setPopupMode(QToolButton::MenuButtonPopup);
-  b->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   bar->addWidget(b);
   return b;
 }

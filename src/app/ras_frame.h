@@ -19,14 +19,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/editor_context.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 #include "engine/view_control.h"
-#include "app/editor_context.h"
 #include "model/command_line.h"
 
 class QLabel;
@@ -50,6 +51,8 @@ class TRasProcessor;
 namespace tv::app {
 
 class TBasePaintboxRender;
+class TBrushCommands;
+class TEditCommands;
 class TTabControlColor;
 class TGProgressDlg;
 class EditorActions;
@@ -93,6 +96,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void LayersChanged() override;
   void RenderCurrent() override;
   void SetStatusText(int panel, const QString& text) override;
+  void SaveUndo(const PRasImage& layer) override;
 
   // Replaces the dialogs (tests answer them); nullptr restores the real ones.
   void SetDialogs(EditorDialogs* dialogs);
@@ -256,6 +260,10 @@ class TRasFrame : public QWidget, public EditorContext {
   // Moves the pointer to the centre of a box (after a click zoom).
   void CenterPointer(TBasePaintboxRender* box);
 
+  // ---- brushes, clipboard, undo (frame_brushes.cpp, frame_edit.cpp)
+  TBrushCommands& Brushes() const { return *brushes_; }
+  TEditCommands& Edit() const { return *edit_; }
+
   // Fired after the panels changed their layout (full view, right panel).
   std::function<void(TRasFrame*)> OnInterfaceRefresh;
 
@@ -274,6 +282,9 @@ class TRasFrame : public QWidget, public EditorContext {
   void BuildPages();
   void BuildRightPanel();
   void BuildStatusBar();
+  // A Home command's view: the window is remembered until the view changes
+  // otherwise, so that a resize fits it again.
+  void HomeTo(const TRect& window, TBasePaintboxRender* box);
   // The view and display state a failed command puts back.
   std::function<void()> SaveViewState();
   void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
@@ -308,6 +319,8 @@ class TRasFrame : public QWidget, public EditorContext {
   std::unique_ptr<QtEditorDialogs> qtDialogs_;
   EditorDialogs* dialogs_;
   EditorActions* actions_;
+  TBrushCommands* brushes_;
+  TEditCommands* edit_;
   TGProgressDlg* progress_ = nullptr;
   bool eventsBound_ = false;
 
@@ -323,6 +336,7 @@ class TRasFrame : public QWidget, public EditorContext {
   bool showActLyrFrame_;
   uint8_t actLyrDisplay_;
   bool autoZoomSmall_ = true;
+  std::optional<TRect> homeWindow_;
 
   // Dark Outside scratch bitmaps.
   Bitmap darkA_;

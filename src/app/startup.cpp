@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/frame_brushes.h"
 #include "app/progress_dialog.h"
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
@@ -60,8 +61,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
     }
     frame.FWorkCanvas = {outcome.WorkWidth, outcome.WorkHeight};
   }
-  // The brush library is loaded here once brushes exist; it starts empty.
-  frame.BrushList.clear();
+  frame.Brushes().Load();
   if (frame.LayerList.empty() && !s.SamplePath.empty()) {
     if (manager.LoadRisFile(s.SamplePath, frame.LayerList)) {
       frame.FitCanvasToLayers();
@@ -81,6 +81,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
 void ShutdownFrame(TRasFrame& frame) {
   frame.UnbindManagerEvents();
   frame.WriteSettings(Settings());
+  frame.Brushes().Save();
 }
 
 }  // namespace tv::app

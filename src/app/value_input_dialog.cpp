@@ -1,6 +1,9 @@
 #include "app/value_input_dialog.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -31,25 +34,35 @@ std::optional<int> RoundToInt(double v) {
 }  // namespace
 
 TRasValueInputDlg::TRasValueInputDlg(QWidget* parent) : QDialog(parent) {
-  setFixedSize(293, 106);
+  // Captions and boxes on the left, OK and Cancel on the right, as before,
+  // but in layouts so that longer translated texts fit.
   lbl1 = new QLabel(this);
-  lbl1->setGeometry(8, 12, 60, 21);
   ed1 = new TezEdit(this);
-  ed1->setGeometry(72, 10, 113, 23);
   lbl2 = new QLabel(this);
-  lbl2->setGeometry(8, 44, 60, 21);
   ed2 = new TezEdit(this);
-  ed2->setGeometry(72, 42, 113, 23);
+  lbl1->setBuddy(ed1);
+  lbl2->setBuddy(ed2);
+  for (TezEdit* ed : {ed1, ed2})
+    ed->setMinimumWidth(ed->fontMetrics().horizontalAdvance(QStringLiteral("-0000000000")) + 12);
   ckbxRemainRatio = new QCheckBox(Tr("Remain Ratio"), this);
-  ckbxRemainRatio->setGeometry(8, 76, 140, 22);
   ckbxRemainRatio->setChecked(true);
-  auto* ok = new QPushButton(Tr("OK"), this);
-  ok->setGeometry(200, 10, 85, 25);
+  auto* form = new QGridLayout;
+  form->addWidget(lbl1, 0, 0);
+  form->addWidget(ed1, 0, 1);
+  form->addWidget(lbl2, 1, 0);
+  form->addWidget(ed2, 1, 1);
+  form->addWidget(ckbxRemainRatio, 2, 0, 1, 2);
+  form->setColumnStretch(1, 1);
+  auto* buttons = new QDialogButtonBox(Qt::Vertical, this);
+  auto* ok = buttons->addButton(Tr("OK"), QDialogButtonBox::AcceptRole);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(Tr("Cancel"), this);
-  cancel->setGeometry(200, 42, 85, 25);
-  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  buttons->addButton(Tr("Cancel"), QDialogButtonBox::RejectRole);
+  auto* row = new QHBoxLayout(this);
+  row->addLayout(form, 1);
+  row->addWidget(buttons, 0, Qt::AlignTop);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(ed1, &QLineEdit::textChanged, this, [this] {
     if (ed1->hasFocus()) ed1Change();
   });
@@ -65,13 +78,15 @@ void TRasValueInputDlg::SetValue2(int value) { ed2->setText(QString::number(valu
 
 int TRasValueInputDlg::GetValue1() const {
   const auto v = ParseInteger(ed1->text());
-  if (!v) throw std::invalid_argument("'" + ed1->text().toStdString() + "' is not a valid integer value");
+  if (!v)
+    throw std::invalid_argument("'" + ed1->text().toStdString() + "' is not a valid integer value");
   return *v;
 }
 
 int TRasValueInputDlg::GetValue2() const {
   const auto v = ParseInteger(ed2->text());
-  if (!v) throw std::invalid_argument("'" + ed2->text().toStdString() + "' is not a valid integer value");
+  if (!v)
+    throw std::invalid_argument("'" + ed2->text().toStdString() + "' is not a valid integer value");
   return *v;
 }
 

@@ -1,8 +1,15 @@
 #include "engine/ras_image.h"
 
+#include <atomic>
+
 #include "engine/checked.h"
 
 namespace tv {
+
+uint64_t TRasImage::NextRasImageUid() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 TRect ImageRect(const TRasImage& layer) {
   const int32_t w = layer.Image ? layer.Image->Width() : 0;

@@ -33,6 +33,13 @@ struct TRasImage {
   std::unique_ptr<Bitmap> Image;
   std::unique_ptr<Bitmap> Mask;
   int32_t FileSize = 0;
+  // Which record this is, for as long as the program runs: never stored,
+  // never copied (CopyImage gives the pixels, not the identity). Undo finds
+  // its layer by it, since names repeat.
+  const uint64_t Uid = NextRasImageUid();
+
+ private:
+  static uint64_t NextRasImageUid();
 };
 
 using PRasImage = TRasImage*;

@@ -84,21 +84,23 @@ bool ScriptedDialogs::Confirm(const QString& title, const QString& question) {
   return v;
 }
 
-std::optional<std::pair<int, int>> ScriptedDialogs::InputTwoValues(const tv::app::TwoValueRequest& r) {
+std::optional<std::pair<int, int>> ScriptedDialogs::InputTwoValues(
+    const tv::app::TwoValueRequest& r) {
   TwoValueRequests.push_back(r);
   std::optional<std::pair<int, int>> v;
   if (!Take(TwoValues, v)) Unexpected << "InputTwoValues " + r.Title;
   return v;
 }
 
-int ScriptedDialogs::AskChoice(const QString& title, const QString&, const QString&, const QString&) {
+int ScriptedDialogs::AskChoice(const QString& title, const QString&, const QString&,
+                               const QString&) {
   int v = -1;
   if (!Take(Choices, v)) Unexpected << "AskChoice " + title;
   return v;
 }
 
-std::optional<QString> ScriptedDialogs::AskText(const QString& title, const QString&, const QString&,
-                                                bool) {
+std::optional<QString> ScriptedDialogs::AskText(const QString& title, const QString&,
+                                                const QString&, bool) {
   std::optional<QString> v;
   if (!Take(Texts, v)) Unexpected << "AskText " + title;
   return v;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "app/editor_dialogs.h"
-
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"

@@ -89,6 +89,36 @@ class DialogsTest : public QObject {
     QCOMPARE(ed.text(), QString("-2."));
   }
 
+  // The dialogs are laid out by Qt: a translation twice as long still
+  // shows whole, and no control overlaps another.
+  void LongerTextsFitTheDialogs() {
+    const QString longText = QStringLiteral("Breite der Arbeitsfläche in Bildpunkten");
+    TRasValueInputDlg value;
+    value.SetCaption1(longText);
+    value.SetCaption2(longText);
+    value.ckbxRemainRatio->setText(longText + longText);
+    TAskLayerDlg ask;
+    ask.Setup(longText, longText + longText + longText, longText, longText);
+    for (QDialog* dlg : {static_cast<QDialog*>(&value), static_cast<QDialog*>(&ask)}) {
+      dlg->show();
+      QVERIFY(QTest::qWaitForWindowExposed(dlg));
+      const auto controls = dlg->findChildren<QWidget*>();
+      for (QWidget* w : controls) {
+        if (!w->isVisible()) continue;
+        if (auto* l = qobject_cast<QLabel*>(w); l && !l->wordWrap())
+          QVERIFY2(l->width() >= l->sizeHint().width(), qPrintable(l->text()));
+        if (auto* c = qobject_cast<QCheckBox*>(w))
+          QVERIFY2(c->width() >= c->sizeHint().width(), qPrintable(c->text()));
+        if (auto* r = qobject_cast<QRadioButton*>(w))
+          QVERIFY2(r->width() >= r->sizeHint().width(), qPrintable(r->text()));
+        const QRect inDialog(w->mapTo(dlg, QPoint(0, 0)), w->size());
+        QVERIFY2(dlg->rect().contains(inDialog),
+                 qPrintable(w->objectName() + w->metaObject()->className()));
+      }
+      dlg->hide();
+    }
+  }
+
   void ValueDialogRatioCoupling() {
     TRasValueInputDlg dlg;
     dlg.SetValue1(800);

@@ -2,6 +2,8 @@
 // keys; the guard that ends a failing command, restores the state and shows
 // the error; the application's safety net for other handlers.
 #include <QAction>
+#include <QLayout>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -23,15 +25,19 @@ using namespace tv::app;
 
 namespace {
 
-// A widget whose handler fails, as a slot outside the command path might.
-class ThrowingWidget : public QWidget {
- protected:
-  void mousePressEvent(QMouseEvent*) override { throw ArithmeticError("Integer overflow"); }
+// An object whose event handler fails, as a handler outside the command
+// path might.
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw ArithmeticError("Integer overflow");
+    return QObject::event(e);
+  }
 };
 
 bool SameView(const TViewRec& a, const TViewRec& b) {
-  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect &&
-         a.CenterX == b.CenterX && a.CenterY == b.CenterY && a.Scale == b.Scale;
+  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect && a.CenterX == b.CenterX &&
+         a.CenterY == b.CenterY && a.Scale == b.Scale;
 }
 
 }  // namespace
@@ -108,7 +114,8 @@ class EditorCommandsTest : public QObject {
       return;
     }
     QCOMPARE(dialogs_.Errors.size(), 1);
-    QVERIFY2(dialogs_.Errors[0].contains(message, Qt::CaseInsensitive), qPrintable(dialogs_.Errors[0]));
+    QVERIFY2(dialogs_.Errors[0].contains(message, Qt::CaseInsensitive),
+             qPrintable(dialogs_.Errors[0]));
     QCOMPARE(f_->FWorkCanvas, before);
     QVERIFY(SameView(f_->MainView, view));
     // The editor goes on: the next command works and renders.
@@ -124,8 +131,7 @@ class EditorCommandsTest : public QObject {
     const TViewRec view = f_->MainView;
     QVERIFY(!f_->Actions().Trigger("acZoomIn"));
     QCOMPARE(dialogs_.Errors.size(), 1);
-    QVERIFY2(dialogs_.Errors[0].startsWith("Zoom In: "),
-             qPrintable(dialogs_.Errors[0]));
+    QVERIFY2(dialogs_.Errors[0].startsWith("Zoom In: "), qPrintable(dialogs_.Errors[0]));
     QVERIFY(SameView(f_->MainView, view));
     QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{2000000000, 320}));
     f_->FWorkCanvas = {500, 400};
@@ -154,11 +160,13 @@ class EditorCommandsTest : public QObject {
     QVERIFY(zoomIn);
     QCOMPARE(zoomIn->text(), QString("Zoom In"));
     QCOMPARE(zoomIn->shortcut(), QKeySequence(Qt::Key_PageUp));
-    QVERIFY(zoomIn->toolTip().contains(QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText)));
+    QVERIFY(zoomIn->toolTip().contains(
+        QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText)));
     bool inMenu = false, onToolBar = false;
     for (QObject* o : zoomIn->associatedObjects()) {
       inMenu |= qobject_cast<QMenu*>(o) != nullptr;
-      onToolBar |= qobject_cast<QToolButton*>(o) != nullptr || qobject_cast<QToolBar*>(o) != nullptr;
+      onToolBar |=
+          qobject_cast<QToolButton*>(o) != nullptr || qobject_cast<QToolBar*>(o) != nullptr;
     }
     QVERIFY(inMenu);
     QVERIFY(onToolBar);
@@ -181,6 +189,26 @@ class EditorCommandsTest : public QObject {
         shown = b->defaultAction();
       QVERIFY2(!shown->icon().isNull(), qPrintable(shown->objectName()));
     }
+  }
+
+  // The arrow and page keys move the view, except while the layer list (or
+  // the opacity box) has the focus: then the list gets them.
+  void LayerListKeepsTheArrowKeys() {
+    auto* list = new QListWidget(f_->LayerPanelHost());
+    f_->LayerPanelHost()->layout()->addWidget(list);
+    list->addItems({"a", "b", "c"});
+    list->setCurrentRow(0);
+    list->show();
+    list->setFocus();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    const TViewRec view = f_->MainView;
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 1);
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QVERIFY(SameView(f_->MainView, view));
+    f_->MainBox()->setFocus();
+    QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
+    QVERIFY(f_->MainView.Scale < view.Scale);
   }
 
   // Check marks follow the state, whoever changed it.
@@ -207,10 +235,9 @@ class EditorCommandsTest : public QObject {
     QStringList shown;
     const auto saved = app->OnUnhandled;
     app->OnUnhandled = [&](const QString& m) { shown << m; };
-    ThrowingWidget w;
-    w.resize(50, 50);
-    w.show();
-    QTest::mouseClick(&w, Qt::LeftButton);
+    ThrowingObject o;
+    QEvent e(QEvent::User);
+    QVERIFY(!QCoreApplication::sendEvent(&o, &e));
     app->OnUnhandled = saved;
     QCOMPARE(shown, QStringList{"Integer overflow"});
     QVERIFY(f_->Actions().Trigger("acZoomOut"));

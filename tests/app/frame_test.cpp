@@ -256,7 +256,7 @@ class FrameTest : public QObject {
     TRasImageManager& m = f_->Manager();
     m.FreeImageList(f_->LayerList);
     for (int i = 0; i < 6; ++i)
-      f_->LayerList.push_back(testing::MakeLayer("L" + std::to_string(i), 300, 200, 30 * i, 20 * i,
+      f_->LayerList.push_back(testing::MakeLayer(std::string(1, char('A' + i)), 300, 200, 30 * i, 20 * i,
                                                  RGBColor(40 * i, 255 - 30 * i, 90), 128));
     f_->FitCanvasToLayers();
     f_->HomeCanvas();
@@ -293,6 +293,14 @@ class FrameTest : public QObject {
     QCOMPARE(f_->MainView.CenterX, before.CenterX);
     QCOMPARE(f_->MainView.CenterY, before.CenterY);
     QCOMPARE(f_->MainView.VisibleRect, before.VisibleRect);
+    // Right after a Home command a resize fits the home window again (the
+    // first Home runs before the window is maximised).
+    f_->HomeCanvas();
+    box->setFixedSize(900, 700);
+    TViewRec ref;
+    ViewController().SetViewWindow(ref, -10, -10, 510, 410, 900, 700);
+    QCOMPARE(f_->MainView.Scale, ref.Scale);
+    QCOMPARE(f_->MainView.VisibleRect, ref.VisibleRect);
   }
 
   // The whole window fits a 1024 x 700 screen: the status panels shrink

@@ -1,0 +1,213 @@
+// The frame's brush library: read at start-up and written at exit, the
+// Brushes menu, and the commands that make brushes from the active layer
+// or load and save a library file.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "app/editor_actions.h"
+#include "app/frame_brushes.h"
+#include "app/main_form.h"
+#include "app/ras_frame.h"
+#include "app/startup.h"
+#include "app_test_support.h"
+#include "engine/service.h"
+#include "model/brush_library.h"
+#include "model/ras_image_manager.h"
+
+using namespace tv;
+using namespace tv::app;
+
+namespace {
+
+// A w x h layer of one colour with a mask whose left half is 255, right half 0.
+std::unique_ptr<TRasImage> HalfMaskedLayer(const std::string& name, int w, int h, TColor c,
+                                           uint8_t alpha) {
+  auto layer = testing::MakeLayer(name, w, h, 3, 4, c, alpha);
+  const PixelBGR p = ColorToPixel(c);
+  layer->Mask = std::make_unique<Bitmap>(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* q = layer->Image->ScanLine(y) + 3 * x;
+      q[0] = p.B, q[1] = p.G, q[2] = p.R;
+      uint8_t* m = layer->Mask->ScanLine(y) + 3 * x;
+      m[0] = m[1] = m[2] = x < w / 2 ? 255 : 0;
+    }
+  return layer;
+}
+
+Bitmap RandomBitmap(int w, int h) {
+  Bitmap b(w, h);
+  testing::FillGradient(b, 0x336699);
+  return b;
+}
+
+QStringList MenuTexts(const QMenu* m) {
+  QStringList t;
+  for (const QAction* a : m->actions()) t << a->text();
+  return t;
+}
+
+}  // namespace
+
+class BrushCommandsTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir_;
+  std::string folder_;
+  std::unique_ptr<TMainForm> form_;
+  TRasFrame* f_ = nullptr;
+  testing::ScriptedDialogs dialogs_;
+
+  void Start() {
+    dialogs_ = testing::ScriptedDialogs();
+    form_ = std::make_unique<TMainForm>();
+    form_->ConfirmClose = false;
+    f_ = form_->RasFrame();
+    f_->SetDialogs(&dialogs_);
+    f_->Brushes().Folder = folder_;
+    StartFrame(*f_, FrameStartup{});
+  }
+
+ private slots:
+  void initTestCase() { Service<TRasImageManager>::Acquire(); }
+  void init() {
+    static int n = 0;
+    folder_ = dir_.filePath(QString("brushes%1/").arg(n++)).toStdString();
+    Start();
+  }
+  void cleanup() {
+    QVERIFY2(dialogs_.Unexpected.isEmpty(), qPrintable(dialogs_.Unexpected.join("; ")));
+    form_.reset();
+    f_ = nullptr;
+  }
+  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
+
+  void StartsWithTheBuiltInBrushAndTheLibrarySurvivesARestart() {
+    QCOMPARE(f_->BrushList.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString(kBuiltInBrushName));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 0);
+    QCOMPARE(f_->Brushes().BrushSource.Width, 64);
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), QStringList{kBuiltInBrushName});
+
+    auto layer = HalfMaskedLayer("leaf", 6, 4, RGBColor(200, 100, 50), 255);
+    f_->LayerList.push_back(std::move(layer));
+    f_->LayersChanged();
+    f_->SetActiveLayer(0);
+    f_->Actions().RefreshStates();
+    QVERIFY(f_->Actions().Trigger("acAddToBrushes"));
+    f_->BrushList[1]->Name = "Circle01";
+    ShutdownFrame(*f_);
+    form_.reset();
+
+    Start();
+    QCOMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 1);  // "Circle01" is preferred
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{kBuiltInBrushName, "Circle01"}));
+    // A menu item selects its brush for painting.
+    f_->ToolMode = kFreeMode;
+    f_->Brushes().BrushesMenu()->actions()[0]->trigger();
+    QCOMPARE(f_->Brushes().SelectedBrush(), 0);
+    QCOMPARE(f_->ToolMode, kImageBrushMode);
+  }
+
+  void AddActiveImageRendersTheLayerOnBlackWithAlphaAndMask() {
+    QVERIFY(!f_->Actions().Get("acAddToBrushes")->isEnabled());  // no layer
+    f_->LayerList.push_back(HalfMaskedLayer("leaf", 8, 3, RGBColor(200, 100, 50), 128));
+    f_->LayersChanged();
+    f_->SetActiveLayer(0);
+    f_->Actions().RefreshStates();
+    QVERIFY(f_->Actions().Get("acAddToBrushes")->isEnabled());
+    QVERIFY(f_->Actions().Trigger("acAddToBrushes"));
+    QCOMPARE(f_->BrushList.size(), size_t(2));
+    const TRasImage& b = *f_->BrushList[1];
+    QCOMPARE(QString::fromStdString(b.Name), QString("NewBrush_1"));
+    QCOMPARE(b.Image->Width(), 8);
+    // Round(v * 128 / 255) where the mask is 255, black where it is 0.
+    QCOMPARE(testing::PixelAt(*b.Image, 0, 0), (PixelBGR{25, 50, 100}));
+    QCOMPARE(testing::PixelAt(*b.Image, 7, 2), (PixelBGR{0, 0, 0}));
+    QCOMPARE(testing::PixelAt(*b.Mask, 0, 0), (PixelBGR{255, 255, 255}));
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()).size(), 2);
+
+    // Make Active Image as Brush asks first and leaves the library alone.
+    f_->ToolMode = kFreeMode;
+    dialogs_.Confirms = {false};
+    QVERIFY(f_->Actions().Trigger("acMakeBrush"));
+    QCOMPARE(f_->ToolMode, kFreeMode);
+    dialogs_.Confirms = {true};
+    QVERIFY(f_->Actions().Trigger("acMakeBrush"));
+    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource.Name), QString("leaf_2"));
+    QCOMPARE(testing::PixelAt(*f_->Brushes().BrushSource.Image, 1, 1), (PixelBGR{25, 50, 100}));
+    QCOMPARE(f_->BrushList.size(), size_t(2));
+  }
+
+  void SaveAndLoadBrushesThroughTheirDialogs() {
+    Bitmap wide(600, 200);
+    testing::FillGradient(wide, 0x102030);
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &wide, "/x/wide.bmp"));
+    f_->Actions().RefreshStates();
+    dialogs_.SaveFiles = {dir_.filePath("mine.txt")};
+    QVERIFY(f_->Actions().Trigger("acSaveBrushes"));
+    QVERIFY(QFileInfo::exists(dir_.filePath("mine.ris")));  // the extension is forced
+
+    f_->Manager().FreeImageList(f_->BrushList);
+    f_->BrushList.clear();
+    dialogs_.OpenFiles = {{dir_.filePath("mine.ris")}};
+    QVERIFY(f_->Actions().Trigger("acLoadBrushes"));
+    QCOMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(QString::fromStdString(f_->BrushList[1]->Name), QString("wide"));
+    QCOMPARE(f_->BrushList[1]->Image->Width(), 300);
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()).size(), 2);
+    QCOMPARE(f_->FLastOpenRoot, dir_.path().toStdString() + "/");
+    QVERIFY(!f_->Locked);
+
+    // Cancel changes nothing.
+    dialogs_.OpenFiles = {{}};
+    QVERIFY(f_->Actions().Trigger("acLoadBrushes"));
+    QCOMPARE(f_->BrushList.size(), size_t(2));
+  }
+
+  void TheLibraryIsReadAgainWhenItsFileChanges() {
+    f_->Brushes().ReloadDelayMs = 20;
+    const Bitmap extra = RandomBitmap(5, 5);
+    // Another program writes a library into the brush folder.
+    TRasImageList other;
+    QVERIFY(AddBrush(f_->Manager(), other, &extra, "/x/Star.bmp"));
+    QVERIFY(AddBrush(f_->Manager(), other, &extra, "/x/Circle01.bmp"));
+    QVERIFY(SaveBrushLibrary(f_->Manager(), folder_, other));
+    QTRY_COMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 1);
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{"Star", "Circle01"}));
+
+    // A picture dropped into the folder does not throw away a brush added since.
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &extra, "/x/Mine.bmp"));
+    QFile picture(QString::fromStdString(folder_) + "dropped.bmp");
+    QVERIFY(picture.open(QIODevice::WriteOnly));
+    picture.write("BM");
+    picture.close();
+    QTest::qWait(200);
+    QCOMPARE(f_->BrushList.size(), size_t(3));
+
+    // The file deleted: the built-in brush only.
+    QVERIFY(QFile::remove(QString::fromStdString(folder_) + "Brushes.ris"));
+    QTRY_COMPARE(f_->BrushList.size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString(kBuiltInBrushName));
+    f_->Manager().FreeImageList(other);
+  }
+
+  void BrushMenuInTheMainMenu() {
+    QMenu* brush = nullptr;
+    for (QAction* a : form_->menuBar()->actions())
+      if (a->text() == "Brush") brush = a->menu();
+    QVERIFY(brush);
+    const QStringList texts = MenuTexts(brush);
+    QCOMPARE(texts.first(), QString("Brushes"));
+    QVERIFY(texts.contains("Add Active Image To Brushes"));
+    QVERIFY(texts.contains("Load Brushes"));
+  }
+};
+
+QTEST_MAIN(BrushCommandsTest)
+#include "brush_commands_test.moc"
