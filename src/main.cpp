@@ -1,9 +1,8 @@
 // Entry point. With -Close the program runs the batch mode only: the editor
 // (and Qt with it) is a module opened only when a window is wanted, so a
 // batch run neither needs a display nor pays for loading Qt.
-#include <sys/stat.h>
-
 #include <cctype>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,9 +10,11 @@
 #include "engine/service.h"
 #include "model/app_info.h"
 #include "model/command_line.h"
+#include "model/file_status.h"
 #include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
 #include "model/streamed_flatten.h"
+#include "model/raster_manager.h"
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "editor_loader.h"
@@ -29,18 +30,17 @@ bool IsSwitch(const std::string& a, const char* name) {
   return true;
 }
 
-bool FileExists(const std::string& p) {
-  struct stat st;
-  return stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The batch mode reads the settings the editor saved (the canvas fill colour)
-// but never writes the file: a script must not change the user's settings.
-tv::TColor CanvasFillColourFromSettings() {
+// The batch mode reads the settings the editor saved (the canvas fill
+// colour, the picture limits) but never writes the file: a script must not
+// change the user's settings.
+tv::TColor ApplyBatchSettings() {
   std::string path = tv::SettingsFileName();
-  if (!FileExists(path)) path = tv::WorkFolder() + tv::AppName() + ".ini";
-  if (!FileExists(path)) return tv::clWhite;
+  if (!tv::IsPlainFile(path)) path = tv::WorkFolder() + tv::AppName() + ".ini";
+  if (!tv::IsPlainFile(path)) return tv::clWhite;
   tv::IniSettings ini(path);
+  if (!ini.LoadError().empty()) std::fprintf(stderr, "%s\n", ini.LoadError().c_str());
+  tv::TRasManager limits;
+  limits.LoadSettings(ini);
   return static_cast<tv::TColor>(ini.ReadInteger("TRasFrame", "FCanvasFillColor", tv::clWhite));
 }
 
@@ -54,8 +54,16 @@ int RunBatch(const std::vector<std::string>& args) {
   const auto show = [&help](const std::string& text, const std::string&) {
     if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
   };
-  const tv::CommandLineOutcome out =
-      tv::RunCommandLineStreamed(manager, args, layers, CanvasFillColourFromSettings(), show);
+  tv::CommandLineOutcome out;
+  try {
+    out = tv::RunCommandLineStreamed(manager, args, layers, ApplyBatchSettings(), show);
+  } catch (const std::exception& e) {
+    // The command reports its own failures; this is the last guard.
+    std::fprintf(stderr, "%s: the batch run stopped: %s\n", tv::AppName().c_str(), e.what());
+    manager.FreeImageList(layers);
+    tv::Service<tv::TRasImageManager>::Release();
+    return 1;
+  }
   for (const std::string& f : out.Parse.Failures) std::fprintf(stderr, "%s\n", f.c_str());
   if (!out.Parse.OutputPath.empty() && !out.OutputWritten)
     std::fprintf(stderr, "%s\n",
@@ -65,6 +73,28 @@ int RunBatch(const std::vector<std::string>& args) {
   tv::Service<tv::TRasImageManager>::Release();
   return out.ExitStatus();
 }
+
+#ifdef TOLLVANE_HAVE_GUI
+// Qt ends the process with a core dump when it finds no display; that case
+// is caught here. A platform that needs none (offscreen, vnc) counts.
+bool HasDisplay() {
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string();
+  };
+  const std::string platform = set("QT_QPA_PLATFORM");
+  if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+  return !set("DISPLAY").empty() || !set("WAYLAND_DISPLAY").empty();
+}
+
+// The batch work can stand in for the editor when it has something to do
+// that needs no window: an output to write or the help text to print.
+bool AsksForBatchWork(const std::vector<std::string>& args) {
+  for (const std::string& a : args)
+    if (IsSwitch(a, "-Out") || a.find("/?") != std::string::npos) return true;
+  return false;
+}
+#endif
 
 }  // namespace
 
@@ -83,7 +113,17 @@ int main(int argc, char** argv) {
     close = close || IsSwitch(a, "-Close");
   }
 #ifdef TOLLVANE_HAVE_GUI
-  if (!close) return tv::RunEditorModule(argc, argv);
+  if (!close) {
+    if (HasDisplay()) return tv::RunEditorModule(argc, argv);
+    if (!AsksForBatchWork(args)) {
+      std::fprintf(stderr,
+                   "%s: the editor needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                   "use -Close to run the batch mode alone\n",
+                   tv::AppName().c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "%s: no display: the batch work is done without the editor\n", tv::AppName().c_str());
+  }
 #endif
   // Without the editor the program ends after the batch work in any case.
   return RunBatch(args);

@@ -1,5 +1,8 @@
 #include "app/startup.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "app/frame_brushes.h"
 #include "app/progress_dialog.h"
 #include "engine/painter.h"
@@ -17,7 +20,8 @@ namespace tv::app {
 
 EditorServices::EditorServices() {
   ResolveSettingsFile();
-  InstallSettingsFile();
+  if (const std::string& why = InstallSettingsFile().LoadError(); !why.empty())
+    std::fprintf(stderr, "%s\n", why.c_str());
   Service<TRasProcessor>::Acquire();
   Service<TRasTransformer>::Acquire();
   Service<TRasManager>::Acquire();
@@ -44,8 +48,17 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
   frame.ReadSettings(Settings());
   CommandLineOutcome outcome;
   if (s.RunCommandLine) {
-    outcome = s.RunCommandLine(manager, s.Args, frame.LayerList, frame.CanvasFillColor(),
-                               s.ShowMessage);
+    // A project that throws (a layer position at the range's end, a canvas
+    // too large) must not end the editor: report it and start without it.
+    try {
+      outcome = s.RunCommandLine(manager, s.Args, frame.LayerList, frame.CanvasFillColor(),
+                                 s.ShowMessage);
+    } catch (const std::exception& e) {
+      manager.FreeImageList(frame.LayerList);
+      outcome = {};
+      outcome.Parse.Failures.push_back(e.what());
+      if (s.ShowMessage) s.ShowMessage("The command line could not be carried out.", e.what());
+    }
     frame.FWorkCanvas = {outcome.WorkWidth, outcome.WorkHeight};
   }
   frame.Brushes().Load();

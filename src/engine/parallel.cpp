@@ -142,6 +142,9 @@ void ParallelRows(int32_t rows, int64_t bytesPerRow,
   });
 }
 
+SerialThreadScope::SerialThreadScope() : outer_(t_inParallel) { t_inParallel = true; }
+SerialThreadScope::~SerialThreadScope() { t_inParallel = outer_; }
+
 void ParallelTasks(int n, const std::function<void(int)>& task) {
   if (n <= 0) return;
   if (WorkerCount() <= 1 || t_inParallel || n == 1) {

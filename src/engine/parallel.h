@@ -22,4 +22,18 @@ void ParallelRows(int32_t rows, int64_t bytesPerRow,
 // task must never wait for another to make progress.
 void ParallelTasks(int n, const std::function<void(int index)>& task);
 
+// While it lives, parallel loops started on this thread run on it alone. A
+// thread of its own that works beside a parallel job needs it: the pool
+// takes one job at a time, and that job may be waiting for this thread.
+class SerialThreadScope {
+ public:
+  SerialThreadScope();
+  ~SerialThreadScope();
+  SerialThreadScope(const SerialThreadScope&) = delete;
+  SerialThreadScope& operator=(const SerialThreadScope&) = delete;
+
+ private:
+  bool outer_;
+};
+
 }  // namespace tv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/parallel.h"
+#include "model/decode_budget.h"
 #include "model/image_limits.h"
 
 namespace tv {
@@ -156,15 +157,45 @@ FileResult ParseHeader(ByteSource& src, uint64_t start, Header& h, Palette& pal,
   return {};
 }
 
-bool Allocate(Bitmap& out, int32_t w, int32_t h) {
+// "" when the picture was allocated, else why not.
+std::string Allocate(Bitmap& out, int32_t w, int32_t h) {
+  if (std::string why = ReservePicture(w, h); !why.empty()) return why;
   try {
     out.SetPixelFormat(PixelFormat::Bit24);
     out.SetSize(w, h);
   } catch (const std::bad_alloc&) {
     out.Release();
-    return false;
+    return "not enough memory for the picture";
   }
-  return out.HasPixels();
+  return out.HasPixels() ? "" : "not enough memory for the picture";
+}
+
+// Walks an RLE stream without drawing: true when it reaches its end-of-bitmap
+// mark or the last row, false when the data stops short (a truncated file).
+// Nothing is allocated for a picture whose stream cannot hold it.
+bool RleStreamIsComplete(const std::vector<uint8_t>& d, bool rle4, int32_t height) {
+  int64_t r = 0;
+  size_t i = 0;
+  while (i + 1 < d.size()) {
+    if (r >= height - 1) return true;
+    const uint8_t c = d[i], v = d[i + 1];
+    i += 2;
+    if (c > 0) continue;
+    if (v == 0) {
+      ++r;
+    } else if (v == 1) {
+      return true;
+    } else if (v == 2) {
+      if (i + 1 >= d.size()) return false;
+      r += d[i + 1];
+      i += 2;
+    } else {
+      const size_t bytes = rle4 ? (v + 1u) / 2 : v;
+      if (i + bytes > d.size()) return false;
+      i += (bytes + 1) & ~size_t{1};
+    }
+  }
+  return r >= height - 1;
 }
 
 // Converts one file row (not 24-bit) to blue, green, red.
@@ -212,7 +243,7 @@ FileResult ReadUncompressed(ByteSource& src, const Header& h, const Palette& pal
   const uint64_t need = fileStride * (static_cast<uint64_t>(h.height) - 1) + lastRow;
   if (!src.Contains(h.dataOffset, need))
     return Fail(what, "the pixel data is truncated (" + std::to_string(need) + " bytes expected)");
-  if (!Allocate(out, h.width, h.height)) return Fail(what, "not enough memory for the picture");
+  if (const std::string why = Allocate(out, h.width, h.height); !why.empty()) return Fail(what, why);
 
   auto rowFor = [&](int32_t fileRow) {
     return out.ScanLine(h.topDown ? fileRow : h.height - 1 - fileRow);
@@ -261,7 +292,9 @@ FileResult ReadRle(ByteSource& src, const Header& h, const Palette& pal, Bitmap&
   }
   if (!src.ReadAt(h.dataOffset, d.data(), d.size()))
     return Fail(what, "the compressed data cannot be read");
-  if (!Allocate(out, h.width, h.height)) return Fail(what, "not enough memory for the picture");
+  if (!RleStreamIsComplete(d, h.compression == kBiRle4, h.height))
+    return Fail(what, "the compressed data ends before the last row (truncated)");
+  if (const std::string why = Allocate(out, h.width, h.height); !why.empty()) return Fail(what, why);
   // Pixels the stream skips (deltas, early ends) take palette entry 0.
   for (int32_t y = 0; y < h.height; ++y) {
     uint8_t* row = out.ScanLine(y);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 
 namespace tv {
@@ -82,14 +83,20 @@ bool FileSource::ReadSpansAt(uint64_t offset, uint8_t* const* dst, size_t count,
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
   data.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a pipe in a file's place is refused, not waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     error = std::strerror(errno);
     return false;
   }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "not a regular file";
+    error = "it is not a regular file";
+    ::close(fd);
+    return false;
+  }
+  if (st.st_size == 0) {
+    error = "the file is empty (0 bytes)";
     ::close(fd);
     return false;
   }
@@ -116,6 +123,19 @@ bool WriteAllAt(int fd, uint64_t offset, const void* data, size_t n) {
 bool WriteSpansAt(int fd, uint64_t offset, const uint8_t* const* spans, size_t count, size_t n) {
   if (count == 0 || n == 0) return true;
   return TransferSpans(::pwritev, fd, offset, const_cast<uint8_t* const*>(spans), count, n);
+}
+
+size_t MemoryCursor::Read(void* dst, size_t n) {
+  const size_t take = static_cast<size_t>(std::min<uint64_t>(n, Left()));
+  if (take) std::memcpy(dst, data + pos, take);
+  pos += take;
+  return take;
+}
+
+uint64_t MemoryCursor::Seek(int64_t offset, int whence) {
+  const uint64_t base = whence == SEEK_CUR ? pos : whence == SEEK_END ? size : 0;
+  pos = base + static_cast<uint64_t>(offset);  // past the end reads nothing
+  return pos;
 }
 
 }  // namespace tv

@@ -45,6 +45,20 @@ class FileSource final : public ByteSource {
   uint64_t size_;
 };
 
+// A read position in a block of memory, for the read callbacks of the codec
+// libraries: reads past the end give fewer bytes, never more.
+struct MemoryCursor {
+  const uint8_t* data = nullptr;
+  uint64_t size = 0;
+  uint64_t pos = 0;
+
+  uint64_t Left() const { return pos < size ? size - pos : 0; }
+  // Copies up to n bytes from the position on; returns how many.
+  size_t Read(void* dst, size_t n);
+  // As fseek (SEEK_SET, SEEK_CUR, SEEK_END); returns the new position.
+  uint64_t Seek(int64_t offset, int whence);
+};
+
 // Reads a whole regular file into memory; false with errno's text in error.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& error);
 

@@ -1,28 +1,38 @@
 #include "model/command_line.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstring>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
+#include <stdexcept>
 #include <thread>
 
 #include "engine/diagnostics.h"
 #include "engine/parallel.h"
 #include "model/app_info.h"
 #include "model/command_line_scan.h"
+#include "model/decode_budget.h"
+#include "model/file_status.h"
 #include "model/flatten.h"
+#include "model/image_limits.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
 
 namespace tv {
 
 namespace cmdline {
+
+// An exception that reached a command's boundary, as the reason of a failure.
+std::string ExceptionText(const std::exception& e) {
+  if (dynamic_cast<const std::bad_alloc*>(&e)) return "not enough memory";
+  return e.what();
+}
 
 bool EqualsNoCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
@@ -34,11 +44,6 @@ bool EqualsNoCase(const std::string& a, const char* b) {
 }
 
 namespace {
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string Expand(const std::string& arg) {
   std::error_code ec;
@@ -91,6 +96,7 @@ Step Scanner::Next(const std::string& arg) {
 namespace {
 
 using cmdline::EqualsNoCase;
+using cmdline::ExceptionText;
 using cmdline::IsProjectExtension;
 using cmdline::Scanner;
 using cmdline::Step;
@@ -128,7 +134,13 @@ class DecodeAhead {
       const size_t i = next_++;
       if (i >= paths_.size() || stop_) return;
       Bitmap b;
-      FileResult r = LoadRaster(paths_[i], b);
+      FileResult r;
+      try {
+        r = LoadRaster(paths_[i], b);
+      } catch (const std::exception& e) {
+        b.Release();
+        r = FileResult::Fail(FileErrorText("Load picture", paths_[i], ExceptionText(e)));
+      }
       std::lock_guard lock(m_);
       slots_[i].bitmap.Swap(b);
       slots_[i].result = std::move(r);
@@ -145,11 +157,6 @@ class DecodeAhead {
   std::mutex m_;
   std::condition_variable done_;
 };
-
-bool IsPlainFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 void SetAlpha(TRasImageList& list, size_t from, std::optional<uint8_t> alpha) {
   if (!alpha) return;
@@ -192,8 +199,12 @@ std::string CommandLineHelpForTerminal(const std::string& appName) {
 CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<std::string>& args,
                                   TRasImageList& list, const CommandLineMessageSink& show) {
   CommandLineState state;
+  DecodeBudgetScope budget;
   bool outputGiven = false;
+  bool outputPending = false;  // a -Out switch still waits for its value
   std::optional<uint8_t> alpha;
+  // Things asked for that were not done: reported, and the run ends with status 1.
+  auto warn = [&](const std::string& text) { state.Failures.push_back(text); };
 
   // Scan once to find the raster inputs and start decoding them.
   std::vector<std::string> rasterPaths;
@@ -202,7 +213,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
     Scanner scan;
     for (size_t i = 0; i < args.size(); ++i) {
       const Step s = scan.Next(args[i]);
-      if (s.kind == Step::Raster && IsPlainFile(s.path) && manager.IsAcceptedFile(s.path)) {
+      if (s.kind == Step::Raster && WhyNotReadableFile(s.path).empty() && manager.IsAcceptedFile(s.path)) {
         rasterSlot[i] = static_cast<long>(rasterPaths.size());
         rasterPaths.push_back(s.path);
       }
@@ -214,111 +225,167 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const Step s = scan.Next(arg);
-    switch (s.kind) {
-      case Step::Help:
-        state.HelpShown = true;
-        if (show) show(GetCommandLineHelp(AppName()), "");
-        break;
-      case Step::Switch:
-        if (EqualsNoCase(arg, "-Close")) state.Close = true;
-        break;
-      case Step::AlphaValue: {
-        char* end = nullptr;
-        const long v = std::strtol(arg.c_str(), &end, 10);
-        if (arg.empty() || *end != '\0' || v < 0 || v > 255)
-          state.Failures.push_back("-Alpha \"" + arg + "\": not an opacity from 0 to 255");
-        else
-          alpha = static_cast<uint8_t>(v);
-        break;
-      }
-      case Step::Folder: {
-        state.LastFolder = s.path;
-        const size_t before = list.size();
-        if (FileResult r = manager.ImportFolderFiles(s.path, list); !r)
-          state.Failures.push_back(r.Message());
-        SetAlpha(list, before, alpha);
-        break;
-      }
-      case Step::Project: {
-        state.LastInputPath = s.path;
-        if (FileResult r = manager.LoadProject(s.path, list); !r) state.Failures.push_back(r.Message());
-        break;
-      }
-      case Step::Raster: {
-        state.LastInputPath = s.path;
-        FileResult r;
-        if (rasterSlot[i] >= 0) {
-          auto layer = manager.NewRasImage();
-          r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image);
-          if (r) {
-            layer->Image->SetPixelFormat(PixelFormat::Bit24);
-            layer->FileName = s.path;
-            layer->FileSize = manager.GetFileSize(s.path);
-            layer->Name = FileBaseName(s.path);
-            layer->Width = layer->Image->Width();
-            layer->Height = layer->Image->Height();
-            if (alpha) layer->Alpha = *alpha;
-            list.push_back(std::move(layer));
+    if (s.kind == Step::Switch && outputPending) {
+      warn("-Out: no output file follows the switch");
+      outputPending = false;
+    }
+    // One value that fails in any way (even by an exception) is reported
+    // and skipped; the parse goes on with the next.
+    try {
+      switch (s.kind) {
+        case Step::Help:
+          state.HelpShown = true;
+          if (show) show(GetCommandLineHelp(AppName()), "");
+          if (arg != "/?")
+            warn("\"" + arg + "\" was taken as a help request (it contains \"/?\"), not as a file");
+          break;
+        case Step::Switch:
+          if (EqualsNoCase(arg, "-Close")) state.Close = true;
+          if (EqualsNoCase(arg, "-Out")) outputPending = true;
+          break;
+        case Step::AlphaValue: {
+          char* end = nullptr;
+          const long v = std::strtol(arg.c_str(), &end, 10);
+          if (arg.empty() || *end != '\0' || v < 0 || v > 255)
+            warn("-Alpha \"" + arg + "\": not an opacity from 0 to 255");
+          else
+            alpha = static_cast<uint8_t>(v);
+          break;
+        }
+        case Step::Folder: {
+          state.LastFolder = s.path;
+          const size_t before = list.size();
+          std::vector<std::string> skipped;
+          if (FileResult r = manager.ImportFolderFiles(s.path, list, &skipped); !r)
+            warn(r.Message());
+          else
+            for (const std::string& f : skipped) warn(f);
+          SetAlpha(list, before, alpha);
+          break;
+        }
+        case Step::Project: {
+          state.LastInputPath = s.path;
+          if (FileResult r = manager.LoadProject(s.path, list); !r) warn(r.Message());
+          break;
+        }
+        case Step::Raster: {
+          state.LastInputPath = s.path;
+          FileResult r;
+          if (rasterSlot[i] >= 0) {
+            auto layer = manager.NewRasImage();
+            r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image);
+            if (r) {
+              layer->Image->SetPixelFormat(PixelFormat::Bit24);
+              layer->FileName = s.path;
+              layer->FileSize = manager.GetFileSize(s.path);
+              layer->Name = FileBaseName(s.path);
+              layer->Width = layer->Image->Width();
+              layer->Height = layer->Image->Height();
+              if (alpha) layer->Alpha = *alpha;
+              list.push_back(std::move(layer));
+            }
+          } else {
+            // Missing or excluded: the import names the reason.
+            r = manager.ImportImage(s.path, list, true);
+            if (r) SetAlpha(list, list.size() - 1, alpha);
           }
-        } else {
-          // Missing or excluded: the import names the reason.
-          r = manager.ImportImage(s.path, list, true);
-          if (r) SetAlpha(list, list.size() - 1, alpha);
+          if (!r) warn(r.Message());
+          break;
         }
-        if (!r) state.Failures.push_back(r.Message());
-        break;
-      }
-      case Step::Mask: {
-        if (list.empty()) break;  // no layer to take it
-        if (FileResult r = manager.LoadMask(s.path, *list.back()); !r) {
-          state.Failures.push_back(r.Message());
-          if (show) show(s.path, r.Message());
+        case Step::Mask: {
+          if (list.empty()) {  // no layer to take it
+            warn(FileErrorText("Load mask", s.path, "there is no layer to take it (-Msk follows an input)"));
+            break;
+          }
+          if (FileResult r = manager.LoadMask(s.path, *list.back()); !r) {
+            warn(r.Message());
+            if (show) show(s.path, r.Message());
+          }
+          break;
         }
-        break;
+        case Step::Output:
+          outputGiven = true;
+          outputPending = false;
+          state.OutputPath = s.path;
+          break;
+        case Step::Ignored:
+          if (arg.size() > 1 && arg[0] == '-')
+            warn("\"" + arg + "\": unknown switch, ignored");
+          else if (!scan.ReadingInputs())
+            warn("\"" + arg + "\": a mask or output name needs an extension, ignored");
+          else
+            warn("\"" + arg + "\": no such folder (a name without a dot names a folder), ignored");
+          break;
       }
-      case Step::Output:
-        outputGiven = true;
-        state.OutputPath = s.path;
-        break;
-      case Step::Ignored:
-        break;
+    } catch (const std::exception& e) {
+      warn(FileErrorText("Load", s.path.empty() ? arg : s.path, ExceptionText(e)));
     }
   }
-  if (scan.ExpectingAlpha()) state.Failures.push_back("-Alpha: the opacity value is missing");
+  if (outputPending) warn("-Out: no output file follows the switch");
+  if (scan.ExpectingAlpha()) warn("-Alpha: the opacity value is missing");
   if (!outputGiven) state.OutputPath.clear();
   if (DebuggerAttached() && !state.HelpShown && show) show(GetCommandLineHelp(AppName()), "");
   return state;
 }
 
+namespace {
+
+// Writes the requested output; "" on success, else why nothing was written.
+std::string WriteOutput(TRasImageManager& manager, const std::string& path, TRasImageList& list,
+                        int64_t width, int64_t height, TColor canvasFillColour) {
+  // A project that cannot be saved cannot be written as a picture either:
+  // its extension is no picture format. Its own error names the cause.
+  if (IsProjectExtension(LowerExtension(path))) return manager.SaveProject(path, list).Message();
+  const char* op = "Write picture";
+  if (list.empty()) return FileErrorText(op, path, "there are no layers to write");
+  // The canvas obeys the limits of any picture, and it is decoded memory too.
+  const std::string canvas = "the work canvas of " + std::to_string(width) + " x " + std::to_string(height) +
+                             " pixels is too large: ";
+  if (const std::string why = CheckImageSize(width, height); !why.empty())
+    return FileErrorText(op, path, canvas + why);
+  if (const std::string why = ReservePicture(width, height); !why.empty())
+    return FileErrorText(op, path, canvas + why);
+  Bitmap picture;
+  if (!FlattenLayers(&picture, &list, static_cast<int32_t>(width), static_cast<int32_t>(height),
+                     canvasFillColour, false))
+    return FileErrorText(op, path, "there are no layers to write");
+  return SaveRaster(path, picture).Message();
+}
+
+}  // namespace
+
 CommandLineOutcome RunCommandLine(TRasImageManager& manager, const std::vector<std::string>& args,
                                   TRasImageList& list, TColor canvasFillColour,
                                   const CommandLineMessageSink& show) {
   CommandLineOutcome out;
+  DecodeBudgetScope budget;
   out.Parse = ParseCommandLine(manager, args, list, show);
-  TRect bounds{};
-  if (manager.GetImagesBounds(&list, bounds)) {
-    out.WorkWidth = std::abs(bounds.Right - bounds.Left);
-    out.WorkHeight = std::abs(bounds.Bottom - bounds.Top);
-  }
   const std::string& path = out.Parse.OutputPath;
-  if (path.empty()) return out;
-  if (IsProjectExtension(LowerExtension(path))) {
-    FileResult r = manager.SaveProject(path, list);
-    if (r) {
-      out.OutputWritten = true;
-      return out;
+  // No exception leaves the command: it becomes the reason the output was not written.
+  try {
+    TRect bounds{};
+    int64_t width = 0, height = 0;
+    if (manager.GetImagesBounds(&list, bounds)) {
+      // In 64 bits: the bounds of two far-apart layers need not fit 32.
+      width = std::abs(int64_t{bounds.Right} - bounds.Left);
+      height = std::abs(int64_t{bounds.Bottom} - bounds.Top);
+      if (width <= INT32_MAX && height <= INT32_MAX) {
+        out.WorkWidth = static_cast<int32_t>(width);
+        out.WorkHeight = static_cast<int32_t>(height);
+      }
     }
-    out.OutputError = r.Message();
+    if (!path.empty()) {
+      out.OutputError = WriteOutput(manager, path, list, width, height, canvasFillColour);
+      out.OutputWritten = out.OutputError.empty();
+    }
+  } catch (const std::exception& e) {
+    out.OutputWritten = false;
+    const std::string why = ExceptionText(e);
+    if (path.empty())
+      out.Parse.Failures.push_back("the work canvas cannot be measured: " + why);
+    else
+      out.OutputError = FileErrorText("Write picture", path, why);
   }
-  Bitmap picture;
-  if (!FlattenLayers(&picture, &list, out.WorkWidth, out.WorkHeight, canvasFillColour, false)) {
-    if (out.OutputError.empty())
-      out.OutputError = FileErrorText("Write picture", path, "there are no layers to write");
-    return out;
-  }
-  FileResult r = SaveRaster(path, picture);
-  out.OutputWritten = r.Ok();
-  if (!r) out.OutputError = r.Message();
   return out;
 }
 

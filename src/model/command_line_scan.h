@@ -18,6 +18,7 @@ class Scanner {
  public:
   Step Next(const std::string& arg);
   bool ExpectingAlpha() const { return expectAlpha_; }
+  bool ReadingInputs() const { return mode_ == Mode::Input; }
 
  private:
   enum class Mode { Input, Mask, Output };

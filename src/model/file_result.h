@@ -31,4 +31,11 @@ inline std::string FileErrorText(const std::string& operation, const std::string
   return operation + " \"" + path + "\": " + detail;
 }
 
+// The Boolean form of a result for the Boolean interfaces: the
+// message (empty on success) goes to the caller's LastError.
+inline bool KeepResult(std::string& lastError, const FileResult& r) {
+  lastError = r.Message();
+  return r.Ok();
+}
+
 }  // namespace tv

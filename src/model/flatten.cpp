@@ -2,6 +2,7 @@
 
 #include "engine/painter.h"
 #include "engine/service.h"
+#include "model/image_limits.h"
 #include "model/ras_image_manager.h"
 
 namespace tv {
@@ -9,6 +10,8 @@ namespace tv {
 bool FlattenLayers(Bitmap* bmp, const TRasImageList* list, int32_t width, int32_t height,
                    TColor fillColour, bool allLayers) {
   if (!bmp || !list || list->empty() || width <= 0 || height <= 0) return false;
+  // The canvas obeys the limits of any picture.
+  if (!CheckImageSize(width, height).empty()) return false;
   bmp->SetPixelFormat(PixelFormat::Bit24);
   bmp->SetSize(width, height);
   // A 1:1 view: a fitted window would scale the canvas by (w - 1) / w and

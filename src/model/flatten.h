@@ -13,7 +13,7 @@ namespace tv {
 // and paints the visible layers (every layer when allLayers) from the last
 // index up to 0, with opacity, mask and transparent colour. False, with the
 // bitmap untouched, when there is no bitmap, the list is empty or the size
-// is not positive.
+// is not positive or over the picture limits (CheckImageSize).
 bool FlattenLayers(Bitmap* bmp, const TRasImageList* list, int32_t width, int32_t height,
                    TColor fillColour, bool allLayers);
 

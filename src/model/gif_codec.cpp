@@ -8,25 +8,17 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/byte_source.h"
 #include "model/colour_quantiser.h"
+#include "model/decode_budget.h"
 #include "model/image_limits.h"
 
 namespace tv {
 
 namespace {
 
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
-};
-
 int ReadData(GifFileType* gif, GifByteType* dst, int n) {
-  auto* in = static_cast<Input*>(gif->UserData);
-  const size_t take = std::min(static_cast<size_t>(n < 0 ? 0 : n), in->size - in->pos);
-  std::memcpy(dst, in->data + in->pos, take);
-  in->pos += take;
-  return static_cast<int>(take);
+  return static_cast<int>(static_cast<MemoryCursor*>(gif->UserData)->Read(dst, n < 0 ? 0 : static_cast<size_t>(n)));
 }
 
 int WriteData(GifFileType* gif, const GifByteType* src, int n) {
@@ -81,7 +73,7 @@ FileResult DecodeFirstFrame(GifFileType* gif, Bitmap& out, const std::string& pa
   // The picture is the logical screen, grown to hold the frame when it lies outside.
   const int64_t w = std::max<int64_t>(gif->SWidth, int64_t{d.Left} + d.Width);
   const int64_t h = std::max<int64_t>(gif->SHeight, int64_t{d.Top} + d.Height);
-  if (const std::string why = CheckImageSize(w, h); !why.empty()) return Fail(op, path, why);
+  if (const std::string why = ReservePicture(w, h); !why.empty()) return Fail(op, path, why);
 
   uint8_t pal[256][3] = {};
   for (int i = 0; i < std::min(map->ColorCount, 256); ++i)
@@ -118,7 +110,7 @@ bool LooksLikeGif(const uint8_t* head, size_t n) {
 }
 
 FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::string& path) {
-  Input in{data, size, 0};
+  MemoryCursor in{data, size};
   int err = 0;
   GifFileType* gif = DGifOpen(&in, ReadData, &err);
   if (!gif) return Fail("Read GIF", path, GifError(err));

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "model/atomic_file.h"
+#include "model/file_status.h"
 
 namespace tv {
 
@@ -22,15 +23,21 @@ struct IniSettings::Impl {
 IniSettings::IniSettings(std::string path) : path_(std::move(path)), impl_(std::make_unique<Impl>()) {
   // "key=value" as other INI writers of these files write it.
   impl_->ini.SetSpaces(false);
-  if (Exists()) impl_->ini.LoadFile(path_.c_str());
+  struct stat st;
+  if (stat(path_.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (static_cast<uint64_t>(st.st_size) > kMaxSettingsFileSize) {
+    refused_ = true;
+    loadError_ = "Read settings \"" + path_ + "\": the file holds " + std::to_string(st.st_size) +
+                 " bytes, more than a settings file can (" + std::to_string(kMaxSettingsFileSize) +
+                 "); it is neither read nor changed";
+    return;
+  }
+  impl_->ini.LoadFile(path_.c_str());
 }
 
 IniSettings::~IniSettings() = default;
 
-bool IniSettings::Exists() const {
-  struct stat st;
-  return stat(path_.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool IniSettings::Exists() const { return IsPlainFile(path_); }
 
 bool IniSettings::HasKey(const std::string& section, const std::string& key) const {
   return impl_->ini.GetValue(section.c_str(), key.c_str(), nullptr) != nullptr;
@@ -108,6 +115,7 @@ void IniSettings::DeleteKey(const std::string& section, const std::string& key) 
 }
 
 bool IniSettings::Flush() {
+  if (refused_) return false;
   std::string data;
   if (impl_->ini.Save(data) < 0) return false;
   if (!WriteFileAtomically(path_, data.data(), data.size())) return false;

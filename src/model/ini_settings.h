@@ -1,6 +1,7 @@
 // The settings file: an INI file with case-insensitive sections and keys, so
 // files stay compatible with those written by other INI writers.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -8,9 +9,15 @@
 
 namespace tv {
 
+// A settings file is a few kilobytes; one larger than this is not read
+// (it would be held in memory whole) and never rewritten.
+inline constexpr uint64_t kMaxSettingsFileSize = 4u << 20;
+
 class IniSettings final : public SettingsStore {
  public:
-  // Reads the file when it exists; Flush writes it back atomically.
+  // Reads the file when it exists; Flush writes it back atomically. A file
+  // over kMaxSettingsFileSize is left alone: the settings keep their
+  // defaults, Flush writes nothing and LoadError() says why.
   explicit IniSettings(std::string path);
   ~IniSettings() override;
 
@@ -32,12 +39,16 @@ class IniSettings final : public SettingsStore {
   bool Flush() override;
   // Drops a key (secrets that must never stay in the file).
   void DeleteKey(const std::string& section, const std::string& key);
+  // Why the file was not read ("" when it was, or does not exist).
+  const std::string& LoadError() const { return loadError_; }
 
  private:
   struct Impl;
   std::string path_;
   std::unique_ptr<Impl> impl_;
   bool dirty_ = false;
+  bool refused_ = false;
+  std::string loadError_;
 };
 
 }  // namespace tv

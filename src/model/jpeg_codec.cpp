@@ -3,12 +3,14 @@
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 #include <csetjmp>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "model/decode_budget.h"
 #include "model/image_limits.h"
 
 namespace tv {
@@ -26,13 +28,54 @@ void OnError(j_common_ptr cinfo) {
   (*cinfo->err->format_message)(cinfo, e->message);
   longjmp(e->jump, 1);
 }
-void Quiet(j_common_ptr) {}  // warnings (e.g. premature end) are not printed
+void Quiet(j_common_ptr) {}  // nothing is printed
+
+// Warnings that mean pixel data is missing or lost end the read: a picture
+// that could not be read whole is an error, not grey fill. Others (extra
+// bytes between markers, say) leave the pixels intact.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level >= 0) return;
+  const int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_MUST_RESYNC)
+    OnError(cinfo);
+}
 
 void Install(ErrorManager& e) {
   jpeg_std_error(&e.pub);
   e.pub.error_exit = OnError;
+  e.pub.emit_message = OnMessage;
   e.pub.output_message = Quiet;
   e.message[0] = 0;
+}
+
+// Progressive files may hold any number of scans, and each scan walks the
+// whole picture: a few kilobytes of empty scans would take minutes. Usual
+// encoders write about ten; hand-made scripts stay well below the limit.
+constexpr int kMaxJpegScans = 100;
+
+struct ScanLimit {
+  jpeg_progress_mgr pub;
+  ErrorManager* err;
+};
+
+void CheckScans(j_common_ptr cinfo) {
+  auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number <= kMaxJpegScans) return;
+  auto* limit = reinterpret_cast<ScanLimit*>(cinfo->progress);
+  std::snprintf(limit->err->message, sizeof limit->err->message,
+                "the file has more than %d scans", kMaxJpegScans);
+  longjmp(limit->err->jump, 1);
+}
+
+// Every block of every component costs at least one bit of Huffman-coded
+// data, so a file shorter than that cannot hold the picture it declares
+// (arithmetic coding has no such floor).
+bool CanHoldBlocks(const jpeg_decompress_struct& cinfo, size_t size) {
+  if (cinfo.arith_code) return true;
+  uint64_t blocks = 0;
+  for (int c = 0; c < cinfo.num_components; ++c)
+    blocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+  return blocks <= uint64_t{size} * 8;
 }
 
 // Adobe CMYK JPEGs store inverted values: colour = C * K / 255.
@@ -47,17 +90,36 @@ void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w) {
 
 // The work between setjmp and any longjmp lives in its own frame with only
 // trivially destructible locals.
-bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, const uint8_t* data, size_t size,
-            Bitmap& out, std::string& why, std::vector<uint8_t>& cmykRow,
+bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, ScanLimit& limit, const uint8_t* data,
+            size_t size, Bitmap& out, std::string& why, std::vector<uint8_t>& cmykRow,
             const JpegRowsDone* rowsDone) {
   if (setjmp(err.jump)) {
     why = err.message;
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  limit.pub.progress_monitor = CheckScans;
+  limit.err = &err;
+  cinfo.progress = &limit.pub;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&cinfo, TRUE);
   why = CheckImageSize(cinfo.image_width, cinfo.image_height);
+  if (!why.empty()) return false;
+  if (!CanHoldBlocks(cinfo, size)) {
+    why = "the file is too short for the " + std::to_string(cinfo.image_width) + " x " +
+          std::to_string(cinfo.image_height) + " picture it declares (truncated)";
+    return false;
+  }
+  // A progressive picture keeps every coefficient until the end: 128 bytes
+  // a block beside the picture itself.
+  if (cinfo.progressive_mode) {
+    uint64_t blocks = 0;
+    for (int c = 0; c < cinfo.num_components; ++c)
+      blocks += uint64_t{cinfo.comp_info[c].width_in_blocks} * cinfo.comp_info[c].height_in_blocks;
+    why = FitsDecodeBudget(blocks * 128 + uint64_t{cinfo.image_width} * cinfo.image_height * 3);
+    if (!why.empty()) return false;
+  }
+  why = ReservePicture(cinfo.image_width, cinfo.image_height);
   if (!why.empty()) return false;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
@@ -134,9 +196,11 @@ FileResult ReadJpegRows(const uint8_t* data, size_t size, Bitmap& out, const std
   ErrorManager err;
   Install(err);
   cinfo.err = &err.pub;
+  ScanLimit limit;
+  std::memset(&limit, 0, sizeof limit);
   std::string why;
   std::vector<uint8_t> cmykRow;
-  const bool ok = Decode(cinfo, err, data, size, out, why, cmykRow, rowsDone);
+  const bool ok = Decode(cinfo, err, limit, data, size, out, why, cmykRow, rowsDone);
   jpeg_destroy_decompress(&cinfo);
   if (ok) return {};
   if (!rowsDone) out.Release();  // a reader of the rows may still be at work

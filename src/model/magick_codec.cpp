@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
+#include "model/decode_budget.h"
 #include "model/image_limits.h"
 
 namespace tv {
@@ -109,15 +111,23 @@ FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& f
   std::string why;
   if (!image) {
     why = ExceptionText(e);
-  } else if (why = CheckImageSize(static_cast<int64_t>(image->columns), static_cast<int64_t>(image->rows));
+  } else if (why = ReservePicture(static_cast<int64_t>(image->columns), static_cast<int64_t>(image->rows));
              why.empty()) {
     try {
       out.SetPixelFormat(PixelFormat::Bit24);
       out.SetSize(static_cast<int32_t>(image->columns), static_cast<int32_t>(image->rows));
-      for (int32_t y = 0; y < out.Height() && why.empty(); ++y)
-        if (gm->Dispatch(image, 0, y, image->columns, 1, "BGR", CharPixel, out.ScanLine(y), &e) !=
-            MagickPass)
+      // Rows as 16-bit samples, rounded to 8 here: the library's own 8-bit
+      // export truncates (v / 257), which puts deep pictures one below.
+      std::vector<uint16_t> row(static_cast<size_t>(image->columns) * 3);
+      for (int32_t y = 0; y < out.Height() && why.empty(); ++y) {
+        if (gm->Dispatch(image, 0, y, image->columns, 1, "BGR", ShortPixel, row.data(), &e) != MagickPass) {
           why = ExceptionText(e);
+          break;
+        }
+        uint8_t* dst = out.ScanLine(y);
+        for (size_t i = 0; i < row.size(); ++i)
+          dst[i] = static_cast<uint8_t>((uint32_t{row[i]} * 255 + 32767) / 65535);
+      }
     } catch (const std::bad_alloc&) {
       why = "not enough memory for the picture";
     }

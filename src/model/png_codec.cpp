@@ -7,6 +7,8 @@
 #include <new>
 #include <vector>
 
+#include "model/byte_source.h"
+#include "model/decode_budget.h"
 #include "model/image_limits.h"
 
 namespace tv {
@@ -14,17 +16,14 @@ namespace tv {
 namespace {
 
 struct Input {
-  const uint8_t* data;
-  size_t size;
-  size_t pos;
+  MemoryCursor cursor;
   char message[256];
 };
 
 void ReadData(png_structp png, png_bytep dst, png_size_t n) {
   auto* in = static_cast<Input*>(png_get_io_ptr(png));
-  if (n > in->size - in->pos) png_error(png, "the file is truncated");
-  std::memcpy(dst, in->data + in->pos, n);
-  in->pos += n;
+  if (n > in->cursor.Left()) png_error(png, "the file is truncated");
+  in->cursor.Read(dst, n);
 }
 
 void OnError(png_structp png, png_const_charp msg) {
@@ -45,7 +44,7 @@ bool Decode(png_structp png, png_infop info, Input& in, Bitmap& out, std::string
   png_set_chunk_malloc_max(png, 16u << 20);
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  why = CheckImageSize(w, h);
+  why = ReservePicture(w, h);
   if (!why.empty()) return false;
   png_set_expand(png);  // palette, low-depth grey and tRNS to 8-bit channels
   png_set_scale_16(png);
@@ -76,7 +75,7 @@ bool Decode(png_structp png, png_infop info, Input& in, Bitmap& out, std::string
 bool LooksLikePng(const uint8_t* head, size_t n) { return n >= 8 && png_sig_cmp(head, 0, 8) == 0; }
 
 FileResult ReadPng(const uint8_t* data, size_t size, Bitmap& out, const std::string& path) {
-  Input in{data, size, 0, {}};
+  Input in{{data, size}, {}};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &in, OnError, OnWarning);
   if (!png) return FileResult::Fail(FileErrorText("Read PNG", path, "out of memory"));
   png_infop info = png_create_info_struct(png);

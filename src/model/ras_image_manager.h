@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/geometry.h"
 #include "engine/settings_store.h"
@@ -81,6 +82,9 @@ class TRasImageManager {
   bool LoadRizFile(const std::string& path, TRasImageList& list);
   FileResult SaveRis(const std::string& path, const TRasImageList& list, uint8_t kind);
   FileResult LoadRis(const std::string& path, TRasImageList& list);
+  // Reads the RIS file `file`, naming it `shownAs` in errors (a RIZ load
+  // reads a temporary file but names the archive).
+  FileResult LoadRisAs(const std::string& file, const std::string& shownAs, TRasImageList& list);
   FileResult LoadProject(const std::string& path, TRasImageList& list);
   FileResult SaveProject(const std::string& path, const TRasImageList& list);
   FileResult SaveRiz(const std::string& path, const TRasImageList& list, uint8_t kind);
@@ -94,7 +98,10 @@ class TRasImageManager {
   bool ImportFolder(const std::string& folder, TRasImageList& list);
   FileResult ImportImage(const std::string& path, TRasImageList& list, bool append);
   FileResult LoadMask(const std::string& path, TRasImage& layer);
-  FileResult ImportFolderFiles(const std::string& folder, TRasImageList& list);
+  // Files of the folder that could not be read are listed in `skipped`
+  // (one message each) when it is given; the import goes on without them.
+  FileResult ImportFolderFiles(const std::string& folder, TRasImageList& list,
+                               std::vector<std::string>* skipped = nullptr);
 
   std::string LastError;
   TQuestionEvent OnQuestion;

@@ -9,6 +9,8 @@
 
 #include "engine/average_color.h"
 #include "model/app_info.h"
+#include "model/decode_budget.h"
+#include "model/file_status.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
 
@@ -20,21 +22,6 @@ namespace {
 constexpr const char* kExcludedExtensions[] = {
     ".cht", ".chs", ".fav", ".ini", ".exe", ".txt", ".wav", ".ai",  ".ppt", ".htm", ".html",
     ".pdf", ".doc", ".xls", ".wmv", ".avi", ".mpg", ".rm",  ".db",  ".ris", ".riz", ".strt"};
-
-bool IsPlainFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool IsFolder(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool Keep(std::string& lastError, const FileResult& r) {
-  lastError = r.Message();
-  return r.Ok();
-}
 
 }  // namespace
 
@@ -53,11 +40,13 @@ int32_t TRasImageManager::GetFileSize(const std::string& path) const {
 
 FileResult TRasImageManager::ImportImage(const std::string& path, TRasImageList& list, bool append) {
   const char* op = "Import picture";
-  if (!IsPlainFile(path)) return FileResult::Fail(FileErrorText(op, path, "the file does not exist"));
+  if (const std::string why = WhyNotReadableFile(path); !why.empty())
+    return FileResult::Fail(FileErrorText(op, path, why));
   if (!IsAcceptedFile(path))
     return FileResult::Fail(FileErrorText(op, path, "files of this type are never imported"));
   auto layer = NewRasImage();
   WaitCursorScope cursor(*this);
+  DecodeBudgetScope budget;
   if (FileResult r = LoadRaster(path, *layer->Image); !r) return r;
   layer->Image->SetPixelFormat(PixelFormat::Bit24);
   layer->FileName = path;
@@ -78,10 +67,12 @@ FileResult TRasImageManager::ImportImage(const std::string& path, TRasImageList&
 
 FileResult TRasImageManager::LoadMask(const std::string& path, TRasImage& layer) {
   const char* op = "Load mask";
-  if (!IsPlainFile(path)) return FileResult::Fail(FileErrorText(op, path, "the file does not exist"));
+  if (const std::string why = WhyNotReadableFile(path); !why.empty())
+    return FileResult::Fail(FileErrorText(op, path, why));
   if (!IsAcceptedFile(path))
     return FileResult::Fail(FileErrorText(op, path, "files of this type are never imported"));
   WaitCursorScope cursor(*this);
+  DecodeBudgetScope budget;
   // Read beside the old mask and swap, so a failed read keeps it.
   Bitmap mask;
   if (FileResult r = LoadRaster(path, mask); !r) return r;
@@ -107,13 +98,15 @@ FileResult TRasImageManager::LoadMask(const std::string& path, TRasImage& layer)
   return {};
 }
 
-FileResult TRasImageManager::ImportFolderFiles(const std::string& folder, TRasImageList& list) {
+FileResult TRasImageManager::ImportFolderFiles(const std::string& folder, TRasImageList& list,
+                                               std::vector<std::string>* skipped) {
   const char* op = "Import folder";
   if (!IsFolder(folder)) return FileResult::Fail(FileErrorText(op, folder, "the folder does not exist"));
   if (Busy)
     return FileResult::Fail(FileErrorText(op, folder, "another project read or folder import is running"));
   const auto start = std::chrono::steady_clock::now();
   WaitCursorScope cursor(*this);
+  DecodeBudgetScope budget;
   Busy = true;
   std::vector<std::string> files;
   ListFolderFiles(folder, files);
@@ -122,10 +115,12 @@ FileResult TRasImageManager::ImportFolderFiles(const std::string& folder, TRasIm
   for (const std::string& f : files) {
     if (!IsAcceptedFile(f)) continue;
     // One unreadable file does not stop the others.
-    if (FileResult r = ImportImage(f, list, true); r)
+    if (FileResult r = ImportImage(f, list, true); r) {
       ++imported;
-    else if (firstError.empty())
-      firstError = r.Message();
+    } else {
+      if (firstError.empty()) firstError = r.Message();
+      if (skipped) skipped->push_back(r.Message());
+    }
   }
   Busy = false;
   ReportCompleted("Load Images Completed.",
@@ -138,16 +133,16 @@ FileResult TRasImageManager::ImportFolderFiles(const std::string& folder, TRasIm
 }
 
 bool TRasImageManager::ImportImageFile(const std::string& path, TRasImageList& list, bool append) {
-  return Keep(LastError, ImportImage(path, list, append));
+  return KeepResult(LastError, ImportImage(path, list, append));
 }
 bool TRasImageManager::AppendImageFile(const std::string& path, TRasImageList& list) {
   return ImportImageFile(path, list, true);
 }
 bool TRasImageManager::LoadMaskFile(const std::string& path, TRasImage& layer) {
-  return Keep(LastError, LoadMask(path, layer));
+  return KeepResult(LastError, LoadMask(path, layer));
 }
 bool TRasImageManager::ImportFolder(const std::string& folder, TRasImageList& list) {
-  return Keep(LastError, ImportFolderFiles(folder, list));
+  return KeepResult(LastError, ImportFolderFiles(folder, list));
 }
 
 }  // namespace tv

@@ -9,6 +9,8 @@
 #include "model/app_info.h"
 #include "model/atomic_file.h"
 #include "model/bmp_codec.h"
+#include "model/decode_budget.h"
+#include "model/file_status.h"
 #include "model/gif_codec.h"
 #include "model/image_limits.h"
 #include "model/jpeg_codec.h"
@@ -98,8 +100,9 @@ FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& pat
 }
 
 FileResult LoadRaster(const std::string& path, Bitmap& out) {
+  std::string why = WhyNotReadableFile(path);
+  if (!why.empty()) return FileResult::Fail(FileErrorText("Load picture", path, why));
   std::vector<uint8_t> data;
-  std::string why;
   if (!ReadWholeFile(path, data, why)) return FileResult::Fail(FileErrorText("Load picture", path, why));
   return DecodeRaster(data.data(), data.size(), path, out);
 }
@@ -112,7 +115,7 @@ FileResult SaveRaster(const std::string& path, const Bitmap& bitmap) {
     return FileResult::Fail(FileErrorText(op, path, "only .bmp, .jpg and .gif files are written"));
   ForceFolder(ParentFolder(path));
   AtomicFile file(path);
-  if (!file.Open()) return FileResult::Fail(FileErrorText(op, path, std::strerror(errno)));
+  if (!file.Open()) return FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
   FileResult r;
   if (ext == ".BMP") {
     std::fflush(file.Stream());
@@ -122,7 +125,7 @@ FileResult SaveRaster(const std::string& path, const Bitmap& bitmap) {
   } else {
     r = WriteGif(file.Stream(), bitmap, path);
   }
-  if (r && !file.Commit()) r = FileResult::Fail(FileErrorText(op, path, std::strerror(errno)));
+  if (r && !file.Commit()) r = FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
   return r;  // a failed write leaves the previous file and no temporary one
 }
 
@@ -153,11 +156,16 @@ void TRasManager::LoadSettings(SettingsStore& s) {
   const int64_t mega = s.ReadInteger("TRasManager", "FMaxMegaPixels",
                                      static_cast<int64_t>(kDefaultMaxImagePixels / 1'000'000));
   if (mega > 0 && mega < 1'000'000) SetMaxImagePixels(static_cast<uint64_t>(mega) * 1'000'000);
+  // 0 (the default): half the physical memory.
+  const int64_t budget = s.ReadInteger("TRasManager", "FDecodeBudgetMB", 0);
+  FDecodeBudgetMB = budget > 0 && budget < (int64_t{1} << 40) ? budget : 0;
+  SetDecodeBudget(static_cast<uint64_t>(FDecodeBudgetMB) << 20);
 }
 
 void TRasManager::SaveSettings(SettingsStore& s) {
   s.WriteInteger("TRasManager", "mRasManager", mRasManager);
   s.WriteInteger("TRasManager", "FMaxMegaPixels", static_cast<int64_t>(MaxImagePixels() / 1'000'000));
+  s.WriteInteger("TRasManager", "FDecodeBudgetMB", static_cast<int64_t>(FDecodeBudgetMB));
 }
 
 }  // namespace tv

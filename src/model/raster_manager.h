@@ -33,12 +33,15 @@ class TRasManager {
   bool SaveRasterFile(const std::string& path, const Bitmap* bitmap);
   bool IsEmptyBitmap(const Bitmap* bitmap) const { return tv::IsEmptyBitmap(bitmap); }
 
-  // Section "TRasManager": "mRasManager" (kept for compatibility, unused) and
-  // "FMaxMegaPixels", the largest picture any reader accepts.
+  // Section "TRasManager": "mRasManager" (kept for compatibility, unused),
+  // "FMaxMegaPixels", the largest picture any reader accepts, and
+  // "FDecodeBudgetMB", what one command or load may decode in total (0:
+  // half the physical memory).
   void LoadSettings(SettingsStore& s);
   void SaveSettings(SettingsStore& s);
 
   int32_t mRasManager = 0;
+  int64_t FDecodeBudgetMB = 0;
   std::string LastError;
   TWaitCursorEvent OnWaitCursor;
 };

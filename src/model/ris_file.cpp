@@ -17,6 +17,8 @@
 #include "model/app_info.h"
 #include "model/atomic_file.h"
 #include "model/bmp_codec.h"
+#include "model/decode_budget.h"
+#include "model/file_status.h"
 #include "model/ras_image_manager.h"
 #include "model/ras_image_record.h"
 #include "model/ris_file.h"
@@ -138,7 +140,7 @@ FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageLis
     }
     AtomicFile file(full);
     if (!file.Open()) {
-      result = FileResult::Fail(FileErrorText(op, full, std::strerror(errno)));
+      result = FileResult::Fail(FileErrorText(op, full, file.ErrorText()));
     } else {
       const int fd = fileno(file.Stream());
       if (!WriteAllAt(fd, 0, head.data(), head.size()))
@@ -153,8 +155,7 @@ FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageLis
         if (result && maskAt[i])
           result = WriteBmp(fd, static_cast<uint64_t>(maskAt[i]), *layer->Mask, full);
       }
-      if (result && !file.Commit())
-        result = FileResult::Fail(FileErrorText(op, full, std::strerror(errno)));
+      if (result && !file.Commit()) result = FileResult::Fail(FileErrorText(op, full, file.ErrorText()));
     }
   }
   ReportCompleted(Format("%s Completed.", kSaveTitle), ElapsedMs(start));
@@ -204,6 +205,12 @@ class RisReader {
       if (refs.Image != 0) {
         if (FileResult r = ReadStream(refs.Image, recordsEnd, *layer->Image, i, "image"); !r)
           return r;
+        // A layer whose far edge lies beyond the coordinate range could be
+        // neither drawn nor measured.
+        if (int64_t{layer->Left} + layer->Image->Width() > INT32_MAX ||
+            int64_t{layer->Top} + layer->Image->Height() > INT32_MAX)
+          return Fail("layer " + std::to_string(i + 1) + " lies outside the coordinate range (at " +
+                      std::to_string(layer->Left) + ", " + std::to_string(layer->Top) + ")");
         m_.AddImage(list_, std::move(layer));
         if (refs.Mask != 0) {
           if (FileResult r = ReadStream(refs.Mask, recordsEnd, *list_.back()->Mask, i, "mask"); !r)
@@ -245,25 +252,31 @@ FileResult ReadRisLayers(TRasImageManager& m, ByteSource& src, const std::string
 }
 
 FileResult TRasImageManager::LoadRis(const std::string& path, TRasImageList& list) {
-  const char* op = "Load RIS file";
   const std::string full = FullPath(path);
-  struct stat st;
-  if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return FileResult::Fail(FileErrorText(op, full, "the file does not exist"));
+  return LoadRisAs(full, full, list);
+}
+
+FileResult TRasImageManager::LoadRisAs(const std::string& file, const std::string& shownAs,
+                                       TRasImageList& list) {
+  const char* op = "Load RIS file";
+  if (const std::string why = WhyNotReadableFile(file); !why.empty())
+    return FileResult::Fail(FileErrorText(op, shownAs, why));
   if (Busy)
     return FileResult::Fail(
-        FileErrorText(op, full, "another project read or folder import is running"));
+        FileErrorText(op, shownAs, "another project read or folder import is running"));
   const auto start = std::chrono::steady_clock::now();
   WaitCursorScope cursor(*this);
   BusyScope busy(Busy);
-  const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileResult::Fail(FileErrorText(op, full, std::strerror(errno)));
+  DecodeBudgetScope budget;
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return FileResult::Fail(FileErrorText(op, shownAs, std::strerror(errno)));
   FileResult result;
+  struct stat st;
   if (fstat(fd, &st) != 0) {
-    result = FileResult::Fail(FileErrorText(op, full, std::strerror(errno)));
+    result = FileResult::Fail(FileErrorText(op, shownAs, std::strerror(errno)));
   } else {
     FileSource src(fd, static_cast<uint64_t>(st.st_size));
-    result = ReadRisLayers(*this, src, full, list);
+    result = ReadRisLayers(*this, src, shownAs, list);
   }
   if (result) {
     Busy = false;
@@ -287,30 +300,23 @@ FileResult TRasImageManager::SaveProject(const std::string& path, const TRasImag
   return FileResult::Fail(FileErrorText("Save project", path, "not a .ris or .riz file"));
 }
 
-namespace {
-bool Keep(std::string& lastError, const FileResult& r) {
-  lastError = r.Message();
-  return r.Ok();
-}
-}  // namespace
-
 bool TRasImageManager::SaveRisFile(const std::string& path, const TRasImageList& list, uint8_t kind) {
-  return Keep(LastError, SaveRis(path, list, kind));
+  return KeepResult(LastError, SaveRis(path, list, kind));
 }
 bool TRasImageManager::LoadRisFile(const std::string& path, TRasImageList& list) {
-  return Keep(LastError, LoadRis(path, list));
+  return KeepResult(LastError, LoadRis(path, list));
 }
 bool TRasImageManager::LoadProjectFile(const std::string& path, TRasImageList& list) {
-  return Keep(LastError, LoadProject(path, list));
+  return KeepResult(LastError, LoadProject(path, list));
 }
 bool TRasImageManager::SaveProjectFile(const std::string& path, const TRasImageList& list) {
-  return Keep(LastError, SaveProject(path, list));
+  return KeepResult(LastError, SaveProject(path, list));
 }
 bool TRasImageManager::SaveRizFile(const std::string& path, const TRasImageList& list, uint8_t kind) {
-  return Keep(LastError, SaveRiz(path, list, kind));
+  return KeepResult(LastError, SaveRiz(path, list, kind));
 }
 bool TRasImageManager::LoadRizFile(const std::string& path, TRasImageList& list) {
-  return Keep(LastError, LoadRiz(path, list));
+  return KeepResult(LastError, LoadRiz(path, list));
 }
 
 }  // namespace tv

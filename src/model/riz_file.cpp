@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "model/app_info.h"
+#include "model/atomic_file.h"
 #include "model/byte_source.h"
+#include "model/decode_budget.h"
+#include "model/file_status.h"
 #include "model/ras_image_manager.h"
 #include "model/riz_password.h"
+#include "model/temp_files.h"
 
 namespace tv {
 
@@ -44,29 +48,32 @@ std::string FullPath(const std::string& path) {
 
 std::string ZipErrorText(zip_t* za) { return zip_error_strerror(zip_get_error(za)); }
 
-std::string NotAZip(const std::string& archive) {
-  return Quote("\"%s\"\nis not a valid Zip file.", archive);
-}
+constexpr char kNotAZip[] = "the file is not a valid Zip file.";
 
-// Removes a file on every way out.
+// Removes a file on every way out, also when the program is interrupted.
 struct TempFile {
-  std::string path;
+  explicit TempFile(std::string p) : path(std::move(p)) { guard.Set(path); }
   ~TempFile() {
     if (!path.empty()) ::unlink(path.c_str());
   }
+  std::string path;
+  TempFileGuard guard;
 };
 
-bool SyncFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
+// The start of every RIS file: the length byte and the identity text.
+constexpr char kRisHead[] = "\x11RIS File Identity";
+constexpr size_t kRisHeadSize = sizeof kRisHead - 1;
+
+bool LooksLikeRis(const uint8_t* p, size_t n) {
+  return n >= kRisHeadSize && p[0] == kRisHead[0] &&
+         strncasecmp(reinterpret_cast<const char*>(p + 1), kRisHead + 1, kRisHeadSize - 1) == 0;
 }
 
 }  // namespace
 
 std::string MakeTemporaryRis(const std::string& baseName) {
-  std::string pattern = WorkFolder() + baseName + "-XXXXXX.ris";
+  // A long project name is cut so that the temporary name stays within the limit.
+  std::string pattern = WorkFolder() + baseName.substr(0, 64) + "-XXXXXX.ris";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back(0);
   const int fd = mkstemps(buf.data(), 4);
@@ -80,16 +87,12 @@ FileResult WriteRizArchive(const std::string& archive, const std::string& risPat
   const char* op = "Save RIZ file";
   // libzip writes the archive under a name of our own beside the target,
   // which is then synced and renamed over it: a failure leaves the old file.
-  std::vector<char> name(archive.begin(), archive.end());
-  const char suffix[] = ".tmp-XXXXXX";
-  name.insert(name.end(), suffix, suffix + sizeof suffix);
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return FileResult::Fail(FileErrorText(op, archive, std::strerror(errno)));
-  ::close(fd);
-  TempFile temp{name.data()};
+  AtomicFile file(archive, /*privateFolder=*/true);
+  if (!file.Open()) return FileResult::Fail(FileErrorText(op, archive, file.ErrorText()));
+  file.CloseStream();
 
   int err = 0;
-  zip_t* za = zip_open(temp.path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  zip_t* za = zip_open(file.TempPath().c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
   if (!za) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, err);
@@ -116,9 +119,7 @@ FileResult WriteRizArchive(const std::string& archive, const std::string& risPat
     zip_discard(za);
     return FileResult::Fail(FileErrorText(op, archive, why));
   }
-  if (!SyncFile(temp.path) || std::rename(temp.path.c_str(), archive.c_str()) != 0)
-    return FileResult::Fail(FileErrorText(op, archive, std::strerror(errno)));
-  temp.path.clear();
+  if (!file.Commit()) return FileResult::Fail(FileErrorText(op, archive, file.ErrorText()));
   return {};
 }
 
@@ -129,7 +130,7 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
   int err = 0;
   zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
   if (!za) {
-    if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS) return fail(NotAZip(archive));
+    if (err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS) return fail(kNotAZip);
     zip_error_t ze;
     zip_error_init_with_code(&ze, err);
     const std::string why = zip_error_strerror(&ze);
@@ -156,6 +157,10 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
   // A RIS file addresses at most 2 GB; a larger entry is not one (and would fill the disk).
   if ((st.valid & ZIP_STAT_SIZE) && st.size > static_cast<zip_uint64_t>(INT32_MAX))
     return fail("the entry \"" + wanted + "\" is too large to be a RIS file");
+  // The project's pictures take about as much memory as the entry's size.
+  if (st.valid & ZIP_STAT_SIZE)
+    if (const std::string why = FitsDecodeBudget(st.size); !why.empty())
+      return fail("the entry \"" + wanted + "\" is too large: " + why);
 
   const bool encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
 
@@ -180,18 +185,42 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
     uint64_t total = 0;
     Outcome result = Outcome::Ok;
     for (;;) {
-      const zip_int64_t n = zip_fread(zf, buf.data(), buf.size());
-      if (n == 0) break;
+      // The head alone first: it tells a wrong password from damage later on.
+      const size_t want = total == 0 ? kRisHeadSize : buf.size();
+      const zip_int64_t n = zip_fread(zf, buf.data(), want);
+      if (n == 0 && total > 0) break;
       if (n < 0) {
         const int code = zip_error_code_zip(zip_file_get_error(zf));
         // The password check covers one byte only: a wrong password that
-        // passes it shows as damaged data.
+        // passes it shows as undecodable data from the start. Once the head
+        // was read, the password was right and the data is damaged.
         if (code == ZIP_ER_CRC) {
           result = Outcome::Crc;
-        } else if (encrypted && (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA)) {
+        } else if (encrypted && total == 0 && (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA)) {
           result = Outcome::WrongPassword;
+        } else if (code == ZIP_ER_ZLIB || code == ZIP_ER_COMPRESSED_DATA) {
+          why = "the entry \"" + wanted + "\" is damaged (" + zip_error_strerror(zip_file_get_error(zf)) + ")";
+          result = Outcome::Error;
         } else {
           why = zip_error_strerror(zip_file_get_error(zf));
+          result = Outcome::Error;
+        }
+        break;
+      }
+      // Nothing reaches the disk before the data shows a RIS file: a wrong
+      // password that passed the one-byte check gives noise here.
+      if (total == 0 && !LooksLikeRis(buf.data(), static_cast<size_t>(n))) {
+        // Encrypted: a wrong password, unless the whole entry decodes
+        // cleanly (then it is simply no project).
+        bool clean = true;
+        for (zip_int64_t k = n; encrypted && clean && k > 0;) {
+          k = zip_fread(zf, buf.data(), buf.size());
+          clean = k >= 0;
+        }
+        if (encrypted && !clean) {
+          result = Outcome::WrongPassword;
+        } else {
+          why = "the entry \"" + wanted + "\" is not a RIS file";
           result = Outcome::Error;
         }
         break;
@@ -264,7 +293,7 @@ FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageLis
   ForceFolder(ParentFolder(full));
   FileResult r;
   {
-    TempFile ris{MakeTemporaryRis(FileBaseName(full))};
+    TempFile ris(MakeTemporaryRis(FileBaseName(full)));
     if (ris.path.empty())
       r = FileResult::Fail(FileErrorText(op, full, "no temporary file in the work folder: " +
                                                        std::string(std::strerror(errno))));
@@ -278,27 +307,24 @@ FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageLis
 FileResult TRasImageManager::LoadRiz(const std::string& path, TRasImageList& list) {
   const char* op = "Load RIZ file";
   const std::string full = FullPath(path);
-  struct stat sb;
-  if (stat(full.c_str(), &sb) != 0 || !S_ISREG(sb.st_mode))
-    return FileResult::Fail(FileErrorText(op, full, "the file does not exist"));
+  if (const std::string why = WhyNotReadableFile(full); !why.empty())
+    return FileResult::Fail(FileErrorText(op, full, why));
   const std::string password = RizPassword();
   if (password.size() > kMaxRizPasswordLength)
     return FileResult::Fail(FileErrorText(op, full, "Passwords must be 80 characters or less."));
   const auto start = std::chrono::steady_clock::now();
   WaitCursorScope cursor(*this);
+  DecodeBudgetScope budget;
   FileResult r;
   {
-    TempFile ris{MakeTemporaryRis(FileBaseName(full))};
+    TempFile ris(MakeTemporaryRis(FileBaseName(full)));
     if (ris.path.empty()) {
       r = FileResult::Fail(FileErrorText(op, full, "no temporary file in the work folder: " +
                                                        std::string(std::strerror(errno))));
     } else {
       r = ExtractRizArchive(full, ris.path, password, RizQuestions{OnQuestion, OnPassword});
-      if (r) {
-        r = LoadRis(ris.path, list);
-        // Name the archive, not the temporary file, in the error.
-        if (!r) r = FileResult::Fail(FileErrorText(op, full, r.Message()));
-      }
+      // Errors name the archive, not the temporary file.
+      if (r) r = LoadRisAs(ris.path, full, list);
     }
   }
   ReportCompleted("Load RIZ file Completed.", ElapsedMs(start));

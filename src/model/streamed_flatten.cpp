@@ -145,6 +145,8 @@ bool LayerStream::TopCanStream() const {
 }
 
 void LayerStream::DecodeTop() {
+  // The pool may be busy with the paint that waits for these rows.
+  SerialThreadScope serial;
   StreamSlot& s = plan_.slots[0];
   TRasImage& layer = *s.layer;
   std::vector<uint8_t> file;

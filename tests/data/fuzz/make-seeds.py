@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the small seed files of the fuzz targets (bmp/, ris/) beside this script."""
+"""Writes the small seed files of the fuzz targets (one folder per reader) beside
+this script. The JPEG seeds need cjpeg."""
 import os
 import struct
+import subprocess
+import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
 
@@ -42,3 +45,52 @@ struct.pack_into("<i", record, 532, -1)
 record[539] = 1
 struct.pack_into("<ii", record, 540, 280 + 552, 0)
 save("ris", "one-layer.ris", header + bytes(record) + image)
+
+
+def ppm(w, h):
+    return b"P6\n%d %d\n255\n" % (w, h) + bytes((x * 37 + y * 11 + c * 90) & 255
+                                                for y in range(h) for x in range(w) for c in range(3))
+
+
+# JPEG: baseline, progressive, and grey with restart markers.
+for name, args in (("baseline.jpg", []), ("progressive.jpg", ["-progressive"]),
+                   ("grey-restart.jpg", ["-grayscale", "-restart", "1"])):
+    jpg = subprocess.run(["cjpeg", "-quality", "75"] + args, input=ppm(16, 16),
+                         capture_output=True, check=True).stdout
+    save("jpeg", name, jpg)
+
+
+def png(w, h, colour_type, bit_depth, raw_rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    ihdr = struct.pack(">IIBBBBB", w, h, bit_depth, colour_type, 0, 0, 0)
+    idat = zlib.compress(b"".join(b"\0" + r for r in raw_rows))
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+
+
+save("png", "rgb.png", png(3, 2, 2, 8, [bytes(range(9)), bytes(range(9, 18))]))
+save("png", "grey16.png", png(2, 2, 0, 16, [bytes([1, 2, 3, 4]), bytes([5, 6, 7, 8])]))
+
+# GIF: one 1 x 1 frame on a 2 x 2 screen.
+save("gif", "one-frame.gif", b"GIF89a\x02\x00\x02\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+     b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
+
+
+def tiff(w, h, spp, bits, compression, data):
+    """A little-endian TIFF of one strip."""
+    strip = zlib.compress(data) if compression == 8 else data
+    tags = [(256, 4, 1, w), (257, 4, 1, h), (258, 3, 1, bits), (259, 3, 1, compression),
+            (262, 3, 1, 2 if spp == 3 else 1), (273, 4, 1, 0), (277, 3, 1, spp), (278, 4, 1, h),
+            (279, 4, 1, len(strip))]
+    ifd_size = 2 + 12 * len(tags) + 4
+    data_at = 8 + ifd_size
+    out = b"II*\0" + struct.pack("<I", 8) + struct.pack("<H", len(tags))
+    for tag, kind, count, value in tags:
+        value = data_at if tag == 273 else value
+        out += struct.pack("<HHI", tag, kind, count) + (struct.pack("<HH", value, 0) if kind == 3
+                                                        else struct.pack("<I", value))
+    return out + struct.pack("<I", 0) + strip
+
+
+save("tiff", "rgb-deflate.tif", tiff(3, 2, 3, 8, 8, bytes(range(18))))
+save("tiff", "grey16.tif", tiff(2, 2, 1, 16, 1, bytes(range(8))))

@@ -1,0 +1,16 @@
+// The JPEG reader on arbitrary bytes.
+#include <cstddef>
+#include <cstdint>
+
+#include "model/decode_budget.h"
+#include "model/image_limits.h"
+#include "model/jpeg_codec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Small pictures only, so that each input runs quickly.
+  tv::SetMaxImagePixels(1 << 20);
+  tv::SetDecodeBudget(64u << 20);
+  tv::Bitmap out;
+  tv::ReadJpeg(data, size, out, "fuzz.jpg");
+  return 0;
+}
