@@ -131,9 +131,18 @@ void TScanSourceDlg::ShowOptions() {
     for (double v : ResolutionsFor(o)) cbResolution->addItem(QString::number(v), v);
     const double now = device_->NumberValue(o);
     int at = cbResolution->findData(now);
-    if (at < 0) {
+    const bool valid = o.HasRange ? now >= o.Min && now <= o.Max && now > 0 : at >= 0;
+    if (at < 0 && valid) {
       cbResolution->addItem(QString::number(now), now);
       at = cbResolution->count() - 1;
+    }
+    if (!valid) {
+      // A value the device cannot mean (some report it unscaled): the offer nearest 150 dpi.
+      at = 0;
+      for (int i = 1; i < cbResolution->count(); ++i)
+        if (std::abs(cbResolution->itemData(i).toDouble() - 150) <
+            std::abs(cbResolution->itemData(at).toDouble() - 150))
+          at = i;
     }
     cbResolution->setCurrentIndex(at);
   }
