@@ -67,7 +67,7 @@ struct Editor {
       frame->LayerList.push_back(Layer(m, 1800, 1300, 0, 0, 5, 255, false));
     }
     frame->FitCanvasToLayers();
-    frame->pbRas->setFixedSize(1920, 1080);
+    frame->MainBox()->setFixedSize(1920, 1080);
     frame->resize(2300, 1300);
     frame->show();
     QCoreApplication::processEvents();
@@ -83,9 +83,9 @@ Editor& TheEditor() {
 
 void BM_MainCanvasRender(benchmark::State& state) {
   Editor& e = TheEditor();
-  Bitmap& b = e.frame->pbRas->RenderBitmap();
+  Bitmap& b = e.frame->MainBox()->RenderBitmap();
   for (auto _ : state) {
-    e.frame->pbRasRender(e.frame->pbRas, b);
+    e.frame->pbRasRender(e.frame->MainBox(), b);
     benchmark::DoNotOptimize(b.Data());
   }
   state.counters["layers"] = static_cast<double>(e.frame->LayerList.size());
@@ -94,9 +94,9 @@ BENCHMARK(BM_MainCanvasRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_MainCanvasDarkOutside(benchmark::State& state) {
   Editor& e = TheEditor();
-  Bitmap& b = e.frame->pbRas->RenderBitmap();
+  Bitmap& b = e.frame->MainBox()->RenderBitmap();
   e.frame->SetDarkOutside(true);
-  for (auto _ : state) e.frame->pbRasRender(e.frame->pbRas, b);
+  for (auto _ : state) e.frame->pbRasRender(e.frame->MainBox(), b);
   e.frame->SetDarkOutside(false);
 }
 BENCHMARK(BM_MainCanvasDarkOutside)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -104,7 +104,7 @@ BENCHMARK(BM_MainCanvasDarkOutside)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 // A repaint: the cached bitmap copied to the back bitmap and the overlays.
 void BM_MainCanvasRepaint(benchmark::State& state) {
   Editor& e = TheEditor();
-  for (auto _ : state) e.frame->pbRas->Paint();
+  for (auto _ : state) e.frame->MainBox()->Paint();
 }
 BENCHMARK(BM_MainCanvasRepaint)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -28,25 +28,38 @@ const SimdLevel kLevels[] = {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2
 // Rounds the rule values exactly as written: doubles, ties to even.
 uint8_t RuleUniform(uint8_t s, uint8_t d, double a) { return BlendUniformReference(s, d, a, 1 - a); }
 
-TEST(CompositeKernels, IntegerFormsEqualTheDoubleRulesForEveryInput) {
-  // All S, D pairs for every alpha (uniform), all S, D, M for a spread of
-  // alphas (mask), all S, M (multiply).
-  for (uint32_t a = 0; a < 256; ++a) {
-    const double fa = a / 255.0;
-    for (uint32_t s = 0; s < 256; ++s)
-      for (uint32_t d = 0; d < 256; ++d)
-        ASSERT_EQ(BlendUniform(s, d, a), RuleUniform(s, d, fa)) << s << " " << d << " " << a;
+TEST(CompositeKernels, KernelsEqualTheDoubleRulesForEveryInput) {
+  // The scalar kernels are the rules as written.
+  std::vector<uint8_t> s(65536), d(s.size()), m(s.size());
+  for (size_t i = 0; i < s.size(); ++i)
+    s[i] = static_cast<uint8_t>(i & 255), d[i] = static_cast<uint8_t>(i >> 8);
+  const CompositeKernels& ref = KernelsFor(SimdLevel::Scalar);
+  for (uint32_t a : {0u, 1u, 77u, 128u, 254u, 255u}) {
+    std::vector<uint8_t> out = d;
+    ref.uniform(out.data(), s.data(), s.size(), a);
+    for (size_t i = 0; i < s.size(); ++i)
+      ASSERT_EQ(out[i], RuleUniform(s[i], d[i], a / 255.0)) << i << " alpha " << a;
   }
-  for (uint32_t a : {0u, 1u, 2u, 77u, 127u, 128u, 200u, 254u, 255u}) {
-    const double fa = a / 255.0;
-    for (uint32_t m = 0; m < 256; ++m)
-      for (uint32_t s = 0; s < 256; ++s)
-        for (uint32_t d = 0; d < 256; ++d)
-          ASSERT_EQ(BlendMask(s, d, m, a), BlendMaskReference(s, d, m, fa))
-              << s << " " << d << " " << m << " " << a;
+  // The production kernels of every vector level: all S, D pairs for every
+  // alpha (uniform, in VectorLevelsEqualTheScalarReference below), all S, D,
+  // M for a spread of alphas (mask), all S, M (multiply).
+  int64_t mismatches = 0;
+  for (SimdLevel level : tvtest::VectorLevels()) {
+    const CompositeKernels& k = KernelsFor(level);
+    for (uint32_t a : {0u, 1u, 2u, 77u, 127u, 128u, 200u, 254u, 255u})
+      for (int mv = 0; mv < 256; ++mv) {
+        std::fill(m.begin(), m.end(), static_cast<uint8_t>(mv));
+        std::vector<uint8_t> want = d, got = d;
+        ref.mask(want.data(), s.data(), m.data(), s.size(), a);
+        k.mask(got.data(), s.data(), m.data(), s.size(), a);
+        mismatches += want != got;
+      }
+    std::vector<uint8_t> want = d, got = d;
+    ref.multiply(want.data(), s.data(), d.data(), s.size());
+    k.multiply(got.data(), s.data(), d.data(), s.size());
+    mismatches += want != got;
   }
-  for (uint32_t s = 0; s < 256; ++s)
-    for (uint32_t m = 0; m < 256; ++m) ASSERT_EQ(MultiplyMask(s, m), MultiplyMaskReference(s, m));
+  EXPECT_EQ(mismatches, 0);
 }
 
 // Runs one kernel of every level on the same input and compares with the

@@ -1,6 +1,8 @@
 // Effect stamps: levels per strength, the documented pixel results, 1:1
 // placement of the brush, the blur's snapshot and shrunk area, and the fast
 // forms against the rules as stated.
+#include "engine/effect_paint.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,8 +12,8 @@
 
 #include "engine/cpu.h"
 #include "engine/diagnostics.h"
-#include "engine/effect_paint.h"
 #include "engine/pixel_rules.h"
+#include "engine/stamp_kernels.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -22,14 +24,14 @@ using tvtest::SolidBitmap;
 
 namespace {
 
-class SimdScope {
- public:
-  explicit SimdScope(SimdLevel l) : saved_(ActiveSimdLevel()) { SetSimdLevelForTesting(l); }
-  ~SimdScope() { SetSimdLevelForTesting(saved_); }
+using tvtest::SimdScope;
 
- private:
-  SimdLevel saved_;
-};
+// The reference and every vector level this CPU has.
+std::vector<SimdLevel> AllLevels() {
+  std::vector<SimdLevel> levels{SimdLevel::Scalar};
+  for (SimdLevel l : tvtest::VectorLevels()) levels.push_back(l);
+  return levels;
+}
 
 // A brush whose weight (red byte) at (x, y) is given; the other bytes are
 // noise that must be ignored.
@@ -88,7 +90,7 @@ TEST(EffectPaintTest, DocumentedPixelResults) {
       // L = 100, x = 128/65025 * 255: 200 -> Round(250.196) = 250.
       {"saturation up", 2, false, 128, {0, 100, 200}, {0, 100, 250}},
   };
-  for (SimdLevel level : {SimdLevel::Scalar, ActiveSimdLevel()}) {
+  for (SimdLevel level : AllLevels()) {
     SimdScope scope(level);
     for (const Case& c : cases) {
       Bitmap d = Pixel(c.in);
@@ -174,7 +176,7 @@ TEST(EffectPaintTest, BlurModel) {
     uint8_t strength;
   };
   const Case cases[] = {{21, 17, 3, 4, 255}, {20, 16, 3, 4, 200}, {21, 16, 0, 0, 128}, {15, 13, -2, 3, 255}};
-  for (SimdLevel level : {SimdLevel::Scalar, ActiveSimdLevel()}) {
+  for (SimdLevel level : AllLevels()) {
     SimdScope scope(level);
     for (const Case& c : cases) {
       const Bitmap before = RandomBitmap(c.w, c.h, 5);
@@ -203,23 +205,65 @@ TEST(EffectPaintTest, BlurModel) {
   }
 }
 
-// The integer saturation rule equals the stated double rule.
-TEST(EffectPaintTest, SaturationExactEqualsReference) {
-  int64_t mismatches = 0;
-  for (int s : {1, 77, 255})
+// The stamp row kernels over their whole input space for a few strengths:
+// every (value, lightness) pair a pixel can have under every weight for the
+// saturation, every value under every weight for brightness and contrast;
+// each vector level against the scalar kernel, which applies the rules as
+// stated.
+TEST(EffectPaintTest, StampKernelsEqualReferenceExhaustively) {
+  // (v, v, m) with m = 2L - v or 2L - v + 1 reaches every pair (v, L).
+  std::vector<uint8_t> pairs;
+  for (int l = 0; l < 256; ++l)
     for (int v = 0; v < 256; ++v)
-      for (int l = 0; l < 256; ++l)
-        for (int w = 0; w < 256; ++w)
-          for (bool down : {false, true}) {
-            const auto u = [](int x) { return static_cast<uint8_t>(x); };
-            mismatches += effect_rules::SaturationExact(u(v), u(l), u(w), u(s), down) !=
-                          effect_rules::SaturationReference(u(v), u(l), u(w), u(s), down);
+      for (int m : {2 * l - v, 2 * l - v + 1})
+        if (m >= 0 && m <= 255) {
+          pairs.insert(pairs.end(),
+                       {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(m)});
+          break;
+        }
+  const int32_t n = static_cast<int32_t>(pairs.size() / 3);
+  std::vector<uint8_t> values(3 * 256);
+  for (int v = 0; v < 256; ++v)
+    values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = static_cast<uint8_t>(v);
+  const StampKernels& ref = StampKernelsFor(SimdLevel::Scalar);
+  // The reference kernel is the rule as stated.
+  {
+    std::vector<uint8_t> d = pairs, brush(pairs.size(), 200);
+    ref.saturation(true, 77, d.data(), brush.data(), n);
+    ASSERT_EQ(d[2], effect_rules::SaturationReference(pairs[2], (pairs[0] + pairs[2]) / 2, 200, 77,
+                                                      true));
+  }
+  int64_t mismatches = 0;
+  for (SimdLevel level : tvtest::VectorLevels()) {
+    const StampKernels& k = StampKernelsFor(level);
+    for (int strength : {1, 77, 128, 255})
+      for (int w = 0; w < 256; ++w) {
+        const std::vector<uint8_t> brush(pairs.size(), static_cast<uint8_t>(w));
+        for (bool decrease : {false, true}) {
+          std::vector<uint8_t> want = pairs, got = pairs;
+          ref.saturation(decrease, static_cast<uint8_t>(strength), want.data(), brush.data(), n);
+          k.saturation(decrease, static_cast<uint8_t>(strength), got.data(), brush.data(), n);
+          mismatches += want != got;
+        }
+      }
+    for (int strength : {0, 64, 128, 255}) {
+      uint8_t levels[256];
+      for (int w = 0; w < 256; ++w)
+        levels[w] =
+            effect_rules::BrushLevels(static_cast<uint8_t>(w), static_cast<uint8_t>(strength));
+      for (int w = 0; w < 256; ++w) {
+        const std::vector<uint8_t> brush(values.size(), static_cast<uint8_t>(w));
+        for (bool contrast : {false, true})
+          for (bool decrease : {false, true}) {
+            std::vector<uint8_t> want = values, got = values;
+            ref.levels(contrast, decrease, static_cast<uint8_t>(strength), levels, want.data(),
+                       brush.data(), 256);
+            k.levels(contrast, decrease, static_cast<uint8_t>(strength), levels, got.data(),
+                     brush.data(), 256);
+            mismatches += want != got;
           }
-  std::mt19937 rng(3);
-  for (int i = 0; i < 4000000; ++i) {
-    const uint8_t v = rng(), l = rng(), w = rng(), s = rng();
-    const bool down = rng() & 1;
-    mismatches += effect_rules::SaturationExact(v, l, w, s, down) != effect_rules::SaturationReference(v, l, w, s, down);
+      }
+    }
   }
   EXPECT_EQ(mismatches, 0);
 }
@@ -228,9 +272,7 @@ TEST(EffectPaintTest, SaturationExactEqualsReference) {
 // this CPU has, for brush widths around the vector blocks and at odd
 // positions.
 TEST(EffectPaintTest, FastStampsEqualReference) {
-  std::vector<SimdLevel> levels{SimdLevel::SSE2};
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::AVX2);
+  const std::vector<SimdLevel> levels = tvtest::VectorLevels();
   std::mt19937 rng(8);
   for (int round = 0; round < 48; ++round) {
     const Bitmap base = RandomBitmap(64 + round, 50 + round % 3, 100 + round);
@@ -280,8 +322,9 @@ TEST(EffectPaintTest, SaturationStampOverAllWeights) {
         return d;
       };
       const Bitmap ref = run(SimdLevel::Scalar);
-      EXPECT_TRUE(SamePixels(run(ActiveSimdLevel()), ref, "saturation stamp"))
-          << "strength " << strength << " decrease " << decrease;
+      for (SimdLevel level : tvtest::VectorLevels())
+        EXPECT_TRUE(SamePixels(run(level), ref, "saturation stamp"))
+            << "strength " << strength << " decrease " << decrease << " level " << int(level);
     }
 }
 
@@ -299,7 +342,9 @@ TEST(EffectPaintTest, LargeStampsEqualRowByRowResult) {
       return d;
     };
     const Bitmap ref = run(SimdLevel::Scalar);
-    EXPECT_TRUE(SamePixels(run(ActiveSimdLevel()), ref, "large stamp")) << "kind " << kind;
+    for (SimdLevel level : tvtest::VectorLevels())
+      EXPECT_TRUE(SamePixels(run(level), ref, "large stamp"))
+          << "kind " << kind << " level " << int(level);
     // Row by row on one thread: the reference above ran split over the cores.
     Bitmap single = base;
     for (int32_t y = 0; y < 380; ++y) {

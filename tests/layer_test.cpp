@@ -5,6 +5,7 @@
 
 #include "engine/ras_image.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "test_support.h"
 
 using namespace tv;

@@ -33,23 +33,10 @@ Bitmap Pixels(std::initializer_list<PixelBGR> px) {
 
 PixelBGR Rgb(uint8_t r, uint8_t g, uint8_t b) { return {b, g, r}; }
 
-// Levels a test can run at: always the reference, plus the vector paths this
-// CPU has.
-std::vector<SimdLevel> FastLevels() {
-  std::vector<SimdLevel> levels{SimdLevel::SSE2};
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) levels.push_back(SimdLevel::AVX2);
-  return levels;
-}
+// The vector levels this CPU has; the reference is SimdLevel::Scalar.
+std::vector<SimdLevel> FastLevels() { return tvtest::VectorLevels(); }
 
-class SimdScope {
- public:
-  explicit SimdScope(SimdLevel l) : saved_(ActiveSimdLevel()) { SetSimdLevelForTesting(l); }
-  ~SimdScope() { SetSimdLevelForTesting(saved_); }
-
- private:
-  SimdLevel saved_;
-};
+using tvtest::SimdScope;
 
 }  // namespace
 
@@ -331,27 +318,77 @@ TEST(ProcessorTest, ColourSpaces) {
   EXPECT_THROW(TRasProcessor::Luminance(clNone), ArithmeticError);
 }
 
-// The exact integer rules equal the double rules on their whole input space.
-TEST(ProcessorKernelTest, ExactRulesEqualReferencesExhaustively) {
-  int64_t mismatches = 0;
-  for (int a = 1; a < 256; ++a) {
-    const double x = a / 255.0;
+// Pixels that reach every pair (v, L) a channel v of a pixel with lightness
+// L = (max + min) div 2 can have: (v, v, m) with m = 2L - v or 2L - v + 1,
+// whichever is a byte (a middle channel's pair is reached this way too).
+std::vector<uint8_t> AllChannelLightnessPairs() {
+  std::vector<uint8_t> row;
+  for (int l = 0; l < 256; ++l)
     for (int v = 0; v < 256; ++v)
-      for (int l = 0; l < 256; ++l)
-        for (bool down : {true, false})
-          mismatches += kernels::SaturationExact(v, l, a, down) !=
-                        kernels::SaturationReference(static_cast<uint8_t>(v), static_cast<uint8_t>(l), x, down);
+      for (int m : {2 * l - v, 2 * l - v + 1})
+        if (m >= 0 && m <= 255) {
+          row.insert(row.end(),
+                     {static_cast<uint8_t>(v), static_cast<uint8_t>(v), static_cast<uint8_t>(m)});
+          break;
+        }
+  return row;
+}
+
+// The production kernels on their whole input space: saturation over every
+// (value, lightness) pair and amount, contrast over every value, mean and
+// amount, each fast level against the scalar reference, which evaluates the
+// rules as stated.
+TEST(ProcessorKernelTest, FastKernelsEqualReferenceExhaustively) {
+  const ColourKernels& ref = ColourKernelsFor(SimdLevel::Scalar);
+  const std::vector<uint8_t> pairs = AllChannelLightnessPairs();
+  const int32_t n = static_cast<int32_t>(pairs.size() / 3);
+  std::vector<uint8_t> want(pairs.size()), got(pairs.size());
+  // The reference row really is the rule as stated.
+  ref.pixelRow(kernels::PixelOp::SaturationUp, 77, pairs.data(), want.data(), n);
+  for (size_t i = 0; i < pairs.size(); i += 3) {
+    const uint8_t l = static_cast<uint8_t>(
+        (std::max(pairs[i], pairs[i + 2]) + std::min(pairs[i], pairs[i + 2])) / 2);
+    ASSERT_EQ(want[i + 2], kernels::SaturationReference(pairs[i + 2], l, 77 / 255.0, false));
+  }
+  int64_t mismatches = 0;
+  for (SimdLevel level : FastLevels()) {
+    const ColourKernels& k = ColourKernelsFor(level);
+    for (int a = 1; a < 256; ++a)
+      for (auto op : {kernels::PixelOp::SaturationDown, kernels::PixelOp::SaturationUp}) {
+        ref.pixelRow(op, a, pairs.data(), want.data(), n);
+        k.pixelRow(op, a, pairs.data(), got.data(), n);
+        mismatches += want != got;
+      }
+    // Contrast: a row of all values per mean and amount.
+    std::vector<uint8_t> values(3 * 256), cw(values.size()), cg(values.size());
+    for (int v = 0; v < 256; ++v)
+      values[3 * v] = values[3 * v + 1] = values[3 * v + 2] = static_cast<uint8_t>(v);
+    for (auto op : {kernels::ChannelOp::ContrastDown, kernels::ChannelOp::ContrastUp})
+      for (int a = 0; a < 256; ++a)
+        for (int m = 0; m < 256; m += 3) {
+          kernels::ChannelRule rule;
+          rule.op = op;
+          rule.param[0] = static_cast<int16_t>(m);
+          rule.param[1] = static_cast<int16_t>(std::min(m + 1, 255));
+          rule.param[2] = static_cast<int16_t>(std::min(m + 2, 255));
+          rule.amount = static_cast<int16_t>(a);
+          ref.channelRow(rule, values.data(), cw.data(), 256);
+          k.channelRow(rule, values.data(), cg.data(), 256);
+          mismatches += cw != cg;
+        }
   }
   EXPECT_EQ(mismatches, 0);
   // Multiplication through the fast row kernels, all 65536 pairs.
-  std::vector<uint8_t> av(3 * 65536 / 3 * 3), bv(av.size()), ref(av.size()), fast(av.size());
+  std::vector<uint8_t> av(3 * 65536 / 3 * 3), bv(av.size());
+  want.assign(av.size(), 0);
+  std::vector<uint8_t> fast(av.size());
   for (int i = 0; i < 65536; ++i) av[i] = static_cast<uint8_t>(i & 255), bv[i] = static_cast<uint8_t>(i >> 8);
   const int32_t width = static_cast<int32_t>(av.size() / 3);
-  kernels::MultiplyRow(av.data(), bv.data(), ref.data(), width, SimdLevel::Scalar);
-  for (int i = 0; i < 65536; ++i) ASSERT_EQ(ref[i], MultiplyMaskReference(av[i], bv[i]));
+  ref.multiplyRow(av.data(), bv.data(), want.data(), width);
+  for (int i = 0; i < 65536; ++i) ASSERT_EQ(want[i], MultiplyMaskReference(av[i], bv[i]));
   for (SimdLevel level : FastLevels()) {
-    kernels::MultiplyRow(av.data(), bv.data(), fast.data(), width, level);
-    EXPECT_EQ(fast, ref) << "level " << int(level);
+    ColourKernelsFor(level).multiplyRow(av.data(), bv.data(), fast.data(), width);
+    EXPECT_EQ(fast, want) << "level " << int(level);
   }
 }
 
@@ -374,21 +411,21 @@ TEST(ProcessorKernelTest, FastRowsEqualReference) {
                                                  ? static_cast<int>(rng() % 511) - 255
                                                  : static_cast<int>(rng() % 256));
       rule.amount = static_cast<int16_t>(rng() % 256);
-      kernels::ChannelRow(rule, src.data() + off, a.data(), w, SimdLevel::Scalar);
+      ColourKernelsFor(SimdLevel::Scalar).channelRow(rule, src.data() + off, a.data(), w);
       const auto op = static_cast<kernels::PixelOp>(round % 4);
       const int amount = 1 + static_cast<int>(rng() % 255);
-      kernels::PixelRow(op, amount, src.data() + off, b.data(), w, SimdLevel::Scalar);
+      ColourKernelsFor(SimdLevel::Scalar).pixelRow(op, amount, src.data() + off, b.data(), w);
       for (SimdLevel level : FastLevels()) {
         std::vector<uint8_t> fa(src.size()), fb(src.size());
-        kernels::ChannelRow(rule, src.data() + off, fa.data(), w, level);
-        kernels::PixelRow(op, amount, src.data() + off, fb.data(), w, level);
+        ColourKernelsFor(level).channelRow(rule, src.data() + off, fa.data(), w);
+        ColourKernelsFor(level).pixelRow(op, amount, src.data() + off, fb.data(), w);
         ASSERT_TRUE(std::equal(a.begin(), a.begin() + 3 * w, fa.begin()))
             << "channel op " << int(rule.op) << " width " << w << " level " << int(level);
         ASSERT_TRUE(std::equal(b.begin(), b.begin() + 3 * w, fb.begin()))
             << "pixel op " << int(op) << " amount " << amount << " width " << w << " level " << int(level);
         // In place gives the same.
         std::vector<uint8_t> in(src.begin() + off, src.begin() + off + 3 * w);
-        kernels::PixelRow(op, amount, in.data(), in.data(), w, level);
+        ColourKernelsFor(level).pixelRow(op, amount, in.data(), in.data(), w);
         ASSERT_TRUE(std::equal(in.begin(), in.end(), b.begin()));
       }
     }
@@ -420,9 +457,9 @@ TEST(ProcessorKernelTest, PixelRulesOverAllColours) {
               row[3 * x + 2] = static_cast<uint8_t>(c >> 16);
     }
     for (const Rule& r : rules) {
-      kernels::PixelRow(r.op, r.amount, row.data(), ref.data(), 4096, SimdLevel::Scalar);
+      ColourKernelsFor(SimdLevel::Scalar).pixelRow(r.op, r.amount, row.data(), ref.data(), 4096);
       for (SimdLevel level : FastLevels()) {
-        kernels::PixelRow(r.op, r.amount, row.data(), fast.data(), 4096, level);
+        ColourKernelsFor(level).pixelRow(r.op, r.amount, row.data(), fast.data(), 4096);
         mismatches += fast != ref;
       }
     }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/average_color.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
 #include "test_support.h"
@@ -427,7 +428,11 @@ TEST(RasterImport, ImportImageFilePlacesAndNamesTheLayer) {
   EXPECT_EQ(list[0]->FileSize, static_cast<int32_t>(std::filesystem::file_size(dir + "/Photo.JPG")));
   EXPECT_EQ(list[0]->Width, 12);
   EXPECT_EQ(list[0]->Height, 8);
-  EXPECT_EQ(list[0]->AverageColor, tv::PixelBGR{});
+  // The imported layer carries its picture's mean colour, not black.
+  tv::PixelBGR mean{};
+  tv::GetAverageColor(*list[0]->Image, mean);
+  EXPECT_EQ(list[0]->AverageColor, mean);
+  EXPECT_NE(mean, tv::PixelBGR{});
   EXPECT_EQ(list[0]->Alpha, 255);
   EXPECT_EQ(list[0]->TransparentColor, tv::clNone);
   EXPECT_EQ(list[0]->Image->GetPixelFormat(), tv::PixelFormat::Bit24);

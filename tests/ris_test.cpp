@@ -11,8 +11,10 @@
 #include <fstream>
 #include <vector>
 
+#include "engine/average_color.h"
 #include "model/bmp_codec.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "model/ris_file.h"
 #include "test_support.h"
 
@@ -403,6 +405,22 @@ TEST(RisFile, ReaderOverMemoryMatchesTheFileReader) {
   m.Busy = true;  // the reader checks it after each record, as the file reader does
   ASSERT_TRUE(tv::ReadRisLayers(m, src, "p.ris", list));
   ExpectSameLayers(list, project);
+}
+
+// The sample beside the program: every layer stores its picture's mean
+// colour (the status bar and Rectangle mode show it), and loading keeps it.
+TEST(RisFile, TheSampleProjectStoresMeanColours) {
+  tv::TRasImageManager m;
+  TRasImageList list;
+  ASSERT_TRUE(m.LoadRisFile(std::string(TOLLVANE_BINARY_DIR) + "/sample.ris", list)) << m.LastError;
+  ASSERT_FALSE(list.empty());
+  for (const auto& layer : list) {
+    SCOPED_TRACE(layer->Name);
+    tv::PixelBGR mean{};
+    tv::GetAverageColor(*layer->Image, mean);
+    EXPECT_EQ(layer->AverageColor, mean);
+    EXPECT_NE(layer->AverageColor, tv::PixelBGR{});
+  }
 }
 
 }  // namespace

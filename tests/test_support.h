@@ -1,14 +1,15 @@
 // Helpers shared by the tests: deterministic bitmaps and picture comparison.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/bitmap.h"
 #include "engine/colour.h"
+#include "engine/cpu.h"
 
 namespace tvtest {
 
@@ -28,6 +29,29 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes);
 std::string TempDir(const std::string& name);
 // Writes a 24-bit bottom-up BMP (for failure output only).
 void WriteDebugBmp(const tv::Bitmap& b, const std::string& path);
+
+// The vector levels this CPU has (SSE2, and AVX2 where present), whatever
+// TOLLVANE_NO_SIMD says: a test of fast kernels against the scalar reference
+// runs them in every environment.
+inline std::vector<tv::SimdLevel> VectorLevels() {
+  std::vector<tv::SimdLevel> levels{tv::SimdLevel::SSE2};
+  if (tv::HardwareSimdLevel() == tv::SimdLevel::AVX2) levels.push_back(tv::SimdLevel::AVX2);
+  return levels;
+}
+
+// Forces a level for the scope's lifetime.
+class SimdScope {
+ public:
+  explicit SimdScope(tv::SimdLevel l) : saved_(tv::ActiveSimdLevel()) {
+    tv::SetSimdLevelForTesting(l);
+  }
+  ~SimdScope() { tv::SetSimdLevelForTesting(saved_); }
+  SimdScope(const SimdScope&) = delete;
+  SimdScope& operator=(const SimdScope&) = delete;
+
+ private:
+  tv::SimdLevel saved_;
+};
 
 inline tv::PixelBGR PixelAt(const tv::Bitmap& b, int32_t x, int32_t y) {
   const uint8_t* p = b.ScanLine(y) + 3 * x;

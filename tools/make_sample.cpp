@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/average_color.h"
 #include "model/ras_image_manager.h"
 
 using namespace tv;
@@ -90,6 +91,8 @@ int main(int argc, char** argv) {
     r.Width = r.Image->Width();
     r.Height = r.Image->Height();
     r.FileName.clear();
+    // The mean colour shows in the status bar, Rectangle mode and the tab.
+    GetAverageColor(*r.Image, r.AverageColor);
     m.AddImage(list, std::move(*layer));
   }
   if (!m.SaveRisFile(argv[1], list, 0)) {

@@ -20,5 +20,9 @@ QColor ToQColor(TColor c);
 // Text with its top-left corner at (x, y), in colour, over a transparent
 // background (the painter's PaintText).
 void PaintText(Bitmap& bmp, int x, int y, const QString& text, TColor colour, const QFont& font);
+// The same with a one-pixel outline of the opposite lightness around each
+// glyph, so that the text reads over any background.
+void PaintOutlinedText(Bitmap& bmp, int x, int y, const QString& text, TColor colour,
+                       const QFont& font);
 
 }  // namespace tv::app

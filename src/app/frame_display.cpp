@@ -1,17 +1,13 @@
 // Display settings of the workspace and the commands that change them.
-#include <QAction>
-#include <QCheckBox>
-#include <QColorDialog>
-#include <QMessageBox>
 #include <QTabWidget>
-#include <QToolButton>
 
-#include "app/bitmap_view.h"
+#include "app/editor_actions.h"
+#include "app/editor_dialogs.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
 #include "app/tab_control_color.h"
 #include "app/tr.h"
-#include "app/value_input_dialog.h"
+#include "model/image_limits.h"
 
 namespace tv::app {
 
@@ -38,20 +34,17 @@ void TRasFrame::SetCanvasFrameOn(bool v) {
 
 void TRasFrame::SetOnlyInside(bool v) {
   onlyInside_ = v;
-  tbWorkCanvas->setChecked(v);
   pbRas->Render();
 }
 
 void TRasFrame::SetDarkOutside(bool v) {
   onlyInside_ = false;
-  tbWorkCanvas->setChecked(false);
   darkOutside_ = v;
   RenderCurrent();
 }
 
 void TRasFrame::SetDisplayMode(int mode) {
   displayMode_ = mode == kDisplayRectangle ? kDisplayRectangle : kDisplayRealImage;
-  UpdateDisplayChecks();
   RenderCurrent();
 }
 
@@ -68,10 +61,8 @@ void TRasFrame::SetShowActLyrFrame(bool v) {
 void TRasFrame::SetActLyrDisplay(uint8_t s) {
   actLyrDisplay_ = s & (adMask | adAlpha);
   if (LayerList.empty()) return;
-  sbMask->setChecked(actLyrDisplay_ & adMask);
-  sbAlpha->setChecked(actLyrDisplay_ & adAlpha);
   pbRasSmall->Render();
-  if (pgRas->currentIndex() == kPageAllLayers)
+  if (CurrentPage() == kPageAllLayers)
     pbRas->PaintNow();
   else if (tcActLyr->currentIndex() == 0)
     pbRas1->Render();
@@ -96,72 +87,72 @@ void TRasFrame::tbWorkCanvasClick() {
   Locked = true;
   workCanvasOn_ = true;
   onlyInside_ = !onlyInside_;
-  tbWorkCanvas->setChecked(onlyInside_);
   Locked = false;
-  pgRas->setCurrentIndex(kPageAllLayers);
+  SetCurrentPage(kPageAllLayers);
   pbRas->Render();
 }
 
 void TRasFrame::tbActLyrDisplayClick() {
-  pgRas->setCurrentIndex(kPageActiveLayer);
+  SetCurrentPage(kPageActiveLayer);
   tcActLyr->setCurrentIndex(0);
   SetActLyrDisplay((actLyrDisplay_ & adAlpha) ? 0 : (adMask | adAlpha));
 }
 
 void TRasFrame::ActLyrAlphaOnOffClick() {
-  pgRas->setCurrentIndex(kPageActiveLayer);
+  SetCurrentPage(kPageActiveLayer);
   tcActLyr->setCurrentIndex(0);
   SetActLyrDisplay(actLyrDisplay_ ^ adAlpha);
 }
 
 void TRasFrame::ActLyrMaskOnOffClick() {
-  pgRas->setCurrentIndex(kPageActiveLayer);
+  SetCurrentPage(kPageActiveLayer);
   tcActLyr->setCurrentIndex(0);
   SetActLyrDisplay(actLyrDisplay_ ^ adMask);
 }
 
-void TRasFrame::sbMaskAlphaClick() {
-  SetActLyrDisplay(static_cast<uint8_t>((sbMask->isChecked() ? adMask : 0) |
-                                        (sbAlpha->isChecked() ? adAlpha : 0)));
-}
-
-void TRasFrame::UpdateDisplayChecks() {
-  acCanvasFrame->setChecked(canvasFrameOn_);
-  acWorkCanvas->setChecked(workCanvasOn_);
-  acDarkOutside->setChecked(darkOutside_);
-  acOnlyInside->setChecked(onlyInside_);
-  acActLyrFrame->setChecked(showActLyrFrame_);
-  acAlphaOn->setChecked(alphaOn_);
-  acActLyrAlpha->setChecked(actLyrDisplay_ & adAlpha);
-  acActLyrMask->setChecked(actLyrDisplay_ & adMask);
-  acRealImage->setChecked(displayMode_ == kDisplayRealImage);
-  acRectangle->setChecked(displayMode_ == kDisplayRectangle);
+void TRasFrame::SetAutoZoomSmall(bool v) {
+  autoZoomSmall_ = v;
+  pbRasSmall->Render();
 }
 
 void TRasFrame::InputCanvasSizeClick() {
-  TRasValueInputDlg dlg(this);
-  dlg.setWindowTitle(Tr("Settings Size"));
-  dlg.SetCaption1(Tr("Width"));
-  dlg.SetCaption2(Tr("Height"));
-  dlg.SetValue1(FWorkCanvas.wWidth);
-  dlg.SetValue2(FWorkCanvas.wHeight);
-  dlg.ckbxRemainRatio->setChecked(true);
-  dlg.RatioMode = true;
-  if (dlg.exec() == QDialog::Accepted) {
-    FWorkCanvas.wWidth = dlg.GetValue1();
-    FWorkCanvas.wHeight = dlg.GetValue2();
+  TwoValueRequest r;
+  r.Title = Tr("Settings Size");
+  r.Caption1 = Tr("Width");
+  r.Caption2 = Tr("Height");
+  r.Value1 = FWorkCanvas.wWidth;
+  r.Value2 = FWorkCanvas.wHeight;
+  r.RatioMode = true;
+  const auto v = Dialogs().InputTwoValues(r);
+  if (v) {
+    // The work canvas becomes the exported picture: it obeys the limits of
+    // every picture (at least 1 x 1, at most 16383 wide, the pixel budget).
+    std::string reason;
+    if (v->first < 1 || v->second < 1)
+      reason = "width and height must be at least 1 pixel";
+    else
+      reason = CheckImageSize(v->first, v->second);
+    if (!reason.empty()) {
+      Dialogs().ShowError(r.Title, TrFormat("The canvas size %d x %d is not possible: %s.",
+                                            v->first, v->second, reason.c_str()));
+      return;
+    }
+    FWorkCanvas.wWidth = v->first;
+    FWorkCanvas.wHeight = v->second;
   }
+  // A size the view cannot map (an overflow while rendering) ends the
+  // command; the guard puts the old size back.
   RenderCurrent();
 }
 
 void TRasFrame::DefineCanvasColorClick() {
-  const QColor c = QColorDialog::getColor(ToQColor(canvasFillColor_), this);
-  if (c.isValid()) SetCanvasFillColor(RGBColor(c.red(), c.green(), c.blue()));
+  if (const auto c = Dialogs().PickColor(Tr("Define Canvas Color"), canvasFillColor_))
+    SetCanvasFillColor(*c);
 }
 
 void TRasFrame::DefineFontColorClick() {
-  const QColor c = QColorDialog::getColor(ToQColor(canvasFontColor_), this);
-  if (c.isValid()) SetCanvasFontColor(RGBColor(c.red(), c.green(), c.blue()));
+  if (const auto c = Dialogs().PickColor(Tr("Define Font Color"), canvasFontColor_))
+    SetCanvasFontColor(*c);
 }
 
 bool TRasFrame::RightPanelVisible() const { return !pnlRasLyr->isHidden(); }
@@ -169,7 +160,6 @@ bool TRasFrame::RightPanelVisible() const { return !pnlRasLyr->isHidden(); }
 void TRasFrame::SetRightPanelVisible(bool v) {
   Locked = true;
   pnlRasLyr->setVisible(v);
-  tbRightPnlViisble->setChecked(v);
   Locked = false;
   if (OnInterfaceRefresh) OnInterfaceRefresh(this);
   ViewportResized(CurrentBox());

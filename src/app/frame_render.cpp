@@ -18,10 +18,12 @@ namespace tv::app {
 
 namespace {
 
-// While a long render polls the queue for Esc, key presses are taken (the
-// others are lost, as a key taken from the queue is) and pointer input is
-// held back and delivered after the render, so that no command starts in
-// the middle of one.
+// While a long render polls the queue, only the Esc key is taken from it.
+// Other keys and pointer input are held back and posted again afterwards,
+// so that no command starts in the middle of a render (a shortcut is
+// claimed through its override event, so it cannot fire now). Events that
+// are not input still run; a Render they ask for waits until the running
+// one has returned (TBasePaintboxRender::Render).
 class EscapeFilter : public QObject {
  public:
   bool escape = false;
@@ -29,12 +31,16 @@ class EscapeFilter : public QObject {
 
   bool eventFilter(QObject* target, QEvent* e) override {
     switch (e->type()) {
-      case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) escape = true;
-        return true;
-      case QEvent::KeyRelease:
       case QEvent::ShortcutOverride:
+        e->accept();
         return true;
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+          escape = true;
+          return true;
+        }
+        [[fallthrough]];
+      case QEvent::KeyRelease:
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
@@ -50,8 +56,12 @@ class EscapeFilter : public QObject {
 
 }  // namespace
 
+int TRasFrame::CurrentPage() const { return pgRas->currentIndex(); }
+
+void TRasFrame::SetCurrentPage(int page) { pgRas->setCurrentIndex(page); }
+
 TBasePaintboxRender* TRasFrame::CurrentBox() const {
-  return pgRas->currentIndex() == kPageActiveLayer ? pbRas1 : pbRas;
+  return CurrentPage() == kPageActiveLayer ? pbRas1 : pbRas;
 }
 
 void TRasFrame::RenderCurrent() { CurrentBox()->Render(); }
@@ -156,7 +166,8 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
   QString state;
   if (actLyrDisplay_ & adAlpha) state += TrFormat("[ Alpha On ]%s%s", filler, filler);
   if (actLyrDisplay_ & adMask) state += TrFormat("[ Mask On ]%s%s", filler, filler);
-  PaintText(canvas, 20, 20, state, painter_->FBackgroundColor ^ 0xFFFFFF, font());
+  // Outlined, so that it reads over a white canvas as well as over black.
+  PaintOutlinedText(canvas, 20, 20, state, painter_->FBackgroundColor ^ 0xFFFFFF, font());
 }
 
 void TRasFrame::pbRas1Render(TBasePaintboxRender*, Bitmap& b) {
@@ -183,7 +194,7 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   const PRasImage layer = ActiveLayer();
   if (Locked || LayerList.empty() || !layer) return;
   const TRasViewControler& vc = ViewController();
-  if (sbAutoZoomSmall->isChecked()) {
+  if (autoZoomSmall_) {
     const TRect r = ImageRect(*layer);
     const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
     vc.SetViewWindow(NavView, r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
@@ -197,7 +208,7 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   painter_->DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
   const bool useMask = actLyrDisplay_ & adMask;
   const bool useAlpha = actLyrDisplay_ & adAlpha;
-  if (sbAutoZoomSmall->isChecked()) {
+  if (autoZoomSmall_) {
     std::optional<uint8_t> opacity;
     if (useAlpha) opacity = layer->Alpha;
     painter_->PaintBitmap_AlphaBlend(NavView, layer->Image.get(), nullptr, layer->Top, layer->Left,

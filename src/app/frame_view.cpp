@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "app/editor_actions.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
@@ -88,7 +89,7 @@ void TRasFrame::AfterViewChange() {
 void TRasFrame::HomeAll() {
   if (LayerList.empty()) return;
   const TRasViewControler& vc = ViewController();
-  if (pgRas->currentIndex() == kPageAllLayers) {
+  if (CurrentPage() == kPageAllLayers) {
     manager_->GetImagesBounds(&LayerList, AllRect);
     const int32_t m = HomeMargin(AllRect.Right - AllRect.Left, AllRect.Bottom - AllRect.Top);
     vc.SetViewWindow(MainView, Grow(AllRect, m), pbRas->width(), pbRas->height());
@@ -106,7 +107,7 @@ void TRasFrame::HomeAll() {
 void TRasFrame::HomeCanvas() {
   if (LayerList.empty()) return;
   const TRasViewControler& vc = ViewController();
-  if (pgRas->currentIndex() == kPageAllLayers) {
+  if (CurrentPage() == kPageAllLayers) {
     const int32_t m = HomeMargin(FWorkCanvas.wWidth, FWorkCanvas.wHeight);
     vc.SetViewWindow(MainView, -m, -m, CheckedAdd(FWorkCanvas.wWidth, m),
                      CheckedAdd(FWorkCanvas.wHeight, m), pbRas->width(), pbRas->height());
@@ -134,7 +135,7 @@ void TRasFrame::HomeActiveLayer() {
 void TRasFrame::HomeKey() {
   if (LayerList.empty()) return;
   manager_->GetImagesBounds(&LayerList, AllRect);
-  if (pgRas->currentIndex() == kPageAllLayers) {
+  if (CurrentPage() == kPageAllLayers) {
     if (workCanvasOn_)
       HomeCanvas();
     else
@@ -174,11 +175,8 @@ void TRasFrame::WheelZoom(const QPoint& globalPos, int delta) {
 bool TRasFrame::FrameWheel(const QPoint& globalPos, int delta) {
   QWidget* f = QApplication::focusWidget();
   if (delta == 0 || (f && pnlLayerList->isAncestorOf(f))) return false;
-  try {
-    WheelZoom(globalPos, delta);
-  } catch (const std::exception&) {
-    // A view at the end of its range stays as it is.
-  }
+  // A view at the end of its range stays as it is.
+  actions_->RunQuiet([&] { WheelZoom(globalPos, delta); });
   return true;
 }
 
@@ -226,8 +224,13 @@ void TRasFrame::ScrollBarsToView() {
 
 void TRasFrame::ViewportResized(TBasePaintboxRender* box) {
   if (box != CurrentBox() || box->width() < 1 || box->height() < 1) return;
-  ViewController().SetViewWindow(MainView, MainView.WindowRect, box->width(), box->height());
-  AfterViewChange();
+  // The scale and the centre stay; only the visible part grows or shrinks.
+  // (Fitting the old window into the new size shrank the picture on every
+  // maximise and restore.)
+  actions_->RunQuiet([&] {
+    ViewController().ResizeView(MainView, box->width(), box->height());
+    AfterViewChange();
+  });
 }
 
 void TRasFrame::RefreshClick() {
@@ -249,7 +252,7 @@ void TRasFrame::RefreshClick() {
 }
 
 void TRasFrame::PageChange() {
-  if (pgRas->currentIndex() == kPageAllLayers) {
+  if (CurrentPage() == kPageAllLayers) {
     manager_->GetImagesBounds(&LayerList, AllRect);
   } else if (const PRasImage layer = ActiveLayer()) {
     manager_->GetImageRect(&LayerList, ActiveIndex, AllRect);
@@ -277,13 +280,8 @@ void TRasFrame::pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton, Qt::Mous
 
 void TRasFrame::pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons,
                              Qt::KeyboardModifiers, int, int) {
-  if (ToolMode == kFreeMode) {
-    try {
-      FreeModeMouseUp(s, b);
-    } catch (const std::exception&) {
-      // A zoom or pan past the view's range leaves the view as it was.
-    }
-  }
+  // A zoom or pan past the view's range leaves the view as it was.
+  if (ToolMode == kFreeMode) actions_->RunQuiet([&] { FreeModeMouseUp(s, b); });
 }
 
 void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button) {
@@ -326,7 +324,7 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
 void TRasFrame::pbRasSmallMouseMove(TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons bs,
                                     Qt::KeyboardModifiers, int x, int y) {
   if (LayerList.empty()) return;
-  try {
+  actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
     const TPoint c = vc.ViewToCanvas(NavView, x, y);
     SetStatusText(1, TrFormat("(%d,%d)", c.X, c.Y));
@@ -335,15 +333,14 @@ void TRasFrame::pbRasSmallMouseMove(TBasePaintboxRender*, Qt::MouseButton, Qt::M
       AfterViewChange();
       RenderCurrent();
     }
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 void TRasFrame::pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons,
                                   Qt::KeyboardModifiers, int, int) {
   setFocus();
   if (b != Qt::LeftButton || LayerList.empty()) return;
-  try {
+  actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
     if (std::abs(s->UpX - s->DownX) > 5 && std::abs(s->UpY - s->DownY) > 5) {
       vc.FitWindow(MainView, vc.ViewRectToCanvas(NavView, s->DownX, s->DownY, s->UpX, s->UpY));
@@ -353,8 +350,7 @@ void TRasFrame::pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt:
       AfterViewChange();
     }
     RenderCurrent();
-  } catch (const std::exception&) {
-  }
+  });
 }
 
 }  // namespace tv::app

@@ -1,11 +1,11 @@
 #include "app/main_form.h"
 
-#include <QApplication>
 #include <QCloseEvent>
-#include <QKeyEvent>
+#include <QIcon>
 #include <QMenuBar>
-#include <QMessageBox>
 
+#include "app/editor_actions.h"
+#include "app/editor_dialogs.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
 #include "model/app_info.h"
@@ -16,60 +16,51 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   frame_ = new TRasFrame(this);
   setCentralWidget(frame_);
   setWindowTitle(CaptionText());
+  setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
   BuildMenus();
-  frame_->OnInterfaceRefresh = [this](TRasFrame*) {
-    acLeftPanelVisible->setChecked(frame_->RightPanelVisible());
-  };
-  // The form sees every key first and hands it to the frame.
-  qApp->installEventFilter(this);
 }
 
-TMainForm::~TMainForm() { qApp->removeEventFilter(this); }
+TMainForm::~TMainForm() = default;
 
 QString TMainForm::CaptionText() {
   return TrFormat("%s (%s) ", AppName().c_str(), VersionString().c_str());
 }
 
 void TMainForm::BuildMenus() {
-  TRasFrame* f = frame_;
-  QMenu* file = menuBar()->addMenu(Tr("File"));
-  file->addAction(Tr("Exit"), this, &QWidget::close);
+  EditorActions& a = frame_->Actions();
+  a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
 
-  QMenu* settings = menuBar()->addMenu(Tr("Settings"));
-  settings->addAction(Tr("Define Canvas Color"), f, [f] { f->DefineCanvasColorClick(); });
-  settings->addAction(Tr("Define Font Color"), f, [f] { f->DefineFontColorClick(); });
-  QMenu* canvasSize = settings->addMenu(Tr("Canvas"));
-  canvasSize->addAction(Tr("Input Canvas Size"), f, [f] { f->InputCanvasSizeClick(); });
+  mnuFile = menuBar()->addMenu(Tr("File"));
+  mnuFile->addAction(a.Get("acExit"));
+
+  mnuSettings = menuBar()->addMenu(Tr("Settings"));
+  mnuSettings->addAction(a.Get("acDefineCanvasColor"));
+  mnuSettings->addAction(a.Get("acDefineFontColor"));
+  QMenu* canvasSize = mnuSettings->addMenu(Tr("Canvas"));
+  canvasSize->addAction(a.Get("acInputCanvasSize"));
 
   mnuDisplay = menuBar()->addMenu(Tr("Display"));
   QMenu* view = mnuDisplay->addMenu(Tr("View"));
-  view->addAction(Tr("Home All"), f, [f] { f->HomeAll(); });
-  view->addAction(Tr("Home Canvas"), f, [f] { f->HomeCanvas(); });
-  view->addAction(Tr("Home Active Layer"), f, [f] { f->HomeActiveLayer(); });
-  view->addAction(Tr("Actual Size"), f, [f] { f->ActualSize(); });
+  for (const char* id : {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize"})
+    view->addAction(a.Get(id));
   view->addSeparator();
-  view->addAction(Tr("Zoom In ( PgUp )"), f, [f] { f->ZoomIn(); });
-  view->addAction(Tr("Zoom Out ( PgDn )"), f, [f] { f->ZoomOut(); });
+  view->addAction(a.Get("acZoomIn"));
+  view->addAction(a.Get("acZoomOut"));
   view->addSeparator();
-  view->addAction(Tr("Left ( Alt + Left )"), f, [f] { f->PanLeft(); });
-  view->addAction(Tr("Up ( Alt + Up )"), f, [f] { f->PanUp(); });
-  view->addAction(Tr("Right ( Alt + Right )"), f, [f] { f->PanRight(); });
-  view->addAction(Tr("Down ( Alt + Down )"), f, [f] { f->PanDown(); });
+  for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"}) view->addAction(a.Get(id));
   QMenu* canvas = mnuDisplay->addMenu(Tr("Canvas"));
-  canvas->addActions({f->acCanvasFrame, f->acWorkCanvas, f->acOnlyInside, f->acDarkOutside});
-  mnuDisplay->addAction(f->acAlphaOn);
-  mnuDisplay->addAction(f->acActLyrFrame);
-  QMenu* mode = mnuDisplay->addMenu(Tr("Display Mode ( Ctrl + W ) "));
-  mode->addActions({f->acRealImage, f->acRectangle});
-  acLeftPanelVisible = mnuDisplay->addAction(Tr("Left Panel Visible"));
-  acLeftPanelVisible->setCheckable(true);
-  connect(acLeftPanelVisible, &QAction::triggered, f, [f] { f->RightPanelOnOffClick(); });
-  for (QMenu* m : {mnuDisplay, canvas, mode}) {
-    connect(m, &QMenu::aboutToShow, this, [this] {
-      frame_->UpdateDisplayChecks();
-      acLeftPanelVisible->setChecked(frame_->RightPanelVisible());
-    });
-  }
+  for (const char* id : {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"})
+    canvas->addAction(a.Get(id));
+  mnuDisplay->addAction(a.Get("acAlphaOn"));
+  mnuDisplay->addAction(a.Get("acActLyrFrame"));
+  QMenu* mode = mnuDisplay->addMenu(Tr("Display Mode"));
+  mode->addAction(a.Get("acRealImage"));
+  mode->addAction(a.Get("acRectangle"));
+  mode->addSeparator();
+  mode->addAction(a.Get("acSwitchDisplayMode"));
+  mnuDisplay->addAction(a.Get("acRightPanel"));
+  for (QMenu* m : {mnuDisplay, canvas, mode})
+    connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -84,22 +75,12 @@ void TMainForm::showEvent(QShowEvent* e) {
 void TMainForm::closeEvent(QCloseEvent* e) {
   // Saving the project is asked here once the project commands exist.
   if (ConfirmClose &&
-      QMessageBox::question(this, windowTitle(),
-                            TrFormat("Are you sure to exit [ %s ].", AppName().c_str()),
-                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      !frame_->Dialogs().Confirm(windowTitle(),
+                                 TrFormat("Are you sure to exit [ %s ].", AppName().c_str()))) {
     e->ignore();
     return;
   }
   e->accept();
-}
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (frame_->FrameKeyDown(k->key(), k->modifiers())) return true;
-  }
-  return QMainWindow::eventFilter(watched, e);
 }
 
 }  // namespace tv::app

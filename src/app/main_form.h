@@ -1,7 +1,9 @@
-// TMainForm: the main window, one editor frame and the main menu that
-// forwards to the frame's commands.
+// TMainForm: the main window, one editor frame and the main menu. The menu
+// items are the frame's actions (EditorActions), so a menu item, its tool
+// button and its keys are one command.
 #pragma once
 #include <QMainWindow>
+#include <functional>
 
 class QMenu;
 
@@ -24,13 +26,13 @@ class TMainForm : public QMainWindow {
   // Runs once, the first time the window is shown.
   std::function<void()> OnFirstShow;
 
+  QMenu* mnuFile;
+  QMenu* mnuSettings;
   QMenu* mnuDisplay;
-  QAction* acLeftPanelVisible;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   void BuildMenus();

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QWheelEvent>
 #include <algorithm>
@@ -11,6 +12,30 @@
 
 namespace tv::app {
 
+namespace {
+
+// Renders run one at a time in the whole editor: the painter's scratch
+// bitmaps are shared, and a render asked for while another runs (a resize
+// or a timer delivered while the running one polls for Esc) would paint into
+// the same bitmap half-way through. Such a request waits here and runs once
+// the outermost render has returned.
+int g_renderDepth = 0;
+std::vector<QPointer<TBasePaintboxRender>> g_waiting;
+
+struct RenderScope {
+  bool& flag;
+  explicit RenderScope(bool& f) : flag(f) {
+    ++g_renderDepth;
+    flag = true;
+  }
+  ~RenderScope() {
+    --g_renderDepth;
+    flag = false;
+  }
+};
+
+}  // namespace
+
 TBasePaintboxRender::TBasePaintboxRender(QWidget* parent) : QWidget(parent) {
   // The widget paints every pixel itself from the back bitmap.
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -18,7 +43,10 @@ TBasePaintboxRender::TBasePaintboxRender(QWidget* parent) : QWidget(parent) {
   setMinimumSize(1, 1);
 }
 
-TBasePaintboxRender::~TBasePaintboxRender() { delete renderBitmap_; }
+TBasePaintboxRender::~TBasePaintboxRender() {
+  g_waiting.erase(std::remove(g_waiting.begin(), g_waiting.end(), this), g_waiting.end());
+  delete renderBitmap_;
+}
 
 void TBasePaintboxRender::SetDrawColor(TColor c) {
   drawColor_ = c;
@@ -52,18 +80,35 @@ void TBasePaintboxRender::EnsureRenderBitmap() {
   FillBitmapColor(*renderBitmap_, backGroundColor_);
 }
 
+bool TBasePaintboxRender::RenderRunning() { return g_renderDepth > 0; }
+
 void TBasePaintboxRender::Render() {
   if (!renderBitmap_) return;
-  if (renderBitmap_->Width() != width() || renderBitmap_->Height() != height())
-    renderBitmap_->SetSize(width(), height());
-  if (OnRender)
-    OnRender(this, *renderBitmap_);
-  else
-    FillBitmapColor(*renderBitmap_, backGroundColor_);
+  if (g_renderDepth > 0) {
+    if (std::find(g_waiting.begin(), g_waiting.end(), this) == g_waiting.end())
+      g_waiting.emplace_back(this);
+    return;
+  }
+  {
+    RenderScope scope(rendering_);
+    if (renderBitmap_->Width() != width() || renderBitmap_->Height() != height())
+      renderBitmap_->SetSize(width(), height());
+    if (OnRender)
+      OnRender(this, *renderBitmap_);
+    else
+      FillBitmapColor(*renderBitmap_, backGroundColor_);
+  }
   PaintNow();
+  while (!g_waiting.empty() && g_renderDepth == 0) {
+    const QPointer<TBasePaintboxRender> next = g_waiting.front();
+    g_waiting.erase(g_waiting.begin());
+    if (next) next->Render();
+  }
 }
 
 void TBasePaintboxRender::Paint() {
+  // A half-rendered bitmap is never shown; Render paints when it is done.
+  if (rendering_) return;
   EnsureRenderBitmap();
   Bitmap& rb = *renderBitmap_;
   if (rb.Width() != width() || rb.Height() != height()) {

@@ -45,7 +45,9 @@ class TBasePaintboxRender : public QWidget {
 
   // Rebuilds RenderBitmap (OnRender, or a BackGroundColor fill), then PaintNow.
   // Nothing before the bitmap exists (before the control is first shown).
+  // Asked for while any render runs, it waits and runs after that one.
   void Render();
+  static bool RenderRunning();
   // Copies RenderBitmap to the screen with the overlays; never renders.
   void Paint();
   // Paint, shown at once.
@@ -101,6 +103,7 @@ class TBasePaintboxRender : public QWidget {
   TColor backGroundColor_ = clBlack;
   bool showCenter_ = false;
   bool painted_ = false;  // the canvas holds a copy of the current RenderBitmap
+  bool rendering_ = false;
 
   std::vector<TPoint> points_;  // dmPolyLine
   // dmLine: a first click was made; the rubber line is drawn.

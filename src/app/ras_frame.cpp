@@ -1,8 +1,8 @@
-// Construction and layout of the editor frame, the active layer and keys.
+// Construction and layout of the editor frame, and the active layer.
 #include <QAction>
 #include <QApplication>
-#include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +17,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/editor_actions.h"
+#include "app/editor_dialogs.h"
+#include "app/elided_label.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
 #include "app/tab_control_color.h"
 #include "app/tr.h"
+#include "engine/diagnostics.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
 #include "engine/service.h"
@@ -29,39 +33,12 @@
 
 namespace tv::app {
 
-namespace {
-
-bool DebuggerAttached() {
-  if (qEnvironmentVariableIntValue("TOLLVANE_DEBUG") == 1) return true;
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("TracerPid:")) return line.mid(10).trimmed().toInt() != 0;
-  }
-  return false;
-}
-
-QToolButton* MakeButton(QWidget* parent, const QString& text, const QString& hint, bool checkable) {
-  auto* b = new QToolButton(parent);
-  b->setText(text);
-  b->setToolTip(hint);
-  b->setCheckable(checkable);
-  b->setAutoRaise(true);
-  return b;
-}
-
-QAction* MakeCheck(QObject* parent, const QString& text) {
-  auto* a = new QAction(text, parent);
-  a->setCheckable(true);
-  return a;
-}
-
-}  // namespace
-
 TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   manager_ = &Service<TRasImageManager>::Acquire();
   painter_ = &Service<TRasPainter>::Acquire();
   processor_ = &Service<TRasProcessor>::Acquire();
+  qtDialogs_ = std::make_unique<QtEditorDialogs>(this);
+  dialogs_ = qtDialogs_.get();
   DebugMode = DebuggerAttached();
   ViewController().InitView(MainView);
   ViewController().InitView(NavView);
@@ -70,6 +47,7 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
   outer->setSpacing(0);
+  BuildActions();
   BuildToolBar();
   outer->addWidget(ctrbarRas);
   spV = new QSplitter(Qt::Horizontal, this);
@@ -84,6 +62,7 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   BuildStatusBar();
   outer->addWidget(StatusBar1);
   setFocusPolicy(Qt::StrongFocus);
+  actions_->RefreshStates();
 }
 
 TRasFrame::~TRasFrame() {
@@ -93,6 +72,8 @@ TRasFrame::~TRasFrame() {
     box->OnRender = nullptr;
     box->OnPaint = nullptr;
     box->OnMouseDown = box->OnMouseMove = box->OnMouseUp = nullptr;
+    box->OnResize = nullptr;
+    box->OnMouseWheel = nullptr;
   }
   manager_->FreeImageList(LayerList);
   manager_->FreeImageList(BrushList);
@@ -101,76 +82,60 @@ TRasFrame::~TRasFrame() {
   Service<TRasImageManager>::Release();
 }
 
+void TRasFrame::SetDialogs(EditorDialogs* dialogs) {
+  dialogs_ = dialogs ? dialogs : qtDialogs_.get();
+  actions_->SetDialogs(dialogs_);
+}
+
+void TRasFrame::LayersChanged() {
+  manager_->GetImagesBounds(&LayerList, AllRect);
+  if (ActiveIndex >= static_cast<int>(LayerList.size()))
+    ActiveIndex = LayerList.empty() ? -1 : static_cast<int>(LayerList.size()) - 1;
+  RenderCurrent();
+  pbRasSmall->Render();
+}
+
+namespace {
+
+QToolButton* MenuButton(QToolBar* bar, QAction* action, QMenu* menu) {
+  auto* b = new QToolButton(bar);
+  b->setDefaultAction(action);
+  b->setMenu(menu);
+  b->setPopupMode(QToolButton::MenuButtonPopup);
+  b->setToolButtonStyle(Qt::ToolButtonFollowStyle);
+  bar->addWidget(b);
+  return b;
+}
+
+}  // namespace
+
 void TRasFrame::BuildToolBar() {
   ctrbarRas = new QToolBar(this);
-  ctrbarRas->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  ctrbarRas->setIconSize(QSize(16, 16));
-
-  acCanvasFrame = MakeCheck(this, Tr("Canvas Frame On/Off"));
-  acWorkCanvas = MakeCheck(this, Tr("WorkCanvas On/Off"));
-  acOnlyInside = MakeCheck(this, Tr("Show Only Inside WorkCanvas"));
-  acDarkOutside = MakeCheck(this, Tr("Dark Outside WorkCanvas"));
-  acAlphaOn = MakeCheck(this, Tr("Alpha On/Off"));
-  acActLyrFrame = MakeCheck(this, Tr("Active Layer Frame On/Off"));
-  acActLyrAlpha = MakeCheck(this, Tr("Alpha On/Off"));
-  acActLyrMask = MakeCheck(this, Tr("Mask On/Off"));
-  acRealImage = MakeCheck(this, Tr("Real Image"));
-  acRectangle = MakeCheck(this, Tr("Rectangle"));
-  // Triggering a check action runs the command; the command sets the mark.
-  connect(acCanvasFrame, &QAction::triggered, this, [this] { CanvasFrameOnOffClick(); });
-  connect(acWorkCanvas, &QAction::triggered, this, [this] { WorkCanvasOnOffClick(); });
-  connect(acOnlyInside, &QAction::triggered, this, [this] { ShowOnlyInsideClick(); });
-  connect(acDarkOutside, &QAction::triggered, this, [this] { DarkOutsideClick(); });
-  connect(acAlphaOn, &QAction::triggered, this, [this] { AlphaOnOffClick(); });
-  connect(acActLyrFrame, &QAction::triggered, this, [this] { ActLyrFrameOnOffClick(); });
-  connect(acActLyrAlpha, &QAction::triggered, this, [this] { ActLyrAlphaOnOffClick(); });
-  connect(acActLyrMask, &QAction::triggered, this, [this] { ActLyrMaskOnOffClick(); });
-  connect(acRealImage, &QAction::triggered, this, [this] { SetDisplayMode(kDisplayRealImage); });
-  connect(acRectangle, &QAction::triggered, this, [this] { SetDisplayMode(kDisplayRectangle); });
+  ctrbarRas->setObjectName(QStringLiteral("ctrbarRas"));
+  ctrbarRas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ctrbarRas->setIconSize(QSize(20, 20));
+  const EditorActions& a = *actions_;
 
   pmCanvas = new QMenu(this);
-  pmCanvas->addActions({acCanvasFrame, acWorkCanvas, acOnlyInside, acDarkOutside});
+  pmCanvas->addActions({a.Get("acCanvasFrame"), a.Get("acWorkCanvas"), a.Get("acOnlyInside"),
+                        a.Get("acDarkOutside")});
   pmDisplay = new QMenu(this);
-  pmDisplay->addActions({acActLyrFrame, acAlphaOn});
+  pmDisplay->addActions({a.Get("acActLyrFrame"), a.Get("acAlphaOn")});
   pmActLyrDisplay = new QMenu(this);
-  pmActLyrDisplay->addActions({acActLyrAlpha, acActLyrMask});
+  pmActLyrDisplay->addActions({a.Get("acActLyrAlpha"), a.Get("acActLyrMask")});
   for (QMenu* m : {pmCanvas, pmDisplay, pmActLyrDisplay})
-    connect(m, &QMenu::aboutToShow, this, [this] { UpdateDisplayChecks(); });
+    connect(m, &QMenu::aboutToShow, actions_, &EditorActions::RefreshStates);
 
-  tbHome = MakeButton(ctrbarRas, Tr("Home"), Tr("Home Canvas ( Home )"), false);
-  tbHome->setMenu(pmDisplay);
-  tbHome->setPopupMode(QToolButton::MenuButtonPopup);
-  connect(tbHome, &QToolButton::clicked, this, [this] { HomeKey(); });
-  ctrbarRas->addWidget(tbHome);
-  auto* zin = MakeButton(ctrbarRas, Tr("Zoom In"), Tr("Zoom In ( PgUp )"), false);
-  connect(zin, &QToolButton::clicked, this, [this] { ZoomIn(); });
-  ctrbarRas->addWidget(zin);
-  auto* zout = MakeButton(ctrbarRas, Tr("Zoom Out"), Tr("Zoom Out ( PgDn )"), false);
-  connect(zout, &QToolButton::clicked, this, [this] { ZoomOut(); });
-  ctrbarRas->addWidget(zout);
-  auto* actual = MakeButton(ctrbarRas, Tr("Actual Size"), Tr("Actual Size"), false);
-  connect(actual, &QToolButton::clicked, this, [this] { ActualSize(); });
-  ctrbarRas->addWidget(actual);
+  MenuButton(ctrbarRas, a.Get("acHomeKey"), pmDisplay);
+  ctrbarRas->addAction(a.Get("acZoomIn"));
+  ctrbarRas->addAction(a.Get("acZoomOut"));
+  ctrbarRas->addAction(a.Get("acActualSize"));
   ctrbarRas->addSeparator();
-  tbWorkCanvas = MakeButton(ctrbarRas, Tr("Output Preview"), Tr("Output Preview"), true);
-  tbWorkCanvas->setMenu(pmCanvas);
-  tbWorkCanvas->setPopupMode(QToolButton::MenuButtonPopup);
-  connect(tbWorkCanvas, &QToolButton::clicked, this, [this] { tbWorkCanvasClick(); });
-  ctrbarRas->addWidget(tbWorkCanvas);
-  tbActLyrDisplay =
-      MakeButton(ctrbarRas, Tr("Active Layer Display"), Tr("Active Layer Display"), false);
-  tbActLyrDisplay->setMenu(pmActLyrDisplay);
-  tbActLyrDisplay->setPopupMode(QToolButton::MenuButtonPopup);
-  connect(tbActLyrDisplay, &QToolButton::clicked, this, [this] { tbActLyrDisplayClick(); });
-  ctrbarRas->addWidget(tbActLyrDisplay);
+  MenuButton(ctrbarRas, a.Get("acOutputPreview"), pmCanvas);
+  MenuButton(ctrbarRas, a.Get("acActLyrDisplay"), pmActLyrDisplay);
   ctrbarRas->addSeparator();
-  auto* refresh = MakeButton(ctrbarRas, Tr("Refresh"), Tr("Refresh"), false);
-  connect(refresh, &QToolButton::clicked, this, [this] { RefreshClick(); });
-  ctrbarRas->addWidget(refresh);
-  tbRightPnlViisble = MakeButton(ctrbarRas, Tr("Panel"), Tr("Left Panel On/Off"), true);
-  tbRightPnlViisble->setChecked(true);
-  connect(tbRightPnlViisble, &QToolButton::clicked, this, [this] { RightPanelOnOffClick(); });
-  ctrbarRas->addWidget(tbRightPnlViisble);
+  ctrbarRas->addAction(a.Get("acRefresh"));
+  ctrbarRas->addAction(a.Get("acRightPanel"));
 }
 
 void TRasFrame::BuildPages() {
@@ -228,6 +193,7 @@ void TRasFrame::BuildPages() {
 
 void TRasFrame::BuildRightPanel() {
   pnlRasLyr = new QWidget(spV);
+  pnlRasLyr->setObjectName(QStringLiteral("pnlRasLyr"));
   pnlRasLyr->setFixedWidth(240);
   auto* col = new QVBoxLayout(pnlRasLyr);
   col->setContentsMargins(4, 4, 4, 4);
@@ -250,23 +216,17 @@ void TRasFrame::BuildRightPanel() {
 
   auto* buttons = new QGridLayout;
   buttons->setSpacing(4);
-  sbMask = MakeButton(pnlRasLyr, Tr("Mask On/Off"), Tr("Mask On/Off"), true);
-  sbAlpha = MakeButton(pnlRasLyr, Tr("Alpha On/Off"), Tr("Alpha On/Off"), true);
-  sbAutoZoomSmall = MakeButton(pnlRasLyr, Tr("Auto Zoom On/Off"), Tr("Auto Zoom On/Off"), true);
-  sbAutoZoomSmall->setChecked(true);
-  sbMask->setChecked(actLyrDisplay_ & adMask);
-  sbAlpha->setChecked(actLyrDisplay_ & adAlpha);
-  for (QToolButton* b : {sbMask, sbAlpha, sbAutoZoomSmall}) {
-    b->setAutoRaise(false);
+  const auto panelButton = [this](const char* id) {
+    auto* b = new QToolButton(pnlRasLyr);
+    b->setDefaultAction(actions_->Get(id));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  }
-  buttons->addWidget(sbMask, 0, 0);
-  buttons->addWidget(sbAlpha, 0, 1);
-  buttons->addWidget(sbAutoZoomSmall, 1, 0, 1, 2);
+    return b;
+  };
+  buttons->addWidget(panelButton("acNavMask"), 0, 0);
+  buttons->addWidget(panelButton("acNavAlpha"), 0, 1);
+  buttons->addWidget(panelButton("acAutoZoomSmall"), 1, 0, 1, 2);
   col->addLayout(buttons);
-  connect(sbMask, &QToolButton::clicked, this, [this] { sbMaskAlphaClick(); });
-  connect(sbAlpha, &QToolButton::clicked, this, [this] { sbMaskAlphaClick(); });
-  connect(sbAutoZoomSmall, &QToolButton::clicked, this, [this] { pbRasSmall->Render(); });
 
   pbRasSmall = new TBasePaintboxRender(pnlRasLyr);
   pbRasSmall->setFixedHeight(180);
@@ -280,6 +240,9 @@ void TRasFrame::BuildRightPanel() {
   pbRasSmall->OnMouseUp = [this](auto... a) { pbRasSmallMouseUp(a...); };
 
   pnlLayerList = new QWidget(pnlRasLyr);
+  pnlLayerList->setObjectName(QStringLiteral("pnlLayerList"));
+  pnlLayerList->installEventFilter(this);
+  edAlpha->installEventFilter(this);
   auto* listCol = new QVBoxLayout(pnlLayerList);
   listCol->setContentsMargins(0, 0, 0, 0);
   col->addWidget(pnlLayerList, 1);
@@ -288,24 +251,14 @@ void TRasFrame::BuildRightPanel() {
 void TRasFrame::BuildStatusBar() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setSizeGripEnabled(false);
-  // The panels' widths, widened where this font needs more room for the texts.
-  const QFontMetrics fm(StatusBar1->font());
-  const char* samples[5] = {"PbRas(0000,0000)", "(-00000,-00000) RGB(255,255,255) CMYK(255,255,255,255) D255",
-                            "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-", "L000:(R255,G255,B255)",
-                            "Zoom: 100.00  (00000,00000),000 PF:24bit  0000.0 / 0000.0 MB"};
+  // The panels' widths are their preferred sizes; on a narrow window they
+  // shrink together and elide their texts, so the window fits any screen.
   const int widths[5] = {200, 300, 200, 200, 200};
   for (int i = 0; i < 5; ++i) {
-    StatusPanels[i] = new QLabel(StatusBar1);
-    StatusPanels[i]->setFrameShape(QFrame::StyledPanel);
-    StatusPanels[i]->setFrameShadow(QFrame::Sunken);
-    const int w = std::max(widths[i], fm.horizontalAdvance(QString::fromLatin1(samples[i])) + 12);
-    if (i == 0) {
-      StatusPanels[i]->setMinimumWidth(120);
-      StatusPanels[i]->setMaximumWidth(w);
-    } else {
-      StatusPanels[i]->setMinimumWidth(i == 2 ? 160 : w);
-    }
-    StatusBar1->addWidget(StatusPanels[i], i == 4 ? 1 : 0);
+    auto* panel = new TElidedLabel(widths[i], StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    StatusPanels[i] = panel;
+    StatusBar1->addWidget(panel, widths[i]);
   }
 }
 
@@ -324,7 +277,7 @@ void TRasFrame::SetActiveLayer(int index) {
   edAlpha->setText(QString::number(layer.Alpha));
   Locked = saved;
   pbRasSmall->Render();
-  if (pgRas->currentIndex() == kPageAllLayers) {
+  if (CurrentPage() == kPageAllLayers) {
     showActLyrFrame_ = true;
     pbRas->PaintNow();
   } else {
@@ -337,7 +290,6 @@ void TRasFrame::tkbarAlphaChange(int position) {
   PRasImage layer = ActiveLayer();
   if (!layer || Locked) return;
   actLyrDisplay_ |= adAlpha;
-  sbAlpha->setChecked(true);
   edAlpha->setText(QString::number(position));
   layer->Alpha = static_cast<uint8_t>(std::clamp(position, 0, 255));
   SetAlphaOn(true);
@@ -354,6 +306,13 @@ void TRasFrame::FitCanvasToLayers() {
   }
 }
 
+void TRasFrame::ShowFirstPage() {
+  Locked = true;
+  pgRas->setCurrentIndex(kPageAllLayers);
+  tcActLyr->setCurrentIndex(0);
+  Locked = false;
+}
+
 void TRasFrame::FrameEnter() {
   if (LayerList.empty()) return;
   SetActiveLayer(0);
@@ -365,48 +324,28 @@ bool TRasFrame::KeyNavAllowed() const {
   return !(f && (f == edAlpha || pnlLayerList->isAncestorOf(f)));
 }
 
-bool TRasFrame::FrameKeyDown(int key, Qt::KeyboardModifiers mods) {
-  const bool nav = KeyNavAllowed();
-  if (key == Qt::Key_W && (mods & Qt::ControlModifier)) {
-    SetDisplayMode(displayMode_ == kDisplayRealImage ? kDisplayRectangle : kDisplayRealImage);
-    return true;
+bool TRasFrame::eventFilter(QObject* watched, QEvent* e) {
+  // The layer list and the opacity box keep the arrow and page keys: taking
+  // the shortcut override hands them the key instead of the view command.
+  if (e->type() == QEvent::ShortcutOverride && (watched == pnlLayerList || watched == edAlpha)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        if (!(k->modifiers() & Qt::AltModifier)) {
+          e->accept();
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
   }
-  switch (key) {
-    case Qt::Key_Home:
-      HomeKey();
-      return true;
-    case Qt::Key_PageUp:
-      if (!nav) return false;
-      ZoomIn();
-      return true;
-    case Qt::Key_PageDown:
-      if (!nav) return false;
-      ZoomOut();
-      return true;
-    case Qt::Key_Left:
-      if (!nav) return false;
-      PanLeft();
-      return true;
-    case Qt::Key_Right:
-      if (!nav) return false;
-      PanRight();
-      return true;
-    case Qt::Key_Up:
-      if (!nav) return false;
-      PanUp();
-      return true;
-    case Qt::Key_Down:
-      if (!nav) return false;
-      PanDown();
-      return true;
-    default:
-      return false;
-  }
-}
-
-void TRasFrame::resizeEvent(QResizeEvent* e) {
-  QWidget::resizeEvent(e);
-  pnlRasLyr->setFixedWidth(240);
+  return QWidget::eventFilter(watched, e);
 }
 
 }  // namespace tv::app

@@ -2,19 +2,23 @@
 // brush library, the two views (MainView for the main canvas, NavView for
 // the navigator) and the display settings, and lays out the pages, the
 // right panel and the status bar. Its code is split by area:
-//   ras_frame.cpp      construction, layout, active layer, keys
-//   frame_settings.cpp defaults and the settings file
+//   ras_frame.cpp      construction, layout, active layer
+//   frame_commands.cpp the frame's commands as actions (the command table)
+//   frame_settings.cpp defaults (their one home) and the settings file
 //   frame_render.cpp   main canvas, overlays and navigator pictures
 //   frame_display.cpp  display settings and their commands
 //   frame_status.cpp   status bar and the progress events
 //   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
-// Tools (pointer modes), paint, layer and file commands hook in through
-// ToolMode and the virtual handlers below.
+// Commands are actions in Actions() (editor_actions.h) and run through its
+// guarded path; their dialogs and questions go through Dialogs()
+// (editor_dialogs.h), which tests replace. Tools and command files get the
+// frame as an EditorContext (editor_context.h), not its widgets.
 #pragma once
 #include <QElapsedTimer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +26,7 @@
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 #include "engine/view_control.h"
+#include "app/editor_context.h"
 #include "model/command_line.h"
 
 class QLabel;
@@ -34,7 +39,6 @@ class QStatusBar;
 class QTabWidget;
 class QToolBar;
 class QToolButton;
-class QAction;
 
 namespace tv {
 class SettingsStore;
@@ -48,11 +52,9 @@ namespace tv::app {
 class TBasePaintboxRender;
 class TTabControlColor;
 class TGProgressDlg;
-
-struct TWorkCanvas {
-  int32_t wWidth = 800;
-  int32_t wHeight = 600;
-};
+class EditorActions;
+class EditorDialogs;
+class QtEditorDialogs;
 
 // Members of ActLyrDisplay.
 enum TActLyrDisplayItem : uint8_t { adMask = 1, adAlpha = 2 };
@@ -68,14 +70,35 @@ using CommandLineRunner =
     std::function<CommandLineOutcome(TRasImageManager&, const std::vector<std::string>&,
                                      TRasImageList&, TColor, const CommandLineMessageSink&)>;
 
-class TRasFrame : public QWidget {
+class TRasFrame : public QWidget, public EditorContext {
   Q_OBJECT
 
  public:
   explicit TRasFrame(QWidget* parent = nullptr);
   ~TRasFrame() override;
 
-  // ---- start-up and exit (frame.cpp, frame_settings.cpp)
+  // ---- EditorContext
+  TRasImageList& Layers() override { return LayerList; }
+  int ActiveLayerIndex() const override { return ActiveIndex; }
+  PRasImage ActiveLayer() const override;
+  void SetActiveLayer(int index) override;
+  // The opacity track bar moved.
+  void tkbarAlphaChange(int position);
+  TWorkCanvas& WorkCanvas() override { return FWorkCanvas; }
+  TRasImageManager& Manager() const override { return *manager_; }
+  TRasPainter& Painter() const override { return *painter_; }
+  EditorDialogs& Dialogs() const override { return *dialogs_; }
+  EditorActions& Actions() const override { return *actions_; }
+  QWidget* DialogParent() override { return window(); }
+  void LayersChanged() override;
+  void RenderCurrent() override;
+  void SetStatusText(int panel, const QString& text) override;
+
+  // Replaces the dialogs (tests answer them); nullptr restores the real ones.
+  void SetDialogs(EditorDialogs* dialogs);
+
+  // ---- start-up and exit (ras_frame.cpp, frame_settings.cpp)
+  // The built-in start values of every frame setting (their one home).
   void SetDefaults();
   // The frame's keys; nothing is read when the file does not exist.
   void ReadSettings(const SettingsStore& store);
@@ -88,6 +111,8 @@ class TRasFrame : public QWidget {
   void UnbindManagerEvents();
   // The frame gets the focus: with layers, layer 0 becomes active.
   void FrameEnter();
+  // The All Layers page and the Image tab, without rendering (start-up).
+  void ShowFirstPage();
 
   // ---- project state
   TRasImageList LayerList;
@@ -101,13 +126,13 @@ class TRasFrame : public QWidget {
   int ToolMode = kFreeMode;
   bool DebugMode = false;
 
-  // ---- settings kept in the settings file
+  // ---- settings kept in the settings file (start values: SetDefaults)
   std::string FLastOpenRoot;
   std::string FLastSaveRoot;
-  uint8_t FDrawStrength = 50;
-  int32_t FDrawSize = 100;
-  TColor FDrawForeColor = 0xFFFFFF;
-  TColor FDrawBackColor = 0x202020;
+  uint8_t FDrawStrength;
+  int32_t FDrawSize;
+  TColor FDrawForeColor;
+  TColor FDrawBackColor;
   std::vector<std::string> RecentFiles;
 
   // ---- display settings (frame_display.cpp)
@@ -131,6 +156,8 @@ class TRasFrame : public QWidget {
   void SetShowActLyrFrame(bool v);
   uint8_t ActLyrDisplay() const { return actLyrDisplay_; }
   void SetActLyrDisplay(uint8_t s);
+  bool AutoZoomSmall() const { return autoZoomSmall_; }
+  void SetAutoZoomSmall(bool v);
 
   // Display commands.
   void WorkCanvasOnOffClick();
@@ -143,33 +170,31 @@ class TRasFrame : public QWidget {
   void tbActLyrDisplayClick();
   void ActLyrAlphaOnOffClick();
   void ActLyrMaskOnOffClick();
-  void sbMaskAlphaClick();
   void InputCanvasSizeClick();
   void DefineCanvasColorClick();
   void DefineFontColorClick();
   bool RightPanelVisible() const;
   void SetRightPanelVisible(bool v);
   void RightPanelOnOffClick();
-  // The check marks of the pop-ups follow the settings when they open.
-  void UpdateDisplayChecks();
-
-  // ---- active layer (the layer commands extend this)
-  PRasImage ActiveLayer() const;
-  virtual void SetActiveLayer(int index);
-  void tkbarAlphaChange(int position);
 
   // ---- rendering (frame_render.cpp)
+  int CurrentPage() const;
+  void SetCurrentPage(int page);
   TBasePaintboxRender* CurrentBox() const;
-  void RenderCurrent();
+  TBasePaintboxRender* MainBox() const { return pbRas; }
+  TBasePaintboxRender* ActiveLayerBox() const { return pbRas1; }
+  TBasePaintboxRender* NavigatorBox() const { return pbRasSmall; }
+  // The layers panel (thumbnail list) goes into this widget's layout.
+  QWidget* LayerPanelHost() const { return pnlLayerList; }
+  QScrollBar* HorizontalBar() const { return HScrollBar1; }
+  QScrollBar* VerticalBar() const { return VScrollBar1; }
+  // The paint boxes' render and paint handlers.
   void pbRasRender(TBasePaintboxRender* sender, Bitmap& b);
   void pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas);
   void pbRas1Render(TBasePaintboxRender* sender, Bitmap& b);
   void pbRas1Paint(TBasePaintboxRender* sender, Bitmap& canvas);
   void pbRasSmallRender(TBasePaintboxRender* sender, Bitmap& b);
   void pbRasSmallPaint(TBasePaintboxRender* sender, Bitmap& canvas);
-  void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
-  // Canvas frame, active-layer frame and state text over a MainView picture.
-  void DrawMainOverlays(Bitmap& canvas, bool repaintNavigator);
   // Between layers of a long render: true when Esc was pressed. Only polls
   // the event queue once the render has run for EscPollAfterMs.
   bool EscPending();
@@ -181,7 +206,6 @@ class TRasFrame : public QWidget {
 
   // ---- status (frame_status.cpp)
   void UpdateStatus();
-  void SetStatusText(int panel, const QString& text);
   QString StatusText(int panel) const;
   // Panel 1 for a pointer at (x, y) over a paint box drawn through MainView.
   void ShowPixelStatus(TBasePaintboxRender* box, int x, int y);
@@ -210,9 +234,10 @@ class TRasFrame : public QWidget {
   bool FrameWheel(const QPoint& globalPos, int delta);
   void SyncScrollBars();
   void ScrollBarsToView();
+  // A resized paint box keeps the view's scale and centre.
   void ViewportResized(TBasePaintboxRender* box);
-  // The keyboard part of the view: PgUp/PgDn, arrows, Home, Ctrl+W.
-  bool FrameKeyDown(int key, Qt::KeyboardModifiers mods);
+  // The arrow and page keys move the view unless the layer list or the
+  // opacity box has the focus.
   bool KeyNavAllowed() const;
   // Pointer handlers of the main canvas and the navigator.
   void pbRasMouseDown(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
@@ -234,6 +259,27 @@ class TRasFrame : public QWidget {
   // Fired after the panels changed their layout (full view, right panel).
   std::function<void(TRasFrame*)> OnInterfaceRefresh;
 
+  // The pop-up menus of the tool buttons, for the main menu to mirror.
+  QMenu* CanvasMenu() const { return pmCanvas; }
+  QMenu* DisplayMenu() const { return pmDisplay; }
+  QMenu* ActLyrDisplayMenu() const { return pmActLyrDisplay; }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildActions();
+  void BuildToolBar();
+  void BuildPages();
+  void BuildRightPanel();
+  void BuildStatusBar();
+  // The view and display state a failed command puts back.
+  std::function<void()> SaveViewState();
+  void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
+  // Canvas frame, active-layer frame and state text over a MainView picture.
+  void DrawMainOverlays(Bitmap& canvas, bool repaintNavigator);
+
   // ---- widgets
   QToolBar* ctrbarRas;
   QTabWidget* pgRas;
@@ -248,68 +294,40 @@ class TRasFrame : public QWidget {
   QWidget* pnlRasLyr;
   QSlider* tkbarAlpha;
   QLineEdit* edAlpha;
-  QToolButton* sbMask;
-  QToolButton* sbAlpha;
-  QToolButton* sbAutoZoomSmall;
   TBasePaintboxRender* pbRasSmall;
-  // The layers panel (thumbnail list) is placed here.
   QWidget* pnlLayerList;
   QStatusBar* StatusBar1;
   QLabel* StatusPanels[5];
-  QToolButton* tbWorkCanvas;
-  QToolButton* tbActLyrDisplay;
-  QToolButton* tbHome;
-  QToolButton* tbRightPnlViisble;
   QMenu* pmCanvas;
   QMenu* pmDisplay;
   QMenu* pmActLyrDisplay;
-  // Check-mark actions shared with the main menu.
-  QAction* acCanvasFrame;
-  QAction* acWorkCanvas;
-  QAction* acOnlyInside;
-  QAction* acDarkOutside;
-  QAction* acAlphaOn;
-  QAction* acActLyrFrame;
-  QAction* acActLyrAlpha;
-  QAction* acActLyrMask;
-  QAction* acRealImage;
-  QAction* acRectangle;
-
-  TRasImageManager& Manager() const { return *manager_; }
-  TRasPainter& Painter() const { return *painter_; }
-
- protected:
-  void wheelEvent(QWheelEvent* e) override;
-  void resizeEvent(QResizeEvent* e) override;
-
- private:
-  void BuildToolBar();
-  void BuildPages();
-  void BuildRightPanel();
-  void BuildStatusBar();
 
   TRasImageManager* manager_;
   TRasPainter* painter_;
   TRasProcessor* processor_;
+  std::unique_ptr<QtEditorDialogs> qtDialogs_;
+  EditorDialogs* dialogs_;
+  EditorActions* actions_;
   TGProgressDlg* progress_ = nullptr;
   bool eventsBound_ = false;
 
-  TColor canvasFillColor_ = 0xFFFFFF;
-  TColor canvasFontColor_ = 0x008000;
-  bool workCanvasOn_ = true;
-  bool canvasFrameOn_ = false;
-  bool onlyInside_ = false;
-  bool darkOutside_ = false;
-  int displayMode_ = kDisplayRealImage;
-  bool alphaOn_ = true;
-  bool showActLyrFrame_ = false;
-  uint8_t actLyrDisplay_ = adMask | adAlpha;
+  // Display settings; their start values are set in SetDefaults only.
+  TColor canvasFillColor_;
+  TColor canvasFontColor_;
+  bool workCanvasOn_;
+  bool canvasFrameOn_;
+  bool onlyInside_;
+  bool darkOutside_;
+  int displayMode_;
+  bool alphaOn_;
+  bool showActLyrFrame_;
+  uint8_t actLyrDisplay_;
+  bool autoZoomSmall_ = true;
 
   // Dark Outside scratch bitmaps.
   Bitmap darkA_;
   Bitmap darkM_;
   QElapsedTimer renderClock_;
-  bool escPolled_ = false;
 };
 
 // Round(max(width, height) * 0.02): the margin the Home commands leave.

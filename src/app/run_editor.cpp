@@ -12,6 +12,7 @@
 #include <ctime>
 #include <memory>
 
+#include "app/guarded_application.h"
 #include "app/main_form.h"
 #include "app/paintbox_render.h"
 #include "app/progress_dialog.h"
@@ -70,7 +71,7 @@ class FirstPaintProbe : public QObject {
 }  // namespace
 
 int RunEditor(int argc, char** argv) {
-  QApplication app(argc, argv);
+  TGuardedApplication app(argc, argv);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize s = screen->size();
     TRasViewControler::SetScreenSize(s.width(), s.height());
@@ -96,7 +97,7 @@ int RunEditor(int argc, char** argv) {
     FirstPaintProbe probe;
     if (qEnvironmentVariableIntValue("TOLLVANE_EXIT_AFTER_FIRST_PAINT") == 1) {
       form->ConfirmClose = false;
-      form->RasFrame()->pbRas->installEventFilter(&probe);
+      form->RasFrame()->MainBox()->installEventFilter(&probe);
     }
     // A tidy default size for when the window manager does not maximise.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -1,9 +1,6 @@
 #include "app/startup.h"
 
-#include <QTabWidget>
-
 #include "app/progress_dialog.h"
-#include "app/tab_control_color.h"
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
 #include "engine/processor.h"
@@ -64,10 +61,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
     frame.FitCanvasToLayers();
   }
   frame.BindManagerEvents(s.Progress);
-  frame.Locked = true;
-  frame.pgRas->setCurrentIndex(kPageAllLayers);
-  frame.Locked = false;
-  frame.tcActLyr->SetTabColor(0, frame.tcActLyr->TabColor(0));
+  frame.ShowFirstPage();
   return outcome;
 }
 

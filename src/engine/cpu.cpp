@@ -7,17 +7,16 @@ namespace tv {
 
 namespace {
 
+SimdLevel Hardware() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? SimdLevel::AVX2
+                                        : SimdLevel::SSE2;  // SSE2: the x86-64 baseline
+}
+
 SimdLevel Detect() {
   const char* e = std::getenv("TOLLVANE_NO_SIMD");
   if (e && *e && std::strcmp(e, "0") != 0) return SimdLevel::Scalar;
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return SimdLevel::AVX2;
-  return SimdLevel::SSE2;  // the x86-64 baseline
-}
-
-SimdLevel Hardware() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? SimdLevel::AVX2 : SimdLevel::SSE2;
+  return Hardware();
 }
 
 SimdLevel g_level = Detect();
@@ -25,6 +24,8 @@ SimdLevel g_level = Detect();
 }  // namespace
 
 SimdLevel ActiveSimdLevel() { return g_level; }
+
+SimdLevel HardwareSimdLevel() { return Hardware(); }
 
 void SetSimdLevelForTesting(SimdLevel level) {
   const SimdLevel hw = Hardware();

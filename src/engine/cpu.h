@@ -8,6 +8,8 @@ enum class SimdLevel { Scalar, SSE2, AVX2 };
 
 // Decided once per process from the CPU and the environment.
 SimdLevel ActiveSimdLevel();
+// The widest level this CPU has, whatever the environment says.
+SimdLevel HardwareSimdLevel();
 // For tests and benchmarks: force a level (clamped to what the CPU has).
 void SetSimdLevelForTesting(SimdLevel level);
 

@@ -1,16 +1,13 @@
 #include "engine/effect_paint.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/cpu.h"
 #include "engine/diagnostics.h"
 #include "engine/parallel.h"
-#include "engine/pixel_ops_avx2.h"
 #include "engine/pixel_rules.h"
+#include "engine/stamp_kernels.h"
 
 namespace tv {
 
@@ -34,25 +31,8 @@ uint8_t SaturationReference(uint8_t v, uint8_t lightness, uint8_t weight, uint8_
   return ClampByte(static_cast<int64_t>(RoundHalfEven(r)));
 }
 
-// N = 65025 v -/+ (v - L) S w; Round(N / 65025) = floor((N + 32512) / 65025)
-// since 65025 is odd and N / 65025 is never a half.
-uint8_t SaturationExact(uint8_t v, uint8_t lightness, uint8_t weight, uint8_t strength,
-                        bool decrease) {
-  const int64_t d = v - lightness;
-  const int64_t sw = int64_t{strength} * weight;
-  const int64_t n = decrease ? 65025 * int64_t{v} - d * sw : 65025 * int64_t{v} + d * sw;
-  const int64_t t = n + 32512;
-  const int64_t q = t >= 0 ? t / 65025 : -((-t + 65024) / 65025);
-  return ClampByte(q);
-}
-
 uint8_t ContrastPixel(uint8_t v, uint8_t a, bool decrease) {
-  int r;
-  if (decrease)
-    r = v > 125 ? std::max(v - a, 125) : std::min(v + a, 125);
-  else
-    r = v > 125 ? v + a : v - a;
-  return ClampByte(r);
+  return ContrastRule(v, 125, a, decrease);
 }
 
 uint8_t BlurPixel(uint8_t v, int sum8, uint8_t weight, uint8_t strength) {
@@ -64,9 +44,6 @@ uint8_t BlurPixel(uint8_t v, int sum8, uint8_t weight, uint8_t strength) {
 }  // namespace effect_rules
 
 namespace {
-
-// Half to even without a library call (the default rounding mode).
-inline int64_t RoundEven(double v) { return _mm_cvtsd_si64(_mm_set_sd(v)); }
 
 // Both bitmaps non-empty and 24-bit; a wrong format is a programming error
 // worth a message while debugging (the whole family shares its text).
@@ -110,48 +87,13 @@ bool StampRows(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Ro
   return true;
 }
 
-// Calls pixel(d, w) for each destination pixel d under the brush, with w
-// the brush weight there.
-template <class Pixel>
-bool Stamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Pixel& pixel) {
-  return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
-    for (int32_t i = 0; i < n; ++i, d += 3, b += 3) pixel(d, b[2]);  // the red byte
-  });
-}
-
 bool LevelStamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool decrease,
                 uint8_t strength, bool contrast) {
-  if (ActiveSimdLevel() == SimdLevel::Scalar) {
-    // The rule as stated, per pixel.
-    return Stamp(dest, brush, Y, X, [&](uint8_t* d, uint8_t w) {
-      const uint8_t a = effect_rules::BrushLevels(w, strength);
-      for (int c = 0; c < 3; ++c)
-        d[c] = contrast ? effect_rules::ContrastPixel(d[c], a, decrease)
-                        : ClampByte(decrease ? d[c] - a : d[c] + a);
-    });
-  }
-  // The levels depend only on the weight: one table per stamp.
+  const auto row = ActiveStampKernels().levels;
   uint8_t levels[256];
   for (int w = 0; w < 256; ++w) levels[w] = effect_rules::BrushLevels(static_cast<uint8_t>(w), strength);
-  if (contrast) {
-    // Per (levels, value) the result is a small table too.
-    return Stamp(dest, brush, Y, X, [&](uint8_t* d, uint8_t w) {
-      const int a = levels[w];
-      for (int c = 0; c < 3; ++c) {
-        const int v = d[c];
-        int r = decrease ? (v > 125 ? std::max(v - a, 125) : std::min(v + a, 125))
-                         : (v > 125 ? v + a : v - a);
-        d[c] = static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
-      }
-    });
-  }
-  const int sign = decrease ? -1 : 1;
-  return Stamp(dest, brush, Y, X, [&](uint8_t* d, uint8_t w) {
-    const int a = sign * levels[w];
-    for (int c = 0; c < 3; ++c) {
-      const int r = d[c] + a;
-      d[c] = static_cast<uint8_t>(r < 0 ? 0 : (r > 255 ? 255 : r));
-    }
+  return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
+    row(contrast, decrease, strength, levels, d, b, n);
   });
 }
 
@@ -169,30 +111,9 @@ bool PaintBitmap_Effect(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X,
 
 bool PaintBitmap_Saturation(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool decrease,
                             uint8_t strength) {
-  if (ActiveSimdLevel() == SimdLevel::Scalar) {
-    return Stamp(dest, brush, Y, X, [&](uint8_t* d, uint8_t w) {
-      const uint8_t l = static_cast<uint8_t>((std::max({d[0], d[1], d[2]}) + std::min({d[0], d[1], d[2]})) / 2);
-      for (int c = 0; c < 3; ++c) d[c] = effect_rules::SaturationReference(d[c], l, w, strength, decrease);
-    });
-  }
-  if (ActiveSimdLevel() == SimdLevel::AVX2) {
-    return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
-      avx2::SaturationStampRow(decrease, strength, d, b, n);
-    });
-  }
-  // Exact integer form: N = 65025 v -/+ (v - L) S w fits 32 bits; rounding
-  // by floor division, shifted to stay non-negative.
-  const int32_t sign = decrease ? -1 : 1;
-  constexpr int32_t kBias = 65025 * 256;  // N >= -65025 * 255
-  return Stamp(dest, brush, Y, X, [&](uint8_t* d, uint8_t w) {
-    const int32_t sw = sign * static_cast<int32_t>(strength) * w;
-    const int32_t l = (std::max({d[0], d[1], d[2]}) + std::min({d[0], d[1], d[2]})) >> 1;
-    for (int c = 0; c < 3; ++c) {
-      const int32_t v = d[c];
-      const int32_t n = 65025 * v + (v - l) * sw;
-      const int32_t q = static_cast<int32_t>(static_cast<uint32_t>(n + 32512 + kBias) / 65025u) - 256;
-      d[c] = static_cast<uint8_t>(q < 0 ? 0 : (q > 255 ? 255 : q));
-    }
+  const auto row = ActiveStampKernels().saturation;
+  return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
+    row(decrease, strength, d, b, n);
   });
 }
 
@@ -236,43 +157,25 @@ bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, u
   const double s = strength / 255.0;
   double f[256], g[256];
   for (int w = 0; w < 256; ++w) f[w] = w / 255.0 * s, g[w] = 1 - f[w];
-  const SimdLevel level = ActiveSimdLevel();
-  const bool reference = level == SimdLevel::Scalar;
+  const auto row = ActiveStampKernels().blur;
   const int32_t n = a.x1 - a.x0 + 1;
+  // The shrunk area keeps every neighbour inside the brush, so no column is
+  // clamped and a row is one run of 3n values.
+  const size_t m = 3 * static_cast<size_t>(a.x0 - X);
 
   ParallelRows(a.y1 - a.y0 + 1, int64_t{n} * 30, [&](int32_t begin, int32_t end) {
     for (int32_t r = begin; r < end; ++r) {
       const int32_t y = a.y0 + r;
       const int32_t by = static_cast<int32_t>(int64_t{y} - Y);
-      const uint8_t* up = snapshot.ScanLine(std::max(by - 1, 0));
-      const uint8_t* mid = snapshot.ScanLine(by);
-      const uint8_t* down = snapshot.ScanLine(std::min(by + 1, bh - 1));
-      const uint8_t* own = snapshot.ScanLine(by - ey);
-      const uint8_t* weights = brush.ScanLine(by);
-      uint8_t* d = dest.ScanLine(y - ey);
-      if (level == SimdLevel::AVX2) {
-        // The shrunk area keeps every neighbour inside the brush, so no
-        // column is clamped and the row is one run of 3n values.
-        const size_t m = 3 * static_cast<size_t>(a.x0 - X);
-        avx2::BlurRow(up + m, mid + m, down + m, own + m - 3 * ex, weights + m + 2, f, g,
-                      d + 3 * static_cast<size_t>(a.x0 - ex), n);
-        continue;
-      }
-      for (int32_t i = 0; i < n; ++i) {
-        const int32_t x = a.x0 + i;
-        const int32_t bx = static_cast<int32_t>(int64_t{x} - X);
-        const int32_t l = 3 * std::max(bx - 1, 0), m = 3 * bx, rr = 3 * std::min(bx + 1, bw - 1);
-        const uint8_t w = weights[m + 2];
-        const uint8_t* v = own + m - 3 * ex;
-        uint8_t* out = d + 3 * static_cast<size_t>(x - ex);
-        for (int c = 0; c < 3; ++c) {
-          const int sum = up[l + c] + up[m + c] + up[rr + c] + mid[l + c] + mid[rr + c] + down[l + c] +
-                          down[m + c] + down[rr + c];
-          const double value = v[c] * g[w] + f[w] * (sum / 8.0);
-          out[c] = reference ? effect_rules::BlurPixel(v[c], sum, w, strength)
-                             : ClampByte(RoundEven(value));
-        }
-      }
+      const BlurRowArgs args{snapshot.ScanLine(std::max(by - 1, 0)) + m,
+                             snapshot.ScanLine(by) + m,
+                             snapshot.ScanLine(std::min(by + 1, bh - 1)) + m,
+                             snapshot.ScanLine(by - ey) + m - 3 * ex,
+                             brush.ScanLine(by) + m + 2,
+                             f,
+                             g,
+                             strength};
+      row(args, dest.ScanLine(y - ey) + 3 * static_cast<size_t>(a.x0 - ex), n);
     }
   });
   return true;

@@ -32,12 +32,12 @@ bool PaintBitmap_Contrast(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t 
 bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, uint8_t strength);
 
 // The per-pixel rules of the stamps as stated (doubles, round half to even);
-// the stamps' fast forms are tested against them.
+// the stamps' scalar kernels apply them and the fast kernels are tested
+// against those.
 namespace effect_rules {
 uint8_t BrushLevels(uint8_t weight, uint8_t strength);  // ClampByte(Round(w * f))
 uint8_t SaturationReference(uint8_t v, uint8_t lightness, uint8_t weight, uint8_t strength,
                             bool decrease);
-uint8_t SaturationExact(uint8_t v, uint8_t lightness, uint8_t weight, uint8_t strength, bool decrease);
 uint8_t ContrastPixel(uint8_t v, uint8_t levels, bool decrease);
 uint8_t BlurPixel(uint8_t v, int sum8, uint8_t weight, uint8_t strength);
 }  // namespace effect_rules

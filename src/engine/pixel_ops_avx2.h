@@ -1,6 +1,7 @@
 // AVX2 row kernels of the colour, geometry and effect operations. They are
-// built in their own translation unit with -mavx2 and called only when
-// ActiveSimdLevel() is AVX2; each gives exactly the result of the scalar
+// built in their own translation unit with -mavx2 and reached only through
+// the AVX2 tables of their families (processor_kernels.h, stamp_kernels.h,
+// transform_kernels.h); each gives exactly the result of the scalar
 // reference of its rule. Declarations only, so that nothing inline from here
 // can be compiled for AVX2 and shared with other callers.
 #pragma once

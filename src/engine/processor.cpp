@@ -55,19 +55,15 @@ bool MapRows(Bitmap& source, Bitmap& dest, const Row& row) {
 }
 
 bool RunChannelRule(Bitmap& source, Bitmap& dest, const kernels::ChannelRule& rule) {
-  const SimdLevel level = ActiveSimdLevel();
+  const auto row = ActiveColourKernels().channelRow;
   const int32_t w = source.Width();
-  return MapRows(source, dest, [&](const uint8_t* s, uint8_t* d) {
-    kernels::ChannelRow(rule, s, d, w, level);
-  });
+  return MapRows(source, dest, [&](const uint8_t* s, uint8_t* d) { row(rule, s, d, w); });
 }
 
 bool RunPixelRule(Bitmap& source, Bitmap& dest, kernels::PixelOp op, int amount) {
-  const SimdLevel level = ActiveSimdLevel();
+  const auto row = ActiveColourKernels().pixelRow;
   const int32_t w = source.Width();
-  return MapRows(source, dest, [&](const uint8_t* s, uint8_t* d) {
-    kernels::PixelRow(op, amount, s, d, w, level);
-  });
+  return MapRows(source, dest, [&](const uint8_t* s, uint8_t* d) { row(op, amount, s, d, w); });
 }
 
 // The in-place forms work on the bitmap itself: every rule reads a pixel
@@ -174,10 +170,10 @@ bool TRasProcessor::MultiplyBitmap(Bitmap* a, Bitmap* b, Bitmap* dest) {
     ScopedPixelFormat a24(*a, PixelFormat::Bit24);
     ScopedPixelFormat b24(*b, PixelFormat::Bit24);
     PrepareDest(*dest, w, h);
-    const SimdLevel level = ActiveSimdLevel();
+    const auto row = ActiveColourKernels().multiplyRow;
     ParallelRows(h, static_cast<int64_t>(w) * 9, [&](int32_t begin, int32_t end) {
       for (int32_t y = begin; y < end; ++y)
-        kernels::MultiplyRow(a->ScanLine(y), b->ScanLine(y), dest->ScanLine(y), w, level);
+        row(a->ScanLine(y), b->ScanLine(y), dest->ScanLine(y), w);
     });
     return true;
   } catch (const std::exception&) {

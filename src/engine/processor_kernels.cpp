@@ -5,7 +5,9 @@
 
 #include "engine/pixel_ops_avx2.h"
 
-namespace tv::kernels {
+namespace tv {
+
+using namespace kernels;
 
 #define TV_INLINE inline __attribute__((always_inline))
 
@@ -56,7 +58,7 @@ void PixelRowReference(PixelOp op, int amount, const uint8_t* src, uint8_t* dst,
 }
 
 void MultiplyRowReference(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width) {
-  for (int32_t i = 0; i < 3 * width; ++i) dst[i] = MultiplyReference(a[i], b[i]);
+  for (int32_t i = 0; i < 3 * width; ++i) dst[i] = MultiplyMaskReference(a[i], b[i]);
 }
 
 // ---- vectorisable integer bodies --------------------------------------------
@@ -96,12 +98,9 @@ TV_INLINE void ChannelRowBodyOp(const ChannelRule& rule, const uint8_t* src, uin
   if constexpr (Op == ChannelOp::Offset) {
     ChannelBody(src, dst, n, bp, [](int v, int p) { return Clamp16(v + p); });
   } else if constexpr (Op == ChannelOp::ContrastDown) {
-    ChannelBody(src, dst, n, bp, [a](int v, int m) {
-      const int up = std::min(v + a, m), down = std::max(v - a, m);
-      return static_cast<uint8_t>(v > m ? down : up);
-    });
+    ChannelBody(src, dst, n, bp, [a](int v, int m) { return ContrastRule(v, m, a, true); });
   } else if constexpr (Op == ChannelOp::ContrastUp) {
-    ChannelBody(src, dst, n, bp, [a](int v, int m) { return Clamp16(v > m ? v + a : v - a); });
+    ChannelBody(src, dst, n, bp, [a](int v, int m) { return ContrastRule(v, m, a, false); });
   } else {
     ChannelBody(src, dst, n, bp, [](int v, int p) { return static_cast<uint8_t>(p != 0 ? v : 0); });
   }
@@ -144,27 +143,17 @@ TV_INLINE void PixelBody(const uint8_t* src, uint8_t* dst, int32_t width, F f) {
   }
 }
 
-// Saturation in 16 bits: Round((255 v -/+ A d) / 255) = v -/+ Round(A d / 255)
-// for integer v, and Round(A d / 255) = sign(d) (A |d| + 127) / 255 because
-// 255 is odd (never a half); A |d| + 127 <= 65152 fits an unsigned 16-bit lane.
+// Saturation plane-wise through the 16-bit exact form of the rule.
 template <bool Down>
 TV_INLINE void SaturationPlanes(uint8_t* b, uint8_t* g, uint8_t* r, int a) {
   const uint16_t amount = static_cast<uint16_t>(a);
-  auto channel = [amount](int16_t v, int16_t l) {
-    const int16_t d = static_cast<int16_t>(v - l);
-    const uint16_t ad = static_cast<uint16_t>(d < 0 ? -d : d);
-    const int16_t step = static_cast<int16_t>(static_cast<uint16_t>(amount * ad + 127) / 255);
-    const int16_t signedStep = (d < 0) != Down ? static_cast<int16_t>(-step) : step;
-    const int16_t out = static_cast<int16_t>(v + signedStep);
-    return static_cast<uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
-  };
   for (int i = 0; i < kChunk; ++i) {
     const int16_t vb = b[i], vg = g[i], vr = r[i];
     const int16_t mx = std::max(std::max(vb, vg), vr), mn = std::min(std::min(vb, vg), vr);
     const int16_t l = static_cast<int16_t>((mx + mn) >> 1);
-    b[i] = channel(vb, l);
-    g[i] = channel(vg, l);
-    r[i] = channel(vr, l);
+    b[i] = SaturationRule<Down>(vb, l, amount);
+    g[i] = SaturationRule<Down>(vg, l, amount);
+    r[i] = SaturationRule<Down>(vr, l, amount);
   }
 }
 
@@ -197,13 +186,9 @@ TV_INLINE void PixelRowBody(PixelOp op, int amount, const uint8_t* src, uint8_t*
   }
 }
 
-// a * b / 255 rounded: t = a b + 128, (t + (t >> 8)) >> 8 is exact for bytes.
 TV_INLINE void MultiplyRowBody(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width) {
   const size_t n = static_cast<size_t>(width) * 3;
-  for (size_t i = 0; i < n; ++i) {
-    const uint16_t t = static_cast<uint16_t>(a[i] * b[i] + 128);
-    dst[i] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
-  }
+  for (size_t i = 0; i < n; ++i) dst[i] = MultiplyMask(a[i], b[i]);
 }
 
 // ---- the two builds of the integer bodies -----------------------------------
@@ -218,9 +203,16 @@ __attribute__((target("avx2"))) void ChannelRowAvx2(const ChannelRule& rule, con
 void PixelRowBase(PixelOp op, int amount, const uint8_t* s, uint8_t* d, int32_t w) {
   PixelRowBody(op, amount, s, d, w);
 }
-__attribute__((target("avx2"))) void PixelRowAvx2(PixelOp op, int amount, const uint8_t* s,
-                                                  uint8_t* d, int32_t w) {
+__attribute__((target("avx2"))) void GreyRowAvx2(PixelOp op, int amount, const uint8_t* s,
+                                                 uint8_t* d, int32_t w) {
   PixelRowBody(op, amount, s, d, w);
+}
+// Saturation through explicit planes; the grey rules vectorise well as written.
+void PixelRowAvx2(PixelOp op, int amount, const uint8_t* s, uint8_t* d, int32_t w) {
+  if (op == PixelOp::SaturationDown || op == PixelOp::SaturationUp)
+    avx2::SaturationRow(op == PixelOp::SaturationDown, amount, s, d, w);
+  else
+    GreyRowAvx2(op, amount, s, d, w);
 }
 void MultiplyRowBase(const uint8_t* a, const uint8_t* b, uint8_t* d, int32_t w) {
   MultiplyRowBody(a, b, d, w);
@@ -230,38 +222,21 @@ __attribute__((target("avx2"))) void MultiplyRowAvx2(const uint8_t* a, const uin
   MultiplyRowBody(a, b, d, w);
 }
 
+constexpr ColourKernels kScalar = {ChannelRowReference, PixelRowReference, MultiplyRowReference};
+constexpr ColourKernels kSse2 = {ChannelRowBase, PixelRowBase, MultiplyRowBase};
+constexpr ColourKernels kAvx2 = {ChannelRowAvx2, PixelRowAvx2, MultiplyRowAvx2};
+
 }  // namespace
 
-void ChannelRow(const ChannelRule& rule, const uint8_t* src, uint8_t* dst, int32_t width,
-                SimdLevel level) {
+const ColourKernels& ColourKernelsFor(SimdLevel level) {
   switch (level) {
-    case SimdLevel::Scalar: ChannelRowReference(rule, src, dst, width); break;
-    case SimdLevel::SSE2: ChannelRowBase(rule, src, dst, width); break;
-    case SimdLevel::AVX2: ChannelRowAvx2(rule, src, dst, width); break;
-  }
-}
-
-void PixelRow(PixelOp op, int amount, const uint8_t* src, uint8_t* dst, int32_t width,
-              SimdLevel level) {
-  switch (level) {
-    case SimdLevel::Scalar: PixelRowReference(op, amount, src, dst, width); break;
-    case SimdLevel::SSE2: PixelRowBase(op, amount, src, dst, width); break;
     case SimdLevel::AVX2:
-      // Saturation through explicit planes; the grey rules vectorise well as written.
-      if (op == PixelOp::SaturationDown || op == PixelOp::SaturationUp)
-        avx2::SaturationRow(op == PixelOp::SaturationDown, amount, src, dst, width);
-      else
-        PixelRowAvx2(op, amount, src, dst, width);
-      break;
+      return kAvx2;
+    case SimdLevel::SSE2:
+      return kSse2;
+    default:
+      return kScalar;
   }
 }
 
-void MultiplyRow(const uint8_t* a, const uint8_t* b, uint8_t* dst, int32_t width, SimdLevel level) {
-  switch (level) {
-    case SimdLevel::Scalar: MultiplyRowReference(a, b, dst, width); break;
-    case SimdLevel::SSE2: MultiplyRowBase(a, b, dst, width); break;
-    case SimdLevel::AVX2: MultiplyRowAvx2(a, b, dst, width); break;
-  }
-}
-
-}  // namespace tv::kernels
+}  // namespace tv

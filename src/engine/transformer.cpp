@@ -1,29 +1,23 @@
 #include "engine/transformer.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <vector>
 
-#include "engine/cpu.h"
 #include "engine/parallel.h"
-#include "engine/pixel_ops_avx2.h"
-#include "engine/raster.h"
+#include "engine/pixel_rules.h"
 #include "engine/quick_math.h"
+#include "engine/raster.h"
 #include "engine/settings_store.h"
+#include "engine/transform_kernels.h"
 
 namespace tv {
 
 namespace {
 
 constexpr const char* kSection = "TRasTransformer";
-
-// Round half to even through the SSE conversion (the default rounding mode),
-// without a library call; values beyond int32 give INT32_MIN.
-inline int32_t RoundEven(double v) { return _mm_cvtsd_si32(_mm_set_sd(v)); }
 
 // Resizes without keeping the old pixels (they are about to be overwritten);
 // the pixel format stays.
@@ -171,14 +165,14 @@ bool TRasTransformer::StretchBitmap(Bitmap* source, Bitmap* dest) {
     // Byte offsets of the source columns, once for all rows.
     std::vector<int32_t> offsets(cols.size());
     for (size_t i = 0; i < cols.size(); ++i) offsets[i] = 3 * cols[i];
-    const SimdLevel level = ActiveSimdLevel();
-    // For the vector rows: the leading groups of four destination pixels
+    const TransformKernels& kernels = ActiveTransformKernels();
+    // For the shuffle rows: the leading groups of four destination pixels
     // whose source bytes lie within 32 bytes inside the source row, with the
     // byte masks that pick them (the same for every row). At least two
     // pixels stay after the groups for the bytes their 16-byte stores spill.
     std::vector<int32_t> starts;
     std::vector<uint8_t> masks;
-    if (level == SimdLevel::AVX2) {
+    if (kernels.shuffleGroups) {
       const int64_t rowBytes = 3 * static_cast<int64_t>(sw);
       for (int32_t j = 0; 4 * static_cast<int64_t>(j) + 6 <= dw; ++j) {
         const int32_t base = offsets[4 * static_cast<size_t>(j)];
@@ -193,37 +187,12 @@ bool TRasTransformer::StretchBitmap(Bitmap* source, Bitmap* dest) {
         masks.insert(masks.end(), m, m + 32);
       }
     }
-    const int32_t groups = static_cast<int32_t>(starts.size());
+    const StretchRow plan{offsets.data(), dw, starts.data(), masks.data(),
+                          static_cast<int32_t>(starts.size())};
     ParallelRows(dh, static_cast<int64_t>(dw) * 6, [&](int32_t begin, int32_t end) {
-      for (int32_t y = begin; y < end; ++y) {
-        const uint8_t* s = source->ScanLine(rows[static_cast<size_t>(y)]);
-        uint8_t* d = dest->ScanLine(y);
-        const int32_t* o = offsets.data();
-        switch (level) {
-          case SimdLevel::Scalar:
-            for (int32_t x = 0; x < dw; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + o[x], 3);
-            break;
-          case SimdLevel::SSE2:
-          case SimdLevel::AVX2: {
-            int32_t x = 0;
-            if (groups > 0) {
-              avx2::StretchRowShuffle(s, d, starts.data(), masks.data(), groups,
-                                      source->ScanLine(rows[static_cast<size_t>(std::min(y + 1, end - 1))]));
-              x = 4 * groups;
-            }
-            // Four-byte moves; the extra byte read is the next pixel's, or
-            // the row slack for the last column, and the extra byte written
-            // is overwritten by the next pixel.
-            for (; x + 1 < dw; ++x) {
-              uint32_t v;
-              std::memcpy(&v, s + o[x], 4);
-              std::memcpy(d + 3 * static_cast<size_t>(x), &v, 4);
-            }
-            std::memcpy(d + 3 * static_cast<size_t>(x), s + o[x], 3);
-            break;
-          }
-        }
-      }
+      for (int32_t y = begin; y < end; ++y)
+        kernels.stretch(plan, source->ScanLine(rows[static_cast<size_t>(y)]), dest->ScanLine(y),
+                        source->ScanLine(rows[static_cast<size_t>(std::min(y + 1, end - 1))]));
     });
   } catch (const std::exception&) {
     // The formats are back; the walk reports success once started.
@@ -297,9 +266,11 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   // The vector form of the table mapping works with 32-bit byte offsets and
   // coordinates; every value stays far below 2^31 for such sizes.
   constexpr int32_t kVectorLimit = 1 << 24;
-  const bool vector = kind == Turn::Table && ActiveSimdLevel() == SimdLevel::AVX2 &&
-                      source->ByteSize() < (size_t{1} << 31) && dw < kVectorLimit && dh < kVectorLimit &&
-                      std::abs(b.Left) < kVectorLimit && std::abs(b.Top) < kVectorLimit;
+  const auto rotateInside = ActiveTransformKernels().rotateInside;
+  const bool vector = kind == Turn::Table && rotateInside != nullptr &&
+                      source->ByteSize() < (size_t{1} << 31) && dw < kVectorLimit &&
+                      dh < kVectorLimit && std::abs(b.Left) < kVectorLimit &&
+                      std::abs(b.Top) < kVectorLimit;
   // Source point for ox = oy = 0 is (cs + B.Left, cs + B.Top), the source's centre.
   const avx2::RotationRow vrow{source->ScanLine(0), static_cast<int32_t>(source->Stride()),
                                static_cast<int32_t>(c.Y * static_cast<int64_t>(source->Stride()) + 3 * c.X),
@@ -345,7 +316,7 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   auto mapPiece = [&](uint8_t* d, int32_t y, int32_t x0, int32_t x1) {
     if (!vector) return map.Run(kind, d, y, x0, x1);
     const double dy = static_cast<double>(static_cast<int64_t>(y) - cs.Y);
-    avx2::RotateRowInside(vrow, dy * map.sinA, dy * map.cosA, d, x0, x1);
+    rotateInside(vrow, dy * map.sinA, dy * map.cosA, d, x0, x1);
   };
 
   // One row of the fill colour to copy from.

@@ -118,6 +118,16 @@ void TRasViewControler::SetViewSize(TViewRec& v, int32_t w, int32_t h) const {
   SetVisibleByInvariant(v);
 }
 
+void TRasViewControler::ResizeView(TViewRec& v, int32_t w, int32_t h) const {
+  if (w < 1 || h < 1) return;
+  v.ViewWidth = w;
+  v.ViewHeight = h;
+  v.ViewCenterX = w / 2;
+  v.ViewCenterY = h / 2;
+  SetVisibleByInvariant(v);
+  v.WindowRect = v.VisibleRect;
+}
+
 void TRasViewControler::SetScale(TViewRec& v, double s) const {
   v.Scale = s;
   const double hw = s * v.ViewWidth / 2;

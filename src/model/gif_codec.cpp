@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/colour_quantiser.h"
 #include "model/image_limits.h"
 
 namespace tv {
@@ -110,27 +111,6 @@ FileResult DecodeFirstFrame(GifFileType* gif, Bitmap& out, const std::string& pa
   return {};
 }
 
-// Exact palette when the picture has at most 256 colours; false otherwise.
-bool ExactPalette(const Bitmap& b, std::vector<GifColorType>& colours, std::vector<GifByteType>& indices) {
-  std::unordered_map<uint32_t, uint8_t> index;
-  indices.resize(static_cast<size_t>(b.Width()) * static_cast<size_t>(b.Height()));
-  size_t k = 0;
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint8_t* p = b.ScanLine(y);
-    for (int32_t x = 0; x < b.Width(); ++x, p += 3) {
-      const uint32_t key = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
-      auto it = index.find(key);
-      if (it == index.end()) {
-        if (index.size() == 256) return false;
-        it = index.emplace(key, static_cast<uint8_t>(index.size())).first;
-        colours.push_back({p[2], p[1], p[0]});
-      }
-      indices[k++] = it->second;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 bool LooksLikeGif(const uint8_t* head, size_t n) {
@@ -156,20 +136,10 @@ FileResult WriteGif(FILE* f, const Bitmap& src, const std::string& path) {
   if (b->Width() > 65535 || b->Height() > 65535) return Fail(op, path, "the picture is too large for GIF");
   const size_t w = static_cast<size_t>(b->Width()), h = static_cast<size_t>(b->Height());
 
+  QuantisedImage q = QuantiseColours(*b, 256);
   std::vector<GifColorType> colours;
-  std::vector<GifByteType> indices;
-  if (!ExactPalette(*b, colours, indices)) {
-    std::vector<GifByteType> r(w * h), g(w * h), bl(w * h);
-    for (size_t y = 0, k = 0; y < h; ++y) {
-      const uint8_t* p = b->ScanLine(static_cast<int32_t>(y));
-      for (size_t x = 0; x < w; ++x, p += 3, ++k) bl[k] = p[0], g[k] = p[1], r[k] = p[2];
-    }
-    int size = 256;
-    colours.assign(256, GifColorType{0, 0, 0});
-    if (GifQuantizeBuffer(static_cast<unsigned>(w), static_cast<unsigned>(h), &size, r.data(), g.data(),
-                          bl.data(), indices.data(), colours.data()) == GIF_ERROR)
-      return Fail(op, path, "the colour reduction failed");
-  }
+  for (const PixelBGR& c : q.Palette) colours.push_back({c.R, c.G, c.B});
+  std::vector<uint8_t>& indices = q.Indices;
   int bits = 1;
   while ((1u << bits) < colours.size()) ++bits;
   colours.resize(size_t{1} << bits, GifColorType{0, 0, 0});

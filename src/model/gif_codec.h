@@ -1,7 +1,7 @@
 // GIF through giflib: the first frame read on the logical screen (filled
 // with the background colour), and 24-bit bitmaps written with an adaptive
-// palette (exact when the picture has at most 256 colours, median cut
-// otherwise).
+// palette (exact when the picture has at most 256 colours, reduced by
+// colour_quantiser.h otherwise).
 #pragma once
 #include <cstdint>
 #include <cstdio>

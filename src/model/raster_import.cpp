@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/average_color.h"
 #include "model/app_info.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
@@ -64,8 +65,10 @@ FileResult TRasImageManager::ImportImage(const std::string& path, TRasImageList&
   layer->Name = FileBaseName(path);
   layer->Width = layer->Image->Width();
   layer->Height = layer->Image->Height();
-  // AverageColor is not computed here; Left, Top, Alpha, Visible and
-  // TransparentColor keep their initial values.
+  // The layer's mean colour (status bar, Rectangle mode, the layer tab); a
+  // loaded project keeps the stored value instead. Left, Top, Alpha,
+  // Visible and TransparentColor keep their initial values.
+  GetAverageColor(*layer->Image, layer->AverageColor);
   if (append || list.empty())
     list.push_back(std::move(layer));
   else

@@ -18,6 +18,7 @@
 #include "model/atomic_file.h"
 #include "model/bmp_codec.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "model/ris_file.h"
 
 namespace tv {

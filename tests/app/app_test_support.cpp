@@ -59,4 +59,67 @@ std::string WriteSampleProject(const QTemporaryDir& dir) {
   return ok ? path : std::string();
 }
 
+namespace {
+template <class T>
+bool Take(std::deque<T>& q, T& out) {
+  if (q.empty()) return false;
+  out = q.front();
+  q.pop_front();
+  return true;
+}
+}  // namespace
+
+void ScriptedDialogs::ShowMessage(const QString& title, const QString& text) {
+  Messages << title + ": " + text;
+}
+
+void ScriptedDialogs::ShowError(const QString& title, const QString& text) {
+  Messages << title + ": " + text;
+  Errors << text;
+}
+
+bool ScriptedDialogs::Confirm(const QString& title, const QString& question) {
+  bool v = false;
+  if (!Take(Confirms, v)) Unexpected << "Confirm " + title + ": " + question;
+  return v;
+}
+
+std::optional<std::pair<int, int>> ScriptedDialogs::InputTwoValues(const tv::app::TwoValueRequest& r) {
+  TwoValueRequests.push_back(r);
+  std::optional<std::pair<int, int>> v;
+  if (!Take(TwoValues, v)) Unexpected << "InputTwoValues " + r.Title;
+  return v;
+}
+
+int ScriptedDialogs::AskChoice(const QString& title, const QString&, const QString&, const QString&) {
+  int v = -1;
+  if (!Take(Choices, v)) Unexpected << "AskChoice " + title;
+  return v;
+}
+
+std::optional<QString> ScriptedDialogs::AskText(const QString& title, const QString&, const QString&,
+                                                bool) {
+  std::optional<QString> v;
+  if (!Take(Texts, v)) Unexpected << "AskText " + title;
+  return v;
+}
+
+std::optional<TColor> ScriptedDialogs::PickColor(const QString& title, TColor) {
+  std::optional<TColor> v;
+  if (!Take(Colors, v)) Unexpected << "PickColor " + title;
+  return v;
+}
+
+QStringList ScriptedDialogs::OpenFileNames(const tv::app::FileRequest& r, bool) {
+  QStringList v;
+  if (!Take(OpenFiles, v)) Unexpected << "OpenFileNames " + r.Title;
+  return v;
+}
+
+QString ScriptedDialogs::SaveFileName(const tv::app::FileRequest& r) {
+  QString v;
+  if (!Take(SaveFiles, v)) Unexpected << "SaveFileName " + r.Title;
+  return v;
+}
+
 }  // namespace tv::testing

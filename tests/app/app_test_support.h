@@ -1,8 +1,11 @@
 // Small projects and pixel helpers for the editor tests.
 #pragma once
 #include <QTemporaryDir>
+#include <deque>
 #include <memory>
 #include <string>
+
+#include "app/editor_dialogs.h"
 
 #include "engine/bitmap.h"
 #include "engine/colour.h"
@@ -20,5 +23,36 @@ PixelBGR PixelAt(const Bitmap& b, int x, int y);
 long CountDifferences(const Bitmap& a, const Bitmap& b);
 // Writes a project with three layers (one masked, one half transparent) and returns its path.
 std::string WriteSampleProject(const QTemporaryDir& dir);
+
+// Answers the editor's dialogs from queues the test fills, and records what
+// was shown. An unexpected question fails the test (QFAIL cannot be used
+// here, so it is recorded in Unexpected and answered with Cancel/No).
+class ScriptedDialogs : public tv::app::EditorDialogs {
+ public:
+  std::deque<bool> Confirms;
+  std::deque<std::optional<std::pair<int, int>>> TwoValues;
+  std::deque<int> Choices;
+  std::deque<std::optional<QString>> Texts;
+  std::deque<std::optional<TColor>> Colors;
+  std::deque<QStringList> OpenFiles;
+  std::deque<QString> SaveFiles;
+
+  QStringList Messages;  // "title: text" of every message and error shown
+  QStringList Errors;
+  QStringList Unexpected;
+  std::vector<tv::app::TwoValueRequest> TwoValueRequests;
+
+  void ShowMessage(const QString& title, const QString& text) override;
+  void ShowError(const QString& title, const QString& text) override;
+  bool Confirm(const QString& title, const QString& question) override;
+  std::optional<std::pair<int, int>> InputTwoValues(const tv::app::TwoValueRequest& r) override;
+  int AskChoice(const QString& title, const QString& question, const QString& item0,
+                const QString& item1) override;
+  std::optional<QString> AskText(const QString& title, const QString& label, const QString& initial,
+                                 bool password) override;
+  std::optional<TColor> PickColor(const QString& title, TColor initial) override;
+  QStringList OpenFileNames(const tv::app::FileRequest& r, bool several) override;
+  QString SaveFileName(const tv::app::FileRequest& r) override;
+};
 
 }  // namespace tv::testing

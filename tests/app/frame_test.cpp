@@ -1,6 +1,7 @@
 // The editor frame: start-up, workspace rendering, display settings, view
 // commands, status texts and the settings file.
 #include <QLabel>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -57,7 +58,7 @@ class FrameTest : public QObject {
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     // Even box sizes make Actual Size an exact 1:1 view.
-    f_->pbRas->setFixedSize(640, 480);
+    f_->MainBox()->setFixedSize(640, 480);
     QCoreApplication::processEvents();
   }
 
@@ -129,8 +130,8 @@ class FrameTest : public QObject {
     f_->HomeKey();
     f_->ActualSize();
     QVERIFY(SameView(f_->MainView, before));
-    f_->pbRas->Render();
-    const Bitmap& b = f_->pbRas->RenderBitmap();
+    f_->MainBox()->Render();
+    const Bitmap& b = f_->MainBox()->RenderBitmap();
     QCOMPARE(PixelAt(b, 320, 240), (PixelBGR{0, 0, 0}));
   }
 
@@ -141,7 +142,7 @@ class FrameTest : public QObject {
     f_->ActualSize();
     QCOMPARE(f_->MainView.Scale, 1.0);
     f_->SetOnlyInside(true);
-    const Bitmap& b = f_->pbRas->RenderBitmap();
+    const Bitmap& b = f_->MainBox()->RenderBitmap();
     Bitmap expected;
     QVERIFY(FlattenLayers(&expected, &f_->LayerList, 500, 400, f_->CanvasFillColor(), false));
     const TPoint o = ViewController().CanvasToView(f_->MainView, 0, 0);
@@ -162,11 +163,11 @@ class FrameTest : public QObject {
   void DarkOutsideMultipliesOutsideOnly() {
     f_->HomeAll();
     f_->LayerList[2]->Left = -60;  // the bottom layer reaches outside the canvas
-    f_->pbRas->Render();
-    const Bitmap plain = f_->pbRas->RenderBitmap();
+    f_->MainBox()->Render();
+    const Bitmap plain = f_->MainBox()->RenderBitmap();
     f_->DarkOutsideClick();
     QVERIFY(f_->DarkOutside());
-    const Bitmap& dark = f_->pbRas->RenderBitmap();
+    const Bitmap& dark = f_->MainBox()->RenderBitmap();
     const TRect w = ViewController().CanvasRectToView(f_->MainView, 0, 0, 500, 400);
     long wrong = 0, darkened = 0;
     for (int y = 0; y < dark.Height(); ++y) {
@@ -206,8 +207,8 @@ class FrameTest : public QObject {
     f_->LayerList[0]->Visible = false;
     f_->HomeCanvas();
     const TPoint c = ViewController().CanvasToView(f_->MainView, 250, 200);
-    QCOMPARE(PixelAt(f_->pbRas->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
-    QTest::keyClick(f_->pbRas, Qt::Key_W, Qt::ControlModifier);
+    QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
+    QTest::keyClick(f_->MainBox(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(f_->DisplayMode(), kDisplayRectangle);
   }
 
@@ -215,7 +216,7 @@ class FrameTest : public QObject {
     f_->HomeAll();
     f_->LayerList[1]->Visible = false;
     f_->SetDisplayMode(kDisplayRectangle);
-    const Bitmap& b = f_->pbRas->RenderBitmap();
+    const Bitmap& b = f_->MainBox()->RenderBitmap();
     const auto edgeHasColour = [&](const TRasImage& l) {
       const TRect r = ViewController().CanvasRectToView(
           f_->MainView, l.Left, l.Top, l.Left + l.Image->Width(), l.Top + l.Image->Height());
@@ -238,13 +239,99 @@ class FrameTest : public QObject {
   void EscStopsRenderBetweenLayers() {
     f_->HomeCanvas();
     f_->EscPollAfterMs = 0;
-    QCoreApplication::postEvent(f_->pbRas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
-    f_->pbRas->Render();
+    QCoreApplication::postEvent(f_->MainBox(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
+    f_->MainBox()->Render();
     QVERIFY(f_->RenderAborted);
     const TPoint c = ViewController().CanvasToView(f_->MainView, 10, 10);
-    QCOMPARE(PixelAt(f_->pbRas->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
-    f_->pbRas->Render();
+    QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
+    f_->MainBox()->Render();
     QVERIFY(!f_->RenderAborted);
+  }
+
+  // A resize delivered while a render polls for Esc used to run a whole
+  // render of the same bitmap inside the running one, which then painted
+  // its remaining layers over the finished picture. The nested request now
+  // waits: the end result equals a plain render at the new size.
+  void RenderAskedDuringARenderWaits() {
+    TRasImageManager& m = f_->Manager();
+    m.FreeImageList(f_->LayerList);
+    for (int i = 0; i < 6; ++i)
+      f_->LayerList.push_back(testing::MakeLayer("L" + std::to_string(i), 300, 200, 30 * i, 20 * i,
+                                                 RGBColor(40 * i, 255 - 30 * i, 90), 128));
+    f_->FitCanvasToLayers();
+    f_->HomeCanvas();
+    f_->EscPollAfterMs = 0;
+    TBasePaintboxRender* box = f_->MainBox();
+    bool resized = false;
+    QTimer::singleShot(0, box, [&] {
+      box->setFixedSize(600, 440);
+      resized = true;
+    });
+    box->Render();
+    QVERIFY(resized);
+    QCoreApplication::processEvents();
+    QCOMPARE(box->RenderBitmap().Width(), 600);
+    const Bitmap nested = box->RenderBitmap();
+    f_->EscPollAfterMs = 1000000;
+    box->Render();
+    QCOMPARE(testing::CountDifferences(nested, box->RenderBitmap()), 0L);
+  }
+
+  // Maximise and restore: the picture keeps its scale and its centre
+  // instead of shrinking a little on every cycle.
+  void ResizeKeepsScaleAndCentre() {
+    f_->HomeCanvas();
+    f_->ZoomIn();
+    const TViewRec before = f_->MainView;
+    TBasePaintboxRender* box = f_->MainBox();
+    for (int cycle = 0; cycle < 3; ++cycle) {
+      box->setFixedSize(900, 700);
+      QCOMPARE(f_->MainView.Scale, before.Scale);
+      box->setFixedSize(640, 480);
+    }
+    QCOMPARE(f_->MainView.Scale, before.Scale);
+    QCOMPARE(f_->MainView.CenterX, before.CenterX);
+    QCOMPARE(f_->MainView.CenterY, before.CenterY);
+    QCOMPARE(f_->MainView.VisibleRect, before.VisibleRect);
+  }
+
+  // The whole window fits a 1024 x 700 screen: the status panels shrink
+  // and elide instead of pushing the window wider.
+  void WindowFitsASmallScreen() {
+    f_->MainBox()->setMinimumSize(1, 1);
+    f_->MainBox()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QSize min = form_->minimumSizeHint().expandedTo(form_->minimumSize());
+    QVERIFY2(min.width() <= 1024 && min.height() <= 700,
+             qPrintable(QString("%1 x %2").arg(min.width()).arg(min.height())));
+    form_->resize(1024, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(form_->width(), 1024);
+    f_->SetStatusText(1, QString(200, QChar('x')));
+    for (int i = 0; i < 5; ++i) {
+      const auto* panel = f_->findChild<QLabel*>(QString("StatusPanel%1").arg(i));
+      QVERIFY(panel);
+      const QRect r(panel->mapTo(form_.get(), QPoint(0, 0)), panel->size());
+      QVERIFY2(r.right() < form_->width() && r.width() > 20, qPrintable(QString::number(i)));
+    }
+  }
+
+  // "[ Alpha On ] [ Mask On ]" keeps its colour and reads over a white
+  // canvas: each glyph has an outline of the opposite lightness.
+  void StateTextReadsOverAWhiteCanvas() {
+    for (auto& l : f_->LayerList) l->Visible = false;
+    f_->HomeCanvas();
+    for (int i = 0; i < 3; ++i) f_->ZoomIn();  // the white work canvas fills the box
+    const Bitmap& shown = f_->MainBox()->Canvas();
+    QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), 30, 30), (PixelBGR{255, 255, 255}));
+    int text = 0, outline = 0;
+    for (int y = 18; y < 45; ++y)
+      for (int x = 18; x < 200; ++x) {
+        const PixelBGR p = PixelAt(shown, x, y);
+        outline += p.R < 60 && p.G < 60 && p.B < 60;
+        text += p == PixelBGR{255, 255, 255};
+      }
+    QVERIFY2(outline > 40, qPrintable(QString::number(outline)));
+    QVERIFY(text > 100);
   }
 
   void ViewCommandsFollowViewControl_data() {
@@ -279,12 +366,12 @@ class FrameTest : public QObject {
   void KeysPanZoomAndHome() {
     f_->HomeCanvas();
     const double s = f_->MainView.Scale;
-    QTest::keyClick(f_->pbRas, Qt::Key_PageUp);
+    QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
     QCOMPARE(f_->MainView.Scale, s / 2);
-    QTest::keyClick(f_->pbRas, Qt::Key_PageDown);
+    QTest::keyClick(f_->MainBox(), Qt::Key_PageDown);
     QCOMPARE(f_->MainView.Scale, s);
-    QTest::keyClick(f_->pbRas, Qt::Key_PageUp);
-    QTest::keyClick(f_->pbRas, Qt::Key_Home);
+    QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
+    QTest::keyClick(f_->MainBox(), Qt::Key_Home);
     QCOMPARE(f_->MainView.WindowRect, (TRect{-10, -10, 510, 410}));
   }
 
@@ -295,9 +382,9 @@ class FrameTest : public QObject {
     ViewController().SetCenter(ref, ViewController().ViewToCanvas(ref, p.x(), p.y()));
     Clamp(ref, f_->LayerList);
     ViewController().ZoomIn(ref);
-    QWheelEvent wheel(QPointF(p), QPointF(f_->pbRas->mapToGlobal(p)), {}, QPoint(0, -120),
+    QWheelEvent wheel(QPointF(p), QPointF(f_->MainBox()->mapToGlobal(p)), {}, QPoint(0, -120),
                       Qt::NoButton, {}, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f_->pbRas, &wheel);
+    QApplication::sendEvent(f_->MainBox(), &wheel);
     QVERIFY(SameView(f_->MainView, ref));
   }
 
@@ -310,7 +397,7 @@ class FrameTest : public QObject {
     vc.SetCenter(ref, vc.ViewToCanvas(ref, p.x(), p.y()));
     Clamp(ref, f_->LayerList);
     vc.ZoomIn(ref);
-    QTest::mouseClick(f_->pbRas, Qt::LeftButton, {}, p);
+    QTest::mouseClick(f_->MainBox(), Qt::LeftButton, {}, p);
     QVERIFY(SameView(f_->MainView, ref));
     QVERIFY(!f_->ShowActLyrFrame());
     // Right drag: the picture follows the pointer.
@@ -318,33 +405,33 @@ class FrameTest : public QObject {
     const TPoint d = vc.ViewToCanvas(ref, 200, 200), u = vc.ViewToCanvas(ref, 260, 230);
     vc.SetCenter(ref, ref.CenterX - (u.X - d.X), ref.CenterY - (u.Y - d.Y));
     Clamp(ref, f_->LayerList);
-    QTest::mousePress(f_->pbRas, Qt::RightButton, {}, QPoint(200, 200));
-    QTest::mouseRelease(f_->pbRas, Qt::RightButton, {}, QPoint(260, 230));
+    QTest::mousePress(f_->MainBox(), Qt::RightButton, {}, QPoint(200, 200));
+    QTest::mouseRelease(f_->MainBox(), Qt::RightButton, {}, QPoint(260, 230));
     QVERIFY(SameView(f_->MainView, ref));
     // Left drag: zoom to the dragged rectangle.
     ref = f_->MainView;
     vc.FitWindow(ref, vc.ViewRectToCanvas(ref, 100, 80, 300, 240));
     Clamp(ref, f_->LayerList);
-    QTest::mousePress(f_->pbRas, Qt::LeftButton, {}, QPoint(100, 80));
-    QTest::mouseRelease(f_->pbRas, Qt::LeftButton, {}, QPoint(300, 240));
+    QTest::mousePress(f_->MainBox(), Qt::LeftButton, {}, QPoint(100, 80));
+    QTest::mouseRelease(f_->MainBox(), Qt::LeftButton, {}, QPoint(300, 240));
     QVERIFY(SameView(f_->MainView, ref));
   }
 
   void ScrollBarsShowTheCentre() {
     f_->HomeKey();
-    QCOMPARE(f_->VScrollBar1->value(), 25);
-    QCOMPARE(f_->HScrollBar1->value(), 25);
-    f_->HScrollBar1->setValue(40);  // 40 / 50 of 0..500
+    QCOMPARE(f_->VerticalBar()->value(), 25);
+    QCOMPARE(f_->HorizontalBar()->value(), 25);
+    f_->HorizontalBar()->setValue(40);  // 40 / 50 of 0..500
     QCOMPARE(f_->MainView.CenterX, 400);
   }
 
   void NavigatorClickCentresMainView() {
-    f_->sbAutoZoomSmall->setChecked(false);  // the navigator shows the work canvas
-    f_->pbRasSmall->Render();
+    f_->SetAutoZoomSmall(false);  // the navigator shows the work canvas
+    f_->NavigatorBox()->Render();
     f_->HomeCanvas();
     f_->ZoomIn();
     f_->ZoomIn();
-    TBasePaintboxRender* nav = f_->pbRasSmall;
+    TBasePaintboxRender* nav = f_->NavigatorBox();
     const QPoint p(nav->width() / 2 + 10, nav->height() / 2);
     const TPoint c = ViewController().ViewToCanvas(f_->NavView, p.x(), p.y());
     QTest::mouseClick(nav, Qt::LeftButton, {}, p);
@@ -367,15 +454,15 @@ class FrameTest : public QObject {
                                                   l.AverageColor.G, l.AverageColor.B));
     QVERIFY(f_->StatusText(4).startsWith("Zoom: 1.00  (120,80),0 PF:24bit  0.0 / "));
     QVERIFY(f_->StatusText(4).endsWith(" MB"));
-    const Bitmap& b = f_->pbRas->RenderBitmap();
+    const Bitmap& b = f_->MainBox()->RenderBitmap();
     const TPoint c = ViewController().ViewToCanvas(f_->MainView, 100, 50);
     const PixelBGR p = PixelAt(b, 100, 50);
-    f_->ShowPixelStatus(f_->pbRas, 100, 50);
+    f_->ShowPixelStatus(f_->MainBox(), 100, 50);
     QVERIFY(f_->StatusText(1).startsWith(
         QString::asprintf("(%d,%d) RGB(%d,%d,%d) CMYK(", c.X, c.Y, p.R, p.G, p.B)));
     const QString before = f_->StatusText(1);
-    f_->ShowPixelStatus(f_->pbRas, b.Width() - 2, 10);
-    f_->ShowPixelStatus(f_->pbRas, 10, b.Height() - 1);
+    f_->ShowPixelStatus(f_->MainBox(), b.Width() - 2, 10);
+    f_->ShowPixelStatus(f_->MainBox(), 10, b.Height() - 1);
     QCOMPARE(f_->StatusText(1), before);
   }
 
