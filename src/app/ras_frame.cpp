@@ -30,6 +30,7 @@
 #include "engine/service.h"
 #include "model/app_info.h"
 #include "model/ras_image_manager.h"
+#include "app/frame_layers.h"
 
 namespace tv::app {
 
@@ -61,6 +62,7 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   outer->addWidget(spV, 1);
   BuildStatusBar();
   outer->addWidget(StatusBar1);
+  BuildLayerPanel();
   setFocusPolicy(Qt::StrongFocus);
   actions_->RefreshStates();
 }
@@ -93,6 +95,7 @@ void TRasFrame::LayersChanged() {
     ActiveIndex = LayerList.empty() ? -1 : static_cast<int>(LayerList.size()) - 1;
   RenderCurrent();
   pbRasSmall->Render();
+  RefreshLayersPanel(*this);
 }
 
 namespace {
@@ -270,6 +273,7 @@ PRasImage TRasFrame::ActiveLayer() const {
 void TRasFrame::SetActiveLayer(int index) {
   if (LayerList.empty() || index < 0 || index >= static_cast<int>(LayerList.size())) return;
   ActiveIndex = index;
+  SelectInLayersPanel(*this, index);
   TRasImage& layer = *LayerList[static_cast<size_t>(index)];
   const bool saved = Locked;
   Locked = true;

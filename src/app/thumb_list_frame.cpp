@@ -22,6 +22,7 @@
 #include "engine/checked.h"
 #include "engine/raster.h"
 #include "engine/settings_store.h"
+#include "model/ras_image_record.h"
 
 namespace tv::app {
 
@@ -209,11 +210,11 @@ std::string TRasListBoxFrame::ItemName(int index) const {
   return l ? l->Name : std::string();
 }
 
-void TRasListBoxFrame::SelectItem(int index) {
+void TRasListBoxFrame::SelectItem(int index, bool focus) {
   const PRasImage layer = ImageAt(index);
   if (!layer) return;
   itemIndex_ = index;
-  FocusName();
+  if (focus) FocusName();
   const std::string& name = showFullImageName_ ? layer->FileName : layer->Name;
   stRasName->setText(QString("%1) %2").arg(index).arg(QString::fromStdString(name)));
   if (OnClickThumb) OnClickThumb(this, *layer, index);

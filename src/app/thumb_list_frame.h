@@ -61,7 +61,9 @@ class TRasListBoxFrame : public QWidget {
   // ---- the list
   void SetList(TRasImageList* list);
   TRasImageList* List() const { return list_; }
-  void SelectItem(int index);
+  // focus: give the name label the keyboard focus (a click on the list does;
+  // an owner following its own active layer need not).
+  void SelectItem(int index, bool focus = true);
   int ItemIndex() const { return itemIndex_; }
   PRasImage SelectedImage() const { return ImageAt(itemIndex_); }
   PRasImage ImageAt(int index) const;

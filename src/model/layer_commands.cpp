@@ -7,6 +7,7 @@
 #include "engine/transformer.h"
 #include "model/flatten.h"
 #include "model/ras_image_manager.h"
+#include "model/ras_image_record.h"
 #include "model/raster_manager.h"
 
 namespace tv {
