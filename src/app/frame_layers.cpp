@@ -17,6 +17,7 @@
 #include "app/tab_control_color.h"
 #include "app/thumb_list_frame.h"
 #include "app/tr.h"
+#include "engine/settings_store.h"
 #include "model/file_commands.h"
 #include "model/layer_commands.h"
 #include "model/ras_image_manager.h"
@@ -69,6 +70,8 @@ QToolButton* PanelButton(QWidget* parent, QAction* action, const char* name) {
   b->setObjectName(name);
   b->setDefaultAction(action);
   b->setAutoRaise(true);
+  b->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  b->setIconSize(QSize(20, 20));
   return b;
 }
 
@@ -238,6 +241,11 @@ void TRasFrame::BuildLayerPanel() {
   RasListFrame1->SetEnableCheckBox(true);
   RasListFrame1->SetShowImageName(true);
   RasListFrame1->AllowReorder = true;
+  // The panel's own thumb size, unless the settings file keeps one.
+  if (!Settings().HasKey(RasListFrame1->SettingsSection(), "FThumbWidth")) {
+    RasListFrame1->SetThumbWidth(64);
+    RasListFrame1->SetThumbHeight(48);
+  }
   pnlLayerList->layout()->addWidget(RasListFrame1);
   static_cast<QBoxLayout*>(pnlLayerList->layout())->setStretchFactor(RasListFrame1, 1);
 
@@ -265,6 +273,8 @@ void TRasFrame::BuildLayerPanel() {
   btnLayerEdit->setMenu(pmLayerEdit);
   btnLayerEdit->setPopupMode(QToolButton::InstantPopup);
   btnLayerEdit->setAutoRaise(true);
+  btnLayerEdit->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  btnLayerEdit->setIconSize(QSize(20, 20));
   auto* sbSelectAll = PanelButton(buttons, a.Get("acShowAll"), "sbSelectAll");
   sbSelectAll->setToolButtonStyle(Qt::ToolButtonTextOnly);
   sbSelectAll->setText("V");
