@@ -335,8 +335,9 @@ void TRasFrame::BuildLayerPanel() {
                                      const QPoint& global, int index, Qt::MouseButtons buttons,
                                      Qt::KeyboardModifiers mods) {
     if (buttons != Qt::LeftButton || mods != Qt::NoModifier || index < 0) return;
-    QWidget* target = QApplication::widgetAt(global);
-    const auto is = [target](QWidget* b) { return target && (target == b || b->isAncestorOf(target)); };
+    const auto is = [&global](QWidget* b) {
+      return b->isVisible() && b->rect().contains(b->mapFromGlobal(global));
+    };
     TRasFrame& f = *this;
     if (is(btnNewImage)) {
       actions_->Run(Tr("New Image"), [&f] {
