@@ -63,6 +63,7 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   BuildStatusBar();
   outer->addWidget(StatusBar1);
   BuildLayerPanel();
+  BuildFileCommands();
   setFocusPolicy(Qt::StrongFocus);
   actions_->RefreshStates();
 }

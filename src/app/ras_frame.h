@@ -10,6 +10,7 @@
 //   frame_status.cpp   status bar and the progress events
 //   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
 //   frame_layers.cpp   the layers panel and the layer and mask commands
+//   frame_files.cpp    the file commands and dropped files
 // Commands are actions in Actions() (editor_actions.h) and run through its
 // guarded path; their dialogs and questions go through Dialogs()
 // (editor_dialogs.h), which tests replace. Tools and command files get the
@@ -287,6 +288,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void BuildRightPanel();
   void BuildStatusBar();
   void BuildLayerPanel();
+  void BuildFileCommands();
   // The view and display state a failed command puts back.
   std::function<void()> SaveViewState();
   void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
@@ -312,6 +314,7 @@ class TRasFrame : public QWidget, public EditorContext {
   TRasListBoxFrame* RasListFrame1 = nullptr;
   QMenu* pmLayerEdit = nullptr;
   QMenu* pmThumb = nullptr;
+  QMenu* pmFile = nullptr;
   QStatusBar* StatusBar1;
   QLabel* StatusPanels[5];
   QMenu* pmCanvas;
