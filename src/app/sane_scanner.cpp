@@ -55,7 +55,8 @@ SaneSession::SaneSession() = default;
 
 SaneSession::~SaneSession() {
   if (initialised_ && api_ && api_->exit) api_->exit();
-  if (library_) dlclose(library_);
+  // The library stays loaded: its backends keep process-wide state that an
+  // unload under a running program does not always survive.
 }
 
 bool SaneSession::Open(std::string& error) {

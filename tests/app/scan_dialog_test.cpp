@@ -8,8 +8,24 @@
 #include "model/file_commands.h"
 #include "model/ras_image_manager.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace tv;
 using namespace tv::app;
+
+namespace {
+// SANE's backends leave a few bytes behind in code they unload at sane_exit,
+// where no suppression can name them: allocations made meanwhile are not
+// counted as leaks.
+struct SaneLeaksIgnored {
+#if defined(__SANITIZE_ADDRESS__)
+  SaneLeaksIgnored() { __lsan_disable(); }
+  ~SaneLeaksIgnored() { __lsan_enable(); }
+#endif
+};
+}  // namespace
 
 class ScanDialogTest : public QObject {
   Q_OBJECT
@@ -36,6 +52,7 @@ class ScanDialogTest : public QObject {
   }
 
   void ScansTheChosenAreaAtTheChosenResolution() {
+    SaneLeaksIgnored ignored;
     UseBackends("test\n");
     SaneSession session;
     if (!OpenSession(session)) QSKIP("no SANE library on this machine");
@@ -82,6 +99,7 @@ class ScanDialogTest : public QObject {
   }
 
   void NoDeviceIsSaidAndNothingHappens() {
+    SaneLeaksIgnored ignored;
     UseBackends("");
     {
       SaneSession probe;
