@@ -14,6 +14,7 @@
 #include "engine/service.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
+#include "model/riz_password.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -121,6 +122,30 @@ class FrameFilesTest : public QObject {
     QVERIFY(f_->Actions().Trigger("acExportRaster"));
     QVERIFY(LoadRaster(Path("act.bmp").toStdString(), back));
     QCOMPARE(CountDifferences(back, image), 0L);
+  }
+
+  // A RIZ written with another password: the password is asked; a wrong
+  // answer ends in a message, not silently.
+  void RizAsksForItsPassword() {
+    SetRizPassword("other-secret-1");
+    QVERIFY(f_->Manager().SaveRiz(Path("other.riz").toStdString(), f_->LayerList, 0));
+    SetRizPassword("");
+    dialogs_.OpenFiles.push_back({Path("other.riz")});
+    dialogs_.Confirms.push_back(true);  // release the present layers
+    dialogs_.Texts.push_back(QString("other-secret-1"));
+    QVERIFY(f_->Actions().Trigger("acOpenProject"));
+    QCOMPARE(Names(f_->LayerList), QString("top,masked,bottom"));
+    QVERIFY(dialogs_.Errors.isEmpty());
+
+    dialogs_.OpenFiles.push_back({Path("other.riz")});
+    dialogs_.Confirms.push_back(true);
+    dialogs_.Texts.push_back(QString("wrong"));
+    dialogs_.Texts.push_back(std::nullopt);  // "Password is invalid, please retry": cancelled
+    dialogs_.Confirms.push_back(false);     // do not go on with other files
+    f_->Actions().Trigger("acOpenProject");
+    QVERIFY(f_->LayerList.empty());
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    QVERIFY(dialogs_.Errors[0].contains("password"));
   }
 
   void DroppedProjectAndPicture() {
