@@ -274,6 +274,8 @@ class TRasFrame : public QWidget, public EditorContext {
 
   // The pop-up menus of the tool buttons, for the main menu to mirror.
   QMenu* CanvasMenu() const { return pmCanvas; }
+  QMenu* FileMenu() const { return pmFile; }
+  QMenu* LayerEditMenu() const { return pmLayerEdit; }
   QMenu* DisplayMenu() const { return pmDisplay; }
   QMenu* ActLyrDisplayMenu() const { return pmActLyrDisplay; }
 
