@@ -1,7 +1,9 @@
 // The status bar and the progress events of the layer manager.
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 
+#include "app/editor_dialogs.h"
 #include "app/paintbox_render.h"
 #include "app/process_memory.h"
 #include "app/progress_dialog.h"
@@ -86,12 +88,32 @@ void TRasFrame::BindManagerEvents(TGProgressDlg* progress) {
   manager_->OnCompleted = [this](const std::string& text, int32_t ms) {
     ManagerCompleted(text, ms);
   };
+  // The archive's questions: a damaged entry, a password (asked, never kept).
+  manager_->OnQuestion = [this](const std::string& question) {
+    return Dialogs().Confirm(Tr("Question"), QString::fromStdString(question));
+  };
+  manager_->OnPassword = [this](const std::string& prompt, std::string& password) {
+    const std::optional<QString> answer =
+        Dialogs().AskText(Tr("Password"), QString::fromStdString(prompt), QString(), true);
+    if (!answer) return false;
+    password = answer->toStdString();
+    return true;
+  };
+  manager_->OnWaitCursor = [](bool waiting) {
+    if (waiting)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
 }
 
 void TRasFrame::UnbindManagerEvents() {
   if (!eventsBound_) return;
   manager_->OnProgress = nullptr;
   manager_->OnCompleted = nullptr;
+  manager_->OnQuestion = nullptr;
+  manager_->OnPassword = nullptr;
+  manager_->OnWaitCursor = nullptr;
   progress_ = nullptr;
   eventsBound_ = false;
 }

@@ -34,8 +34,23 @@ void TMainForm::BuildMenus() {
   a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
 
   mnuFile = menuBar()->addMenu(Tr("File"));
+  // The frame's File drop-down, recent files included, then Exit.
+  QMenu* frameFile = frame_->FileMenu();
+  mnuFile->addActions(frameFile->actions());
+  mnuFile->addSeparator();
   mnuFile->addAction(a.Get("acExit"));
+  connect(mnuFile, &QMenu::aboutToShow, frameFile, &QMenu::aboutToShow);
   frame_->Edit().FillMenu(menuBar()->addMenu(Tr("Edit")));  // frame_edit.cpp
+
+  QMenu* layer = menuBar()->addMenu(Tr("Layer"));
+  for (const char* id : {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage", "acTrashMask",
+                         "acClearImage"})
+    layer->addAction(a.Get(id));
+  layer->addSeparator();
+  layer->addActions(frame_->LayerEditMenu()->actions());
+  layer->addSeparator();
+  for (const char* id : {"acShowAll", "acHideAll", "acResizeCanvasWithAll"}) layer->addAction(a.Get(id));
+  connect(layer, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
 
   mnuSettings = menuBar()->addMenu(Tr("Settings"));
   mnuSettings->addAction(a.Get("acDefineCanvasColor"));

@@ -33,6 +33,7 @@
 #include "engine/service.h"
 #include "model/app_info.h"
 #include "model/ras_image_manager.h"
+#include "app/frame_layers.h"
 
 namespace tv::app {
 
@@ -66,6 +67,8 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   outer->addWidget(spV, 1);
   BuildStatusBar();
   outer->addWidget(StatusBar1);
+  BuildLayerPanel();
+  BuildFileCommands();
   setFocusPolicy(Qt::StrongFocus);
   // The component names, which the language files key on.
   const std::pair<QObject*, const char*> names[] = {{pgRas, "pgRas"},
@@ -116,6 +119,7 @@ void TRasFrame::LayersChanged() {
     ActiveIndex = LayerList.empty() ? -1 : static_cast<int>(LayerList.size()) - 1;
   RenderCurrent();
   pbRasSmall->Render();
+  RefreshLayersPanel(*this);
 }
 
 namespace {
@@ -293,6 +297,7 @@ PRasImage TRasFrame::ActiveLayer() const {
 void TRasFrame::SetActiveLayer(int index) {
   if (LayerList.empty() || index < 0 || index >= static_cast<int>(LayerList.size())) return;
   ActiveIndex = index;
+  SelectInLayersPanel(*this, index);
   TRasImage& layer = *LayerList[static_cast<size_t>(index)];
   const bool saved = Locked;
   Locked = true;

@@ -9,6 +9,8 @@
 //   frame_display.cpp  display settings and their commands
 //   frame_status.cpp   status bar and the progress events
 //   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
+//   frame_layers.cpp   the layers panel and the layer and mask commands
+//   frame_files.cpp    the file commands and dropped files
 // Commands are actions in Actions() (editor_actions.h) and run through its
 // guarded path; their dialogs and questions go through Dialogs()
 // (editor_dialogs.h), which tests replace. Tools and command files get the
@@ -55,6 +57,7 @@ class TBrushCommands;
 class TEditCommands;
 class TTabControlColor;
 class TGProgressDlg;
+class TRasListBoxFrame;
 class EditorActions;
 class EditorDialogs;
 class QtEditorDialogs;
@@ -267,8 +270,20 @@ class TRasFrame : public QWidget, public EditorContext {
   // Fired after the panels changed their layout (full view, right panel).
   std::function<void(TRasFrame*)> OnInterfaceRefresh;
 
+  // ---- the layers panel (frame_layers.cpp)
+  TRasListBoxFrame* LayersPanel() const { return RasListFrame1; }
+  // The tab of the "Active Layer" page: 0 Image, 1 Mask, 2 Red, 3 Green, 4 Blue.
+  int ActiveTab() const;
+  void SetActiveTab(int tab);
+  // Drag state of the panel, taken at every press on a thumbnail.
+  int DragIndex = -1;
+  Qt::MouseButtons DragButtons;
+  Qt::KeyboardModifiers DragShift;
+
   // The pop-up menus of the tool buttons, for the main menu to mirror.
   QMenu* CanvasMenu() const { return pmCanvas; }
+  QMenu* FileMenu() const { return pmFile; }
+  QMenu* LayerEditMenu() const { return pmLayerEdit; }
   QMenu* DisplayMenu() const { return pmDisplay; }
   QMenu* ActLyrDisplayMenu() const { return pmActLyrDisplay; }
 
@@ -285,6 +300,8 @@ class TRasFrame : public QWidget, public EditorContext {
   // A Home command's view: the window is remembered until the view changes
   // otherwise, so that a resize fits it again.
   void HomeTo(const TRect& window, TBasePaintboxRender* box);
+  void BuildLayerPanel();
+  void BuildFileCommands();
   // The view and display state a failed command puts back.
   std::function<void()> SaveViewState();
   void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
@@ -307,6 +324,10 @@ class TRasFrame : public QWidget, public EditorContext {
   QLineEdit* edAlpha;
   TBasePaintboxRender* pbRasSmall;
   QWidget* pnlLayerList;
+  TRasListBoxFrame* RasListFrame1 = nullptr;
+  QMenu* pmLayerEdit = nullptr;
+  QMenu* pmThumb = nullptr;
+  QMenu* pmFile = nullptr;
   QStatusBar* StatusBar1;
   QLabel* StatusPanels[5];
   QMenu* pmCanvas;
