@@ -51,6 +51,8 @@ namespace tv::app {
 
 class TBasePaintboxRender;
 class TTabControlColor;
+class TToolController;
+class TSettingsPanel;
 class TGProgressDlg;
 class EditorActions;
 class EditorDialogs;
@@ -93,6 +95,15 @@ class TRasFrame : public QWidget, public EditorContext {
   void LayersChanged() override;
   void RenderCurrent() override;
   void SetStatusText(int panel, const QString& text) override;
+  // ---- tools (tools/tool_controller.h, settings_panel.h)
+  void SaveUndo(const PRasImage& layer) override {
+    if (OnSaveUndo) OnSaveUndo(layer);
+  }
+  // The undo store takes its snapshot here.
+  std::function<void(const PRasImage&)> OnSaveUndo;
+  bool PaintOnMask() const override;
+  TToolController& Tools() const { return *tools_; }
+  TSettingsPanel* SettingsPanel() const { return pnlSettings; }
 
   // Replaces the dialogs (tests answer them); nullptr restores the real ones.
   void SetDialogs(EditorDialogs* dialogs);
@@ -301,6 +312,9 @@ class TRasFrame : public QWidget, public EditorContext {
   QMenu* pmCanvas;
   QMenu* pmDisplay;
   QMenu* pmActLyrDisplay;
+  QToolBar* tlbarTools;
+  TSettingsPanel* pnlSettings;
+  std::unique_ptr<TToolController> tools_;
 
   TRasImageManager* manager_;
   TRasPainter* painter_;
