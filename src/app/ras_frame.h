@@ -104,6 +104,9 @@ class TRasFrame : public QWidget, public EditorContext {
   bool PaintOnMask() const override;
   TToolController& Tools() const { return *tools_; }
   TSettingsPanel* SettingsPanel() const { return pnlSettings; }
+  // Set while a stroke repaints the main canvas: the navigator waits for
+  // the button up.
+  bool PaintingStroke = false;
 
   // Replaces the dialogs (tests answer them); nullptr restores the real ones.
   void SetDialogs(EditorDialogs* dialogs);

@@ -184,7 +184,8 @@ void TToolController::XorPolygon(const std::vector<TPoint>& points, int dx, int 
     DrawLine(canvas, a, {n.X + dx, n.Y + dy}, kLime, PenMode::Xor);
     l = std::min(l, a.X), t = std::min(t, a.Y), r = std::max(r, a.X), b = std::max(b, a.Y);
   }
-  box_->CanvasChanged(QRect(QPoint(l - 1, t - 1), QPoint(r + 1, b + 1)));
+  outlineRect_ = QRect(QPoint(l - 1, t - 1), QPoint(r + 1, b + 1));
+  box_->CanvasChanged(outlineRect_);
 }
 
 void TToolController::XorRect(TPoint a, TPoint b) {
@@ -455,7 +456,11 @@ void TToolController::RenderCanvasRect(const TRect& canvasRect) {
     box->Render();
     return;
   }
-  box->Paint();
+  // The copy wipes the brush circle too: its last place is repainted.
+  const QRect changed = QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)) | outlineRect_;
+  f.PaintingStroke = true;
+  box->Paint(changed);
+  f.PaintingStroke = false;
 }
 
 }  // namespace tv::app

@@ -4,6 +4,7 @@
 // settings the paint tools use and re-renders only the part of the canvas a
 // stamp touched. The frame forwards its paint boxes' pointer events here.
 #pragma once
+#include <QRect>
 #include <QString>
 #include <Qt>
 #include <array>
@@ -110,6 +111,7 @@ class TToolController {
   double resizeFactor_ = 0;
   std::vector<TPoint> outline_;
   bool outlineShown_ = false;
+  QRect outlineRect_;  // pixels of the outline drawn last
 };
 
 }  // namespace tv::app
