@@ -87,8 +87,10 @@ QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, QMenu* draw
   bar->setOrientation(Qt::Vertical);
   bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   bar->setIconSize(QSize(22, 22));
-  const auto icon = [](const char* cursor) {
-    return QIcon(QStringLiteral(":/icons/cursor-%1.svg").arg(QLatin1String(cursor)));
+  const auto icon = [](const char* name) {
+    // The colour picker's cursor is its own icon.
+    if (QLatin1String(name) == QLatin1String("pick")) return QIcon(QStringLiteral(":/icons/cursor-pick.svg"));
+    return QIcon(QStringLiteral(":/icons/tollvane-tool-%1.svg").arg(QLatin1String(name)));
   };
   struct Entry {
     const char* Id;
