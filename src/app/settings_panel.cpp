@@ -228,12 +228,11 @@ void TSettingsPanel::ApplySettings() {
   if (frame_.LayerList.empty()) return;
   frame_.Actions().Run(Tr("Apply Settings"), [this] {
     if (kind_ == kSettingsBrush) {
-      tools_.InDialog = true;
+      const DialogScope open(tools_.InDialog);
       frame_.FDrawSize = std::max(track_[0]->value(), 1);
       frame_.FDrawStrength = static_cast<uint8_t>(std::clamp(track_[1]->value(), 0, 255));
       tools_.FDrawSmooth = track_[2]->value();
       BuildBrush();
-      tools_.InDialog = false;
     } else if (kind_ == kSettingsCorrection) {
       const PRasImage layer = frame_.ActiveLayer();
       Bitmap* target = tools_.TargetBitmap();

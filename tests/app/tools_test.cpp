@@ -144,6 +144,12 @@ class ToolsTest : public QObject {
     QCOMPARE(f_->StatusText(2), hint);
     QCOMPARE(int(box_->DrawMode()), drawMode);
     QCOMPARE(QApplication::overrideCursor() != nullptr, expected != 0);
+    if (expected != 0) {
+      // Our own drawing, its hot spot inside it.
+      const QCursor* c = QApplication::overrideCursor();
+      QVERIFY(!c->pixmap().isNull());
+      QVERIFY(QRect(QPoint(0, 0), c->pixmap().deviceIndependentSize().toSize()).contains(c->hotSpot()));
+    }
     // Only the paint modes open the brush settings.
     QCOMPARE(f_->SettingsPanel()->isVisible(), expected >= tmSpray);
     Mode(tmFree);
@@ -526,6 +532,30 @@ class ToolsTest : public QObject {
     p->ApplySettings();
     QVERIFY(Sum(PixelAt(*Layer(0).Image, 5, 5)) > Sum(PixelAt(before, 5, 5)));
     QCOMPARE(undo_, 2);
+  }
+
+  void BrushModeCommandsRebuildTheBrush() {
+    Mode(tmSpray);
+    QVERIFY(f_->Actions().Trigger("acUserDefineColor"));
+    QVERIFY(Tools().Brush.MonoColor);
+    const PixelBGR c = PixelAt(*Tools().Brush.Brush().Image, 0, 0);
+    QCOMPARE(c, (PixelBGR{0xFF, 0xFF, 0xFF}));  // the foreground colour
+    QVERIFY(f_->Actions().Trigger("acOriginalBrush"));
+    QVERIFY(!Tools().Brush.MonoColor);
+  }
+
+  void LibraryBrushIsTakenForPainting() {
+    auto circle = TBrushSettings::BuiltInBrush();
+    circle->Name = "Circle01";
+    circle->Image = std::make_unique<Bitmap>(20, 10);
+    FillBitmapColor(*circle->Image, 0x808080);
+    f_->BrushList.push_back(MakeLayer("other", 8, 8, 0, 0, 0));
+    f_->BrushList.push_back(std::move(circle));
+    Mode(tmSpray);
+    QCOMPARE(Tools().Brush.Brush().Name, std::string("Circle01"));
+    // Scaled to the brush size, keeping its proportions.
+    QCOMPARE(Tools().Brush.Brush().Image->Width(), f_->FDrawSize);
+    QCOMPARE(Tools().Brush.Brush().Image->Height(), f_->FDrawSize / 2);
   }
 
   void BrushFootprintAndColourModes() {

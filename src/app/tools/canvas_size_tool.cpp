@@ -23,9 +23,11 @@ bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   r.Value2 = std::abs(up.Canvas.Y - down.Canvas.Y);
   r.RatioMode = true;
   r.RatioChecked = true;
-  c_.InDialog = true;
-  const auto v = ctx.Dialogs().InputTwoValues(r);
-  c_.InDialog = false;
+  std::optional<std::pair<int, int>> v;
+  {
+    const DialogScope open(c_.InDialog);
+    v = ctx.Dialogs().InputTwoValues(r);
+  }
   if (c_.Box()) c_.Box()->Paint();
   if (!v || v->first <= 0 || v->second <= 0) return false;
   ctx.WorkCanvas() = {v->first, v->second};

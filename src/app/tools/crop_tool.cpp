@@ -20,13 +20,15 @@ bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   const TRect c{std::min(down.Canvas.X, up.Canvas.X), std::min(down.Canvas.Y, up.Canvas.Y),
                 std::max(down.Canvas.X, up.Canvas.X), std::max(down.Canvas.Y, up.Canvas.Y)};
   const QString name = QString::fromStdString(layer->Name);
-  c_.InDialog = true;
-  const bool yes = ctx.Dialogs().Confirm(
-      Tr("Crop"), TrFormat("Are you sure to Crop [ %s ] (%d,%d) - (%d,%d)?", name.toUtf8().constData(),
-                           c.Left, c.Top, c.Right, c.Bottom));
-  const bool toNew =
-      yes && ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Crop [ %s ] to New Layer?", name.toUtf8().constData()));
-  c_.InDialog = false;
+  bool yes = false, toNew = false;
+  {
+    const DialogScope open(c_.InDialog);
+    yes = ctx.Dialogs().Confirm(
+        Tr("Crop"), TrFormat("Are you sure to Crop [ %s ] (%d,%d) - (%d,%d)?", name.toUtf8().constData(),
+                             c.Left, c.Top, c.Right, c.Bottom));
+    toNew =
+        yes && ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Crop [ %s ] to New Layer?", name.toUtf8().constData()));
+  }
   if (c_.Box()) c_.Box()->Paint();
   if (!yes) return false;
   if (!layer->Image || !layer->Image->HasPixels()) return false;

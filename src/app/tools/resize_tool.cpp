@@ -26,19 +26,21 @@ bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
   r.Value2 = static_cast<int>(std::nearbyint(ih * f));
   r.RatioMode = true;
   r.RatioChecked = true;
-  c_.InDialog = true;
-  const auto v = ctx.Dialogs().InputTwoValues(r);
+  std::optional<std::pair<int, int>> v;
   bool keepRatio = false;
-  if (v && v->first > 0 && v->second > 0) {
-    // The ratio box couples the two numbers; numbers out of the picture's
-    // ratio mean it was unticked, which the original asks about.
-    const bool inRatio = std::lround(static_cast<double>(v->first) * ih / iw) == v->second ||
-                         std::lround(static_cast<double>(v->second) * iw / ih) == v->first;
-    if (!inRatio)
-      keepRatio = ctx.Dialogs().Confirm(Tr("Resize"),
-                                        Tr("Do you want to Remain Image Width/Hight ratio?"));
+  {
+    const DialogScope open(c_.InDialog);
+    v = ctx.Dialogs().InputTwoValues(r);
+    if (v && v->first > 0 && v->second > 0) {
+      // The ratio box couples the two numbers; numbers out of the picture's
+      // ratio mean it was unticked, which the original asks about.
+      const bool inRatio = std::lround(static_cast<double>(v->first) * ih / iw) == v->second ||
+                           std::lround(static_cast<double>(v->second) * iw / ih) == v->first;
+      if (!inRatio)
+        keepRatio = ctx.Dialogs().Confirm(Tr("Resize"),
+                                          Tr("Do you want to Remain Image Width/Hight ratio?"));
+    }
   }
-  c_.InDialog = false;
   if (!v || v->first <= 0 || v->second <= 0) {
     if (c_.Box()) c_.Box()->Paint();
     return false;

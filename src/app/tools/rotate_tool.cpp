@@ -44,9 +44,11 @@ bool TRotateTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   r.Title = Tr("Settings Degree");
   r.Caption1 = Tr("Degree");
   r.Value1 = ((down.View.Y - up.View.Y) / 3) % 360;
-  c_.InDialog = true;
-  const auto v = ctx.Dialogs().InputTwoValues(r);
-  c_.InDialog = false;
+  std::optional<std::pair<int, int>> v;
+  {
+    const DialogScope open(c_.InDialog);
+    v = ctx.Dialogs().InputTwoValues(r);
+  }
   if (!v) {
     if (c_.Box()) c_.Box()->Paint();
     return false;

@@ -22,9 +22,11 @@ bool TTextTool::Click(const ToolEvent& e) {
   if (!target || !target->HasPixels()) return false;
   const TRasFrame& f = c_.Frame();
   const TColor colour = e.Increase ? f.FDrawForeColor : f.FDrawBackColor;
-  c_.InDialog = true;
-  const auto r = c_.Ctx().Dialogs().InputTextStamp(LastRequest());
-  c_.InDialog = false;
+  std::optional<TextStampRequest> r;
+  {
+    const DialogScope open(c_.InDialog);
+    r = c_.Ctx().Dialogs().InputTextStamp(LastRequest());
+  }
   if (!r || r->Text.isEmpty() || r->PixelSize < 1) return false;
   LastRequest() = *r;
   QImage view = BitmapView(*target);

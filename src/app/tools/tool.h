@@ -18,6 +18,19 @@ struct ToolEvent {
   bool Increase = true;  // Shift held (Ctrl + left: false)
 };
 
+// Marks a tool's dialog as open for its scope, also when the dialog throws
+// (a stuck flag would swallow every later button up).
+class DialogScope {
+ public:
+  explicit DialogScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~DialogScope() { flag_ = false; }
+  DialogScope(const DialogScope&) = delete;
+  DialogScope& operator=(const DialogScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 class TTool {
  public:
   explicit TTool(TToolController& c) : c_(c) {}

@@ -68,6 +68,15 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
     if (!panel || t->Frame().LayerList.empty()) return;
     panel->ShowSettings(kSettingsCorrection);
   });
+  // "Brush Mode": a solid colour through the brush's shape, or its own picture.
+  a.AddCheck({"acUserDefineColor", "User Define Color"}, [t] { return t->Brush.MonoColor; },
+             [panel] {
+               if (panel) panel->SetMonoColor(true);
+             });
+  a.AddCheck({"acOriginalBrush", "Original Brush"}, [t] { return !t->Brush.MonoColor; },
+             [panel] {
+               if (panel) panel->SetMonoColor(false);
+             });
 }
 
 QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a) {
@@ -76,6 +85,12 @@ QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a) {
   for (const char* id : {"acSprayPaint", "acSaturationPaint", "acBrightnessPaint",
                          "acContrastPaint", "acBlurPaint", "acEraser", "acFillPaint", "acText"})
     m->addAction(a.Get(id));
+  m->addSeparator();
+  QMenu* mode = m->addMenu(Tr("Brush Mode"));
+  mode->addAction(a.Get("acUserDefineColor"));
+  mode->addAction(a.Get("acOriginalBrush"));
+  QObject::connect(mode, &QMenu::aboutToShow, const_cast<EditorActions*>(&a),
+                   &EditorActions::RefreshStates);
   QObject::connect(m, &QMenu::aboutToShow, const_cast<EditorActions*>(&a),
                    &EditorActions::RefreshStates);
   return m;

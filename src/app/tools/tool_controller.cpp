@@ -144,6 +144,14 @@ void TToolController::SetToolMode(int mode) {
       break;
     default:
       f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
+      if (!libraryBrushTaken_) {
+        // The library's start brush, once it has brushes.
+        if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
+          Brush.SetSource(*b);
+          Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
+          libraryBrushTaken_ = true;
+        }
+      }
       if (OnShowSettings) OnShowSettings(1);
       break;
   }

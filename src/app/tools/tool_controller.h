@@ -112,6 +112,7 @@ class TToolController {
   std::vector<TPoint> outline_;
   bool outlineShown_ = false;
   QRect outlineRect_;  // pixels of the outline drawn last
+  bool libraryBrushTaken_ = false;
 };
 
 }  // namespace tv::app

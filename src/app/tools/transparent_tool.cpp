@@ -16,12 +16,14 @@ bool TTransparentTool::Click(const ToolEvent& e) {
   if (q.X < 0 || q.Y < 0 || q.X >= img.Width() || q.Y >= img.Height()) return false;
   const uint8_t* p = img.ScanLine(q.Y) + 3 * q.X;
   const int r = p[2], g = p[1], b = p[0];
-  c_.InDialog = true;
-  const bool yes = ctx.Dialogs().Confirm(
-      Tr("Set Transparent Color"),
-      TrFormat("Are you sure to Assign Transparent Color [R:%d G:%d B:%d ] to [ %s ]?", r, g, b,
-               layer->Name.c_str()));
-  c_.InDialog = false;
+  bool yes = false;
+  {
+    const DialogScope open(c_.InDialog);
+    yes = ctx.Dialogs().Confirm(
+        Tr("Set Transparent Color"),
+        TrFormat("Are you sure to Assign Transparent Color [R:%d G:%d B:%d ] to [ %s ]?", r, g, b,
+                 layer->Name.c_str()));
+  }
   if (!yes) return false;
   layer->TransparentColor = static_cast<TColor>(r | (g << 8) | (b << 16));
   return true;
