@@ -67,7 +67,8 @@ TSettingsPanel::TSettingsPanel(TRasFrame& frame, TToolController& tools, QWidget
     track_[i]->setValue(125);
     edit_[i] = new QLineEdit(QStringLiteral("255"), this);
     edit_[i]->setObjectName(QStringLiteral("ed%1").arg(i + 1));
-    edit_[i]->setFixedWidth(edit_[i]->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) + 10);
+    edit_[i]->setFixedWidth(edit_[i]->fontMetrics().horizontalAdvance(QStringLiteral("-0000")) +
+                            10);
     grid->addWidget(label_[i], i, 0);
     grid->addWidget(track_[i], i, 1);
     grid->addWidget(edit_[i], i, 2);

@@ -31,7 +31,8 @@ TTextStampDlg::TTextStampDlg(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   // Nothing to paint without words.
   QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
-  connect(edText, &QLineEdit::textChanged, ok, [ok](const QString& t) { ok->setEnabled(!t.isEmpty()); });
+  connect(edText, &QLineEdit::textChanged, ok,
+          [ok](const QString& t) { ok->setEnabled(!t.isEmpty()); });
   ok->setEnabled(false);
 }
 

@@ -105,7 +105,9 @@ class ToolsTest : public QObject {
     for (int i = 1; i <= n; ++i) Move(a + (b - a) * i / n, m, w);
     Release(b, m, button, w);
   }
-  void NoUnexpectedQuestions() { QVERIFY2(dlg_.Unexpected.isEmpty(), qPrintable(dlg_.Unexpected.join("; "))); }
+  void NoUnexpectedQuestions() {
+    QVERIFY2(dlg_.Unexpected.isEmpty(), qPrintable(dlg_.Unexpected.join("; ")));
+  }
 
  private slots:
   void initTestCase() { Service<TRasImageManager>::Acquire(); }
@@ -148,7 +150,8 @@ class ToolsTest : public QObject {
       // Our own drawing, its hot spot inside it.
       const QCursor* c = QApplication::overrideCursor();
       QVERIFY(!c->pixmap().isNull());
-      QVERIFY(QRect(QPoint(0, 0), c->pixmap().deviceIndependentSize().toSize()).contains(c->hotSpot()));
+      QVERIFY(
+          QRect(QPoint(0, 0), c->pixmap().deviceIndependentSize().toSize()).contains(c->hotSpot()));
     }
     // Only the paint modes open the brush settings.
     QCOMPARE(f_->SettingsPanel()->isVisible(), expected >= tmSpray);

@@ -1,4 +1,5 @@
-// Define Canvas Size (mode 6): the dragged rectangle becomes the work canvas; its corner becomes the origin.
+// Define Canvas Size (mode 6): the dragged rectangle becomes the work canvas; its corner becomes
+// the origin.
 #pragma once
 #include "app/tools/tool.h"
 

@@ -24,10 +24,10 @@ bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   {
     const DialogScope open(c_.InDialog);
     yes = ctx.Dialogs().Confirm(
-        Tr("Crop"), TrFormat("Are you sure to Crop [ %s ] (%d,%d) - (%d,%d)?", name.toUtf8().constData(),
-                             c.Left, c.Top, c.Right, c.Bottom));
-    toNew =
-        yes && ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Crop [ %s ] to New Layer?", name.toUtf8().constData()));
+        Tr("Crop"), TrFormat("Are you sure to Crop [ %s ] (%d,%d) - (%d,%d)?",
+                             name.toUtf8().constData(), c.Left, c.Top, c.Right, c.Bottom));
+    toNew = yes && ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Crop [ %s ] to New Layer?",
+                                                              name.toUtf8().constData()));
   }
   if (c_.Box()) c_.Box()->Paint();
   if (!yes) return false;
@@ -42,7 +42,8 @@ bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   if (toNew) {
     TRasImageList& list = ctx.Layers();
     auto copy = ctx.Manager().DuplicateImage(*layer);
-    copy->Name = layer->Name + QString::asprintf("_%d", static_cast<int>(list.size())).toStdString();
+    copy->Name =
+        layer->Name + QString::asprintf("_%d", static_cast<int>(list.size())).toStdString();
     t = copy.get();
     list.insert(list.begin(), std::move(copy));
     ctx.SetActiveLayer(0);

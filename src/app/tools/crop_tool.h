@@ -1,4 +1,5 @@
-// Crop (mode 2): the dragged rectangle, after a confirmation, crops the active layer or a copy of it put on top.
+// Crop (mode 2): the dragged rectangle, after a confirmation, crops the active layer or a copy of
+// it put on top.
 #pragma once
 #include "app/tools/tool.h"
 

@@ -1,4 +1,5 @@
-// Fill (mode 13): a click floods the contiguous region under it in the foreground colour (Ctrl: background), with a tolerance from the strength.
+// Fill (mode 13): a click floods the contiguous region under it in the foreground colour (Ctrl:
+// background), with a tolerance from the strength.
 #pragma once
 #include <cstdint>
 

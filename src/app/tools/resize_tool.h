@@ -1,4 +1,5 @@
-// Resize (mode 4): dragging down enlarges the outline, up shrinks it, keeping the proportions; the release asks for the size.
+// Resize (mode 4): dragging down enlarges the outline, up shrinks it, keeping the proportions; the
+// release asks for the size.
 #pragma once
 #include "app/tools/tool.h"
 

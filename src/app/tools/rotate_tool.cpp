@@ -20,10 +20,8 @@ void RotateLayer(TRasImage& layer, int32_t angle) {
   // The picture's rectangle turned by the accumulated angle; its bounding
   // box is what is kept of the grown bitmap. Corners are pixel centres, so
   // the box holds (max - min + 1) pixels.
-  std::vector<TPoint> corners{{0, 0},
-                              {layer.Width - 1, 0},
-                              {layer.Width - 1, layer.Height - 1},
-                              {0, layer.Height - 1}};
+  std::vector<TPoint> corners{
+      {0, 0}, {layer.Width - 1, 0}, {layer.Width - 1, layer.Height - 1}, {0, layer.Height - 1}};
   TPolygonOperate::RotatePolygon(corners, layer.Width / 2, layer.Height / 2,
                                  static_cast<int16_t>(-layer.Angle));
   int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;

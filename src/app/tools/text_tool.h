@@ -1,4 +1,5 @@
-// Text (mode 14): a click asks for a text, its font and size, and paints it anti-aliased in the foreground colour (Ctrl: background) with its top-left corner at the click.
+// Text (mode 14): a click asks for a text, its font and size, and paints it anti-aliased in the
+// foreground colour (Ctrl: background) with its top-left corner at the click.
 #pragma once
 #include "app/tools/tool.h"
 

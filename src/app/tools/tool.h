@@ -12,9 +12,9 @@ namespace tv::app {
 class TToolController;
 
 struct ToolEvent {
-  TPoint View;    // paint box pixels
-  TPoint Canvas;  // ViewToCanvas(MainView, View)
-  TPoint Layer;   // Canvas minus the active layer's (Left, Top)
+  TPoint View;           // paint box pixels
+  TPoint Canvas;         // ViewToCanvas(MainView, View)
+  TPoint Layer;          // Canvas minus the active layer's (Left, Top)
   bool Increase = true;  // Shift held (Ctrl + left: false)
 };
 

@@ -50,10 +50,12 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
     CommandSpec spec{m.Id, m.Caption};
     if (m.Mode == tmFree) spec.Keys = {QKeySequence(Qt::Key_Escape)};
     const int mode = m.Mode;
-    a.AddCheck(spec, [t, mode] { return t->Mode() == mode; }, [t, mode] {
-      if (mode == tmFree) t->Frame().DebugMode = false;
-      t->SetToolMode(mode);
-    });
+    a.AddCheck(
+        spec, [t, mode] { return t->Mode() == mode; },
+        [t, mode] {
+          if (mode == tmFree) t->Frame().DebugMode = false;
+          t->SetToolMode(mode);
+        });
   }
   a.Add({"acFillColor", "Fill with Color", "Fill the active layer with one colour"}, [t] {
     TRasFrame& f = t->Frame();
@@ -69,14 +71,16 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
     panel->ShowSettings(kSettingsCorrection);
   });
   // "Brush Mode": a solid colour through the brush's shape, or its own picture.
-  a.AddCheck({"acUserDefineColor", "User Define Color"}, [t] { return t->Brush.MonoColor; },
-             [panel] {
-               if (panel) panel->SetMonoColor(true);
-             });
-  a.AddCheck({"acOriginalBrush", "Original Brush"}, [t] { return !t->Brush.MonoColor; },
-             [panel] {
-               if (panel) panel->SetMonoColor(false);
-             });
+  a.AddCheck(
+      {"acUserDefineColor", "User Define Color"}, [t] { return t->Brush.MonoColor; },
+      [panel] {
+        if (panel) panel->SetMonoColor(true);
+      });
+  a.AddCheck(
+      {"acOriginalBrush", "Original Brush"}, [t] { return !t->Brush.MonoColor; },
+      [panel] {
+        if (panel) panel->SetMonoColor(false);
+      });
 }
 
 QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a) {
@@ -104,17 +108,18 @@ QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, QMenu* draw
   bar->setIconSize(QSize(22, 22));
   const auto icon = [](const char* name) {
     // The colour picker's cursor is its own icon.
-    if (QLatin1String(name) == QLatin1String("pick")) return QIcon(QStringLiteral(":/icons/cursor-pick.svg"));
+    if (QLatin1String(name) == QLatin1String("pick"))
+      return QIcon(QStringLiteral(":/icons/cursor-pick.svg"));
     return QIcon(QStringLiteral(":/icons/tollvane-tool-%1.svg").arg(QLatin1String(name)));
   };
   struct Entry {
     const char* Id;
     const char* Icon;
   };
-  for (const Entry& e : {Entry{"acFreeMode", nullptr}, Entry{"acMove", "move"},
-                         Entry{"acCrop", "crop"}, Entry{"acRotate", "rotate"},
-                         Entry{"acResize", "resize"}, Entry{"acTransparentColor", "pick"},
-                         Entry{"acDefineCanvasSize", "canvas-size"}}) {
+  for (const Entry& e :
+       {Entry{"acFreeMode", nullptr}, Entry{"acMove", "move"}, Entry{"acCrop", "crop"},
+        Entry{"acRotate", "rotate"}, Entry{"acResize", "resize"},
+        Entry{"acTransparentColor", "pick"}, Entry{"acDefineCanvasSize", "canvas-size"}}) {
     QAction* act = a.Get(e.Id);
     if (e.Icon) act->setIcon(icon(e.Icon));
     bar->addAction(act);
@@ -131,9 +136,10 @@ QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, QMenu* draw
   paint->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(paint);
   const std::pair<const char*, const char*> icons[] = {
-      {"acSprayPaint", "spray"}, {"acSaturationPaint", "cbs"}, {"acBrightnessPaint", "cbs"},
-      {"acContrastPaint", "cbs"}, {"acBlurPaint", "blur"},    {"acEraser", "eraser"},
-      {"acFillPaint", "fill"},   {"acText", "text"}};
+      {"acSprayPaint", "spray"},    {"acSaturationPaint", "cbs"},
+      {"acBrightnessPaint", "cbs"}, {"acContrastPaint", "cbs"},
+      {"acBlurPaint", "blur"},      {"acEraser", "eraser"},
+      {"acFillPaint", "fill"},      {"acText", "text"}};
   for (const auto& [id, ic] : icons) a.Get(id)->setIcon(icon(ic));
   bar->addAction(a.Get("acEraser"));
   bar->addAction(a.Get("acText"));

@@ -41,8 +41,6 @@ bool Inside(const TRect& r, TPoint p) {
 }
 
 std::vector<TPoint> RectOutline(const TRect& r) {
-  const TRasViewControler& vc = ViewController();
-  (void)vc;
   int32_t count = 0;
   std::vector<TPoint> pts(4);
   TShapeDecoder().RectPoints({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, r.Right - r.Left,
@@ -90,12 +88,21 @@ TTool* TToolController::Tool(int mode) const {
 }
 
 QString TToolController::ModeName(int mode) {
-  static const char* const names[kToolModeCount] = {
-      "Free Mode",        "Move",       "Crop",
-      "Rotate",           "Resize",     "Set Transparent Color",
-      "Define Canvas Size", "Spray Paint", "Saturation Paint",
-      "Brightness Paint", "Contrast Paint", "Blur Paint",
-      "Eraser",           "Fill",       "Text"};
+  static const char* const names[kToolModeCount] = {"Free Mode",
+                                                    "Move",
+                                                    "Crop",
+                                                    "Rotate",
+                                                    "Resize",
+                                                    "Set Transparent Color",
+                                                    "Define Canvas Size",
+                                                    "Spray Paint",
+                                                    "Saturation Paint",
+                                                    "Brightness Paint",
+                                                    "Contrast Paint",
+                                                    "Blur Paint",
+                                                    "Eraser",
+                                                    "Fill",
+                                                    "Text"};
   return mode >= 0 && mode < kToolModeCount ? Tr(names[mode]) : QString();
 }
 
@@ -120,9 +127,6 @@ void TToolController::SetToolMode(int mode) {
   }
   f.ToolMode = mode;
   if (mode != tmFree) QApplication::setOverrideCursor(ToolCursor(mode));
-  const auto showActivePage = [&f] {
-    if (f.CurrentPage() == kPageAllLayers) f.SetCurrentPage(kPageActiveLayer);
-  };
   TDrawMode dm = TDrawMode::dmNone;
   switch (mode) {
     case tmFree:
@@ -155,9 +159,8 @@ void TToolController::SetToolMode(int mode) {
       if (OnShowSettings) OnShowSettings(1);
       break;
   }
-  // The active-layer page shows only the work canvas so far: the tools stay
-  // on the main canvas, where the picture is.
-  (void)showActivePage;
+  // The tools stay on the main canvas: the active-layer page does not show
+  // the layer's picture yet, so it is not switched to.
   f.MainBox()->SetDrawMode(dm);
   f.ActiveLayerBox()->SetDrawMode(dm);
   if (mode != tmFree) f.SetShowActLyrFrame(true);
@@ -175,7 +178,8 @@ ToolEvent TToolController::MakeEvent(TPoint view) const {
   e.View = view;
   e.Canvas = ViewController().ViewToCanvas(frame_.MainView, view.X, view.Y);
   e.Layer = e.Canvas;
-  if (const PRasImage layer = frame_.ActiveLayer()) e.Layer = {e.Canvas.X - layer->Left, e.Canvas.Y - layer->Top};
+  if (const PRasImage layer = frame_.ActiveLayer())
+    e.Layer = {e.Canvas.X - layer->Left, e.Canvas.Y - layer->Top};
   e.Increase = shift_ != ShiftKind::CtrlLeft;
   return e;
 }
@@ -266,9 +270,9 @@ void TToolController::MoveOutline(int x, int y) {
         int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
         TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
         const TRect c = ViewController().ViewRectToCanvas(frame_.MainView, l, t, r, b);
-        frame_.SetStatusText(3, TrFormat("(%d x %d)",
-                                         static_cast<int>(std::nearbyint((c.Right - c.Left) * f)),
-                                         static_cast<int>(std::nearbyint((c.Bottom - c.Top) * f))));
+        frame_.SetStatusText(
+            3, TrFormat("(%d x %d)", static_cast<int>(std::nearbyint((c.Right - c.Left) * f)),
+                        static_cast<int>(std::nearbyint((c.Bottom - c.Top) * f))));
       }
       break;
     }
@@ -328,8 +332,8 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
     if (dragging_ && (m == tmMove || m == tmRotate || m == tmResize)) {
       ShowOutline(layerOutline());
     } else if (dragging_ && m >= tmSpray && m <= tmContrast) {
-      const int32_t radius =
-          static_cast<int32_t>(ViewController().CanvasLenToView(f.MainView, static_cast<uint32_t>(f.FDrawSize)) / 2);
+      const int32_t radius = static_cast<int32_t>(
+          ViewController().CanvasLenToView(f.MainView, static_cast<uint32_t>(f.FDrawSize)) / 2);
       int32_t count = 0;
       std::vector<TPoint> pts(static_cast<size_t>(kShapePointCapacity));
       TShapeDecoder().CirclePoints({x, y}, radius, count, pts.data());
@@ -356,7 +360,8 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
       stamp = true;
       stampPoint_ = {x, y};
     } else {
-      const double d = std::hypot(static_cast<double>(x - stampPoint_.X), static_cast<double>(y - stampPoint_.Y));
+      const double d = std::hypot(static_cast<double>(x - stampPoint_.X),
+                                  static_cast<double>(y - stampPoint_.Y));
       stamp = d >= FDrawSmooth;
       if (stamp) stampPoint_ = {x, y};
     }
@@ -369,9 +374,12 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
       MoveOutline(x, y);
     } else if (m == tmCanvasSize) {
       const TRasViewControler& vc = ViewController();
-      f.SetStatusText(3, TrFormat("Size: %d x %d",
-                                  static_cast<int>(vc.ViewLenToCanvas(f.MainView, static_cast<uint32_t>(std::abs(x - downView_.X)))),
-                                  static_cast<int>(vc.ViewLenToCanvas(f.MainView, static_cast<uint32_t>(std::abs(y - downView_.Y))))));
+      f.SetStatusText(3,
+                      TrFormat("Size: %d x %d",
+                               static_cast<int>(vc.ViewLenToCanvas(
+                                   f.MainView, static_cast<uint32_t>(std::abs(x - downView_.X)))),
+                               static_cast<int>(vc.ViewLenToCanvas(
+                                   f.MainView, static_cast<uint32_t>(std::abs(y - downView_.Y))))));
     } else if (m >= tmSpray && m <= tmEraser && stamp) {
       ++StampsInGesture;
       Tool(m)->Move(MakeEvent({x, y}));
@@ -422,8 +430,8 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
       if (click) {
         PickLayer(u.Canvas);
       } else if (layerDrag_) {
-        f.Manager();
-        if (const PRasImage layer = f.ActiveLayer(); layer && layer->Image && layer->Image->HasPixels()) {
+        if (const PRasImage layer = f.ActiveLayer();
+            layer && layer->Image && layer->Image->HasPixels()) {
           layer->Left += u.Canvas.X - d.Canvas.X;
           layer->Top += u.Canvas.Y - d.Canvas.Y;
         }

@@ -25,8 +25,21 @@ class EditorContext;
 
 inline constexpr int kToolModeCount = 15;
 enum ToolModeId {
-  tmFree = 0, tmMove, tmCrop, tmRotate, tmResize, tmTransparent, tmCanvasSize, tmSpray,
-  tmSaturation, tmBrightness, tmContrast, tmBlur, tmEraser, tmFill, tmText
+  tmFree = 0,
+  tmMove,
+  tmCrop,
+  tmRotate,
+  tmResize,
+  tmTransparent,
+  tmCanvasSize,
+  tmSpray,
+  tmSaturation,
+  tmBrightness,
+  tmContrast,
+  tmBlur,
+  tmEraser,
+  tmFill,
+  tmText
 };
 
 // The five button and modifier sets the handlers tell apart.
