@@ -49,7 +49,12 @@ class EditorContext {
   // Re-render the picture of the current page.
   virtual void RenderCurrent() = 0;
   virtual void SetStatusText(int panel, const QString& text) = 0;
+
+  // The undo snapshot of a layer, taken once at the start of an edit.
   virtual void SaveUndo(const PRasImage& layer) = 0;
+  // Paint tools and corrections change the active layer's mask instead of
+  // its image (the "Mask" tab of the active-layer page is selected).
+  virtual bool PaintOnMask() const = 0;
 };
 
 }  // namespace tv::app

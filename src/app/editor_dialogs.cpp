@@ -8,6 +8,7 @@
 
 #include "app/ask_layer_dialog.h"
 #include "app/bitmap_view.h"
+#include "app/text_stamp_dialog.h"
 #include "app/value_input_dialog.h"
 
 namespace tv::app {
@@ -76,6 +77,13 @@ QString QtEditorDialogs::SaveFileName(const FileRequest& r) {
   if (!r.DefaultSuffix.isEmpty()) dlg.setDefaultSuffix(r.DefaultSuffix);
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
   return dlg.selectedFiles().first();
+}
+
+std::optional<TextStampRequest> QtEditorDialogs::InputTextStamp(const TextStampRequest& initial) {
+  TTextStampDlg dlg(parent_);
+  dlg.SetRequest(initial);
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return dlg.Request();
 }
 
 }  // namespace tv::app

@@ -37,6 +37,14 @@ struct FileRequest {
   QString DefaultSuffix;
 };
 
+// The Text tool's question: the words, the font family and the size in
+// pixels of the picture.
+struct TextStampRequest {
+  QString Text;
+  QString Family;
+  int PixelSize = 32;
+};
+
 class EditorDialogs {
  public:
   virtual ~EditorDialogs() = default;
@@ -57,6 +65,8 @@ class EditorDialogs {
   // Empty on Cancel.
   virtual QStringList OpenFileNames(const FileRequest& r, bool several) = 0;
   virtual QString SaveFileName(const FileRequest& r) = 0;
+  // The Text tool's dialog; nothing on Cancel.
+  virtual std::optional<TextStampRequest> InputTextStamp(const TextStampRequest& initial) = 0;
 };
 
 // The real dialogs, modal over parent.
@@ -74,6 +84,7 @@ class QtEditorDialogs : public EditorDialogs {
   std::optional<TColor> PickColor(const QString& title, TColor initial) override;
   QStringList OpenFileNames(const FileRequest& r, bool several) override;
   QString SaveFileName(const FileRequest& r) override;
+  std::optional<TextStampRequest> InputTextStamp(const TextStampRequest& initial) override;
 
  private:
   QWidget* parent_;

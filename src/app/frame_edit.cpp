@@ -86,6 +86,7 @@ TEditCommands::~TEditCommands() {
 
 void TRasFrame::SaveUndo(const PRasImage& layer) {
   if (layer) edit_->Undos().SaveUndo(*layer);
+  if (OnSaveUndo) OnSaveUndo(layer);
 }
 
 void TEditCommands::AfterLayerChange() {

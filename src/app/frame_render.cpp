@@ -159,7 +159,7 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
                 font());
     }
   }
-  if (repaintNavigator) pbRasSmall->PaintNow();
+  if (repaintNavigator && !PaintingStroke) pbRasSmall->PaintNow();
   // The original fills each part with two characters of code 8, which have
   // no glyph here; two spaces keep the same spacing.
   const char filler[2] = {' ', 0};

@@ -11,6 +11,7 @@
 #include "app/editor_actions.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
+#include "app/tools/tool_controller.h"
 #include "app/tr.h"
 #include "engine/pixel_rules.h"
 #include "model/ras_image_manager.h"
@@ -279,22 +280,25 @@ void TRasFrame::PageChange() {
 
 // ---- pointer on the main canvas (Free Mode; the other tool modes hook in here)
 
-void TRasFrame::pbRasMouseDown(TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
-                               Qt::KeyboardModifiers m, int, int) {
-  ShiftState = m;
-}
-
-void TRasFrame::pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton, Qt::MouseButtons,
+void TRasFrame::pbRasMouseDown(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
                                Qt::KeyboardModifiers m, int x, int y) {
   ShiftState = m;
+  actions_->RunQuiet([&] { tools_->MouseDown(s, b, bs, m, x, y); });
+}
+
+void TRasFrame::pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton, Qt::MouseButtons bs,
+                               Qt::KeyboardModifiers m, int x, int y) {
+  ShiftState = m;
+  actions_->RunQuiet([&] { tools_->MouseMove(s, bs, m, x, y); });
   if (DebugMode) SetStatusText(0, TrFormat("PbRas(%d,%d)", x, y));
   if (!LayerList.empty()) ShowPixelStatus(s, x, y);
 }
 
 void TRasFrame::pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons,
-                             Qt::KeyboardModifiers, int, int) {
-  // A zoom or pan past the view's range leaves the view as it was.
-  if (ToolMode == kFreeMode) actions_->RunQuiet([&] { FreeModeMouseUp(s, b); });
+                             Qt::KeyboardModifiers m, int x, int y) {
+  // A zoom or pan past the view's range leaves the view as it was; the
+  // tools' actions run on the same guarded path.
+  actions_->RunQuiet([&] { tools_->MouseUp(s, b, m, x, y); });
 }
 
 void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button) {

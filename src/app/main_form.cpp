@@ -52,6 +52,25 @@ void TMainForm::BuildMenus() {
   for (const char* id : {"acShowAll", "acHideAll", "acResizeCanvasWithAll"}) layer->addAction(a.Get(id));
   connect(layer, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
 
+  // ---- tools: the tool modes and the paint commands
+  QMenu* edit = menuBar()->addMenu(Tr("Edit"));
+  for (const char* id : {"acFreeMode", "acMove", "acCrop", "acRotate", "acResize",
+                         "acTransparentColor", "acDefineCanvasSize"})
+    edit->addAction(a.Get(id));
+  QMenu* draw = edit->addMenu(Tr("Draw"));
+  for (const char* id : {"acSprayPaint", "acSaturationPaint", "acBrightnessPaint",
+                         "acContrastPaint", "acBlurPaint", "acEraser", "acFillPaint", "acText"})
+    draw->addAction(a.Get(id));
+  draw->addSeparator();
+  draw->addAction(a.Get("acFillColor"));
+  QMenu* brushMode = edit->addMenu(Tr("Brush Mode"));
+  brushMode->addAction(a.Get("acUserDefineColor"));
+  brushMode->addAction(a.Get("acOriginalBrush"));
+  edit->addAction(a.Get("acBriContrSatur"));
+  for (QMenu* m : {edit, draw, brushMode})
+    connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
+  // ---- end tools
+
   mnuSettings = menuBar()->addMenu(Tr("Settings"));
   mnuSettings->addAction(a.Get("acDefineCanvasColor"));
   mnuSettings->addAction(a.Get("acDefineFontColor"));

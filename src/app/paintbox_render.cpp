@@ -106,7 +106,9 @@ void TBasePaintboxRender::Render() {
   }
 }
 
-void TBasePaintboxRender::Paint() {
+void TBasePaintboxRender::Paint() { Paint(rect()); }
+
+void TBasePaintboxRender::Paint(const QRect& changed) {
   // A half-rendered bitmap is never shown; Render paints when it is done.
   if (rendering_) return;
   EnsureRenderBitmap();
@@ -130,7 +132,7 @@ void TBasePaintboxRender::Paint() {
   LastX = LastY = kNoOutline;
   lineDrawn_ = false;
   painted_ = true;
-  update();
+  update(changed);
 }
 
 void TBasePaintboxRender::PaintNow() {

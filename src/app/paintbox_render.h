@@ -50,6 +50,9 @@ class TBasePaintboxRender : public QWidget {
   static bool RenderRunning();
   // Copies RenderBitmap to the screen with the overlays; never renders.
   void Paint();
+  // Paint when only the given part of RenderBitmap (and of the overlays)
+  // changed: the widget updates just that part.
+  void Paint(const QRect& changed);
   // Paint, shown at once.
   void PaintNow();
   // Calls Paint when asked to.

@@ -25,6 +25,9 @@
 #include "app/frame_brushes.h"
 #include "app/frame_edit.h"
 #include "app/paintbox_render.h"
+#include "app/settings_panel.h"
+#include "app/tools/tool_actions.h"
+#include "app/tools/tool_controller.h"
 #include "app/tab_control_color.h"
 #include "app/tr.h"
 #include "engine/diagnostics.h"
@@ -64,7 +67,20 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
   spV->addWidget(pnlRasLyr);
   spV->setStretchFactor(0, 1);
   spV->setStretchFactor(1, 0);
-  outer->addWidget(spV, 1);
+  // ---- tools: the mode commands, the tools tool bar, the settings panel
+  tools_ = std::make_unique<TToolController>(*this);
+  pnlSettings = new TSettingsPanel(*this, *tools_, pnlRasLyr);
+  static_cast<QVBoxLayout*>(pnlRasLyr->layout())
+      ->insertWidget(pnlRasLyr->layout()->indexOf(pnlLayerList), pnlSettings);
+  tools_->OnShowSettings = [this](int kind) { pnlSettings->ShowSettings(kind); };
+  RegisterToolActions(*actions_, *tools_, pnlSettings);
+  tlbarTools = BuildToolsToolBar(this, *actions_, BuildDrawMenu(this, *actions_));
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  middle->addWidget(tlbarTools);
+  middle->addWidget(spV, 1);
+  outer->addLayout(middle, 1);
+  // ---- end tools
   BuildStatusBar();
   outer->addWidget(StatusBar1);
   BuildLayerPanel();
@@ -287,6 +303,10 @@ void TRasFrame::BuildStatusBar() {
     StatusPanels[i] = panel;
     StatusBar1->addWidget(panel, widths[i]);
   }
+}
+
+bool TRasFrame::PaintOnMask() const {
+  return CurrentPage() == kPageActiveLayer && tcActLyr->currentIndex() == 1;
 }
 
 PRasImage TRasFrame::ActiveLayer() const {

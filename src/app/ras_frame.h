@@ -56,6 +56,8 @@ class TBasePaintboxRender;
 class TBrushCommands;
 class TEditCommands;
 class TTabControlColor;
+class TToolController;
+class TSettingsPanel;
 class TGProgressDlg;
 class TRasListBoxFrame;
 class EditorActions;
@@ -99,7 +101,18 @@ class TRasFrame : public QWidget, public EditorContext {
   void LayersChanged() override;
   void RenderCurrent() override;
   void SetStatusText(int panel, const QString& text) override;
+  // The undo snapshot of a layer (frame_edit.cpp's store), taken by tools,
+  // corrections and clears once at the start of an edit.
   void SaveUndo(const PRasImage& layer) override;
+  // Told of every snapshot after the store took it (tests count them).
+  std::function<void(const PRasImage&)> OnSaveUndo;
+  // ---- tools (tools/tool_controller.h, settings_panel.h)
+  bool PaintOnMask() const override;
+  TToolController& Tools() const { return *tools_; }
+  TSettingsPanel* SettingsPanel() const { return pnlSettings; }
+  // Set while a stroke repaints the main canvas: the navigator waits for
+  // the button up.
+  bool PaintingStroke = false;
 
   // Replaces the dialogs (tests answer them); nullptr restores the real ones.
   void SetDialogs(EditorDialogs* dialogs);
@@ -333,6 +346,9 @@ class TRasFrame : public QWidget, public EditorContext {
   QMenu* pmCanvas;
   QMenu* pmDisplay;
   QMenu* pmActLyrDisplay;
+  QToolBar* tlbarTools;
+  TSettingsPanel* pnlSettings;
+  std::unique_ptr<TToolController> tools_;
 
   TRasImageManager* manager_;
   TRasPainter* painter_;

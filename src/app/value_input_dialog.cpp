@@ -72,7 +72,12 @@ TRasValueInputDlg::TRasValueInputDlg(QWidget* parent) : QDialog(parent) {
 }
 
 void TRasValueInputDlg::SetCaption1(const QString& text) { lbl1->setText(text); }
-void TRasValueInputDlg::SetCaption2(const QString& text) { lbl2->setText(text); }
+void TRasValueInputDlg::SetCaption2(const QString& text) {
+  // A one-value question (the rotation angle) has no second row.
+  lbl2->setText(text);
+  lbl2->setVisible(!text.isEmpty());
+  ed2->setVisible(!text.isEmpty());
+}
 void TRasValueInputDlg::SetValue1(int value) { ed1->setText(QString::number(value)); }
 void TRasValueInputDlg::SetValue2(int value) { ed2->setText(QString::number(value)); }
 

@@ -124,4 +124,11 @@ QString ScriptedDialogs::SaveFileName(const tv::app::FileRequest& r) {
   return v;
 }
 
+std::optional<tv::app::TextStampRequest> ScriptedDialogs::InputTextStamp(
+    const tv::app::TextStampRequest&) {
+  std::optional<tv::app::TextStampRequest> v;
+  if (!Take(TextStamps, v)) Unexpected << QStringLiteral("InputTextStamp");
+  return v;
+}
+
 }  // namespace tv::testing

@@ -35,6 +35,7 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   std::deque<std::optional<TColor>> Colors;
   std::deque<QStringList> OpenFiles;
   std::deque<QString> SaveFiles;
+  std::deque<std::optional<tv::app::TextStampRequest>> TextStamps;
 
   QStringList Messages;  // "title: text" of every message and error shown
   QStringList Errors;
@@ -52,6 +53,8 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   std::optional<TColor> PickColor(const QString& title, TColor initial) override;
   QStringList OpenFileNames(const tv::app::FileRequest& r, bool several) override;
   QString SaveFileName(const tv::app::FileRequest& r) override;
+  std::optional<tv::app::TextStampRequest> InputTextStamp(
+      const tv::app::TextStampRequest& initial) override;
 };
 
 }  // namespace tv::testing

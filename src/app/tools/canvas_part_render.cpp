@@ -1,0 +1,51 @@
+#include "app/tools/canvas_part_render.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/paintbox_render.h"
+#include "app/ras_frame.h"
+#include "engine/painter.h"
+#include "engine/view_control.h"
+
+namespace tv::app {
+
+bool RenderMainPart(TRasFrame& f, TRect r) {
+  TBasePaintboxRender* box = f.MainBox();
+  if (!box->HasRenderBitmap() || f.Locked || f.LayerList.empty()) return false;
+  if (f.DisplayMode() != kDisplayRealImage || f.DarkOutside()) return false;
+  const TWorkCanvas& wc = f.FWorkCanvas;
+  if (f.WorkCanvasOn() && (wc.wWidth <= 0 || wc.wHeight <= 0)) return false;
+  Bitmap& rb = box->RenderBitmap();
+  if (rb.Width() != box->width() || rb.Height() != box->height()) return false;
+  r = {std::max(r.Left, 0), std::max(r.Top, 0), std::min(r.Right, rb.Width()),
+       std::min(r.Bottom, rb.Height())};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return true;
+  const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+  TViewRec v = f.MainView;
+  v.ViewCenterX -= r.Left;
+  v.ViewCenterY -= r.Top;
+  v.ViewWidth = w;
+  v.ViewHeight = h;
+  // The same steps as the full render (TRasFrame::pbRasRender).
+  TRasPainter& painter = f.Painter();
+  thread_local Bitmap part;
+  part.SetSize(w, h);
+  painter.FillColor(part, box->BackGroundColor());
+  if (f.WorkCanvasOn()) {
+    const TRect wr = ViewController().CanvasRectToView(v, 0, 0, wc.wWidth, wc.wHeight);
+    painter.DrawRectangle(part, wr, PenMode::Copy, true, f.CanvasFillColor());
+  }
+  const TRect clip{0, 0, wc.wWidth, wc.wHeight};
+  for (size_t i = f.LayerList.size(); i-- > 0;) {
+    const TRasImage& layer = *f.LayerList[i];
+    if (!layer.Visible) continue;
+    painter.PaintRasImage(v, layer, true, f.AlphaOn(), f.OnlyInside() ? &clip : nullptr, part);
+  }
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(rb.ScanLine(r.Top + y) + 3 * static_cast<size_t>(r.Left), part.ScanLine(y),
+                3 * static_cast<size_t>(w));
+  return true;
+}
+
+}  // namespace tv::app

@@ -1,0 +1,74 @@
+#include "app/tools/paint_tool.h"
+
+#include "app/ras_frame.h"
+#include "app/tools/tool_controller.h"
+#include "engine/effect_paint.h"
+#include "engine/painter.h"
+#include "engine/processor.h"
+
+namespace tv::app {
+
+bool TPaintTool::Down(const ToolEvent&, bool inside) {
+  return inside || mode_ == tmBlur || mode_ == tmEraser;
+}
+
+bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
+  TRasFrame& f = c_.Frame();
+  const PRasImage layer = f.ActiveLayer();
+  Bitmap* target = c_.TargetBitmap();
+  if (!layer || !target || !target->HasPixels()) return false;
+  if (c_.Brush.Empty()) c_.Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
+  if (c_.Brush.Empty()) return false;
+  TRasImage& brush = c_.Brush.Brush();
+  const Bitmap& mask = *brush.Mask;
+  const TPoint p = e.Layer;
+  const TPoint q{p.X - mask.Width() / 2, p.Y - mask.Height() / 2};
+  bool changed = false;
+  switch (mode_) {
+    case tmSpray: {
+      const TRect clip{0, 0, target->Width(), target->Height()};
+      changed = f.Painter().PaintBitmap_Brush(brush, p, &clip, *target);
+      break;
+    }
+    case tmEraser: {
+      // The brush's footprint in the background colour.
+      TRasImage eraser;
+      eraser.Image = std::make_unique<Bitmap>(brush.Image->Width(), brush.Image->Height());
+      TRasProcessor().FillBitmap(eraser.Image.get(), f.FDrawBackColor);
+      eraser.Mask = std::make_unique<Bitmap>(mask);
+      eraser.Alpha = brush.Alpha;
+      eraser.TransparentColor = clNone;
+      const TRect clip{0, 0, target->Width(), target->Height()};
+      changed = f.Painter().PaintBitmap_Brush(eraser, p, &clip, *target);
+      break;
+    }
+    case tmSaturation:
+    case tmBrightness:
+    case tmContrast: {
+      const int kind = mode_ == tmSaturation ? 2 : mode_ == tmBrightness ? 1 : 0;
+      changed = PaintBitmap_Effect(*target, mask, q.Y, q.X, !e.Increase, kind, f.FDrawStrength);
+      break;
+    }
+    case tmBlur:
+      changed = PaintBitmap_Blur(*target, mask, q.Y, q.X, f.FDrawStrength);
+      break;
+    default:
+      return false;
+  }
+  if (changed)
+    touched = {layer->Left + q.X, layer->Top + q.Y, layer->Left + q.X + mask.Width(),
+               layer->Top + q.Y + mask.Height()};
+  return changed;
+}
+
+void TPaintTool::Move(const ToolEvent& e) {
+  TRect touched{};
+  if (Stamp(e, touched)) c_.RenderCanvasRect(touched);
+}
+
+bool TPaintTool::Click(const ToolEvent& e) {
+  TRect touched{};
+  return Stamp(e, touched);
+}
+
+}  // namespace tv::app

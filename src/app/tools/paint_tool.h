@@ -1,0 +1,28 @@
+// The paint tools (modes 7 to 12): spray, saturation, brightness, contrast,
+// blur and eraser. Each effective pointer move stamps the brush into the
+// target bitmap (the layer's image, or its mask) at the pointer, in the
+// layer's own pixels, and re-renders the part of the canvas it touched.
+#pragma once
+#include "app/tools/tool.h"
+#include "engine/geometry.h"
+
+namespace tv::app {
+
+class TPaintTool : public TTool {
+ public:
+  TPaintTool(TToolController& c, int mode) : TTool(c), mode_(mode) {}
+  // Spray and the colour effects need a button down inside the layer.
+  bool Down(const ToolEvent&, bool inside) override;
+  void Move(const ToolEvent& e) override;
+  bool Click(const ToolEvent& e) override;
+  bool Drag(const ToolEvent&, const ToolEvent&) override { return true; }
+
+  // One stamp at the event's layer point. True when pixels changed; touched
+  // is then the canvas rectangle of the stamp.
+  bool Stamp(const ToolEvent& e, TRect& touched);
+
+ private:
+  int mode_;
+};
+
+}  // namespace tv::app

@@ -1,0 +1,64 @@
+#include "app/tools/resize_tool.h"
+
+#include <cmath>
+
+#include "app/editor_dialogs.h"
+#include "app/paintbox_render.h"
+#include "app/ras_frame.h"
+#include "app/tools/tool_controller.h"
+#include "app/tr.h"
+#include "engine/painter.h"
+#include "engine/transformer.h"
+
+namespace tv::app {
+
+bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
+  EditorContext& ctx = c_.Ctx();
+  const PRasImage layer = ctx.ActiveLayer();
+  const double f = c_.ResizeFactor();
+  if (!layer || f <= 0 || !layer->Image || !layer->Image->HasPixels()) return false;
+  const int32_t iw = layer->Image->Width(), ih = layer->Image->Height();
+  TwoValueRequest r;
+  r.Title = Tr("Settings Size");
+  r.Caption1 = Tr("Width");
+  r.Caption2 = Tr("Height");
+  r.Value1 = static_cast<int>(std::nearbyint(iw * f));
+  r.Value2 = static_cast<int>(std::nearbyint(ih * f));
+  r.RatioMode = true;
+  r.RatioChecked = true;
+  std::optional<std::pair<int, int>> v;
+  bool keepRatio = false;
+  {
+    const DialogScope open(c_.InDialog);
+    v = ctx.Dialogs().InputTwoValues(r);
+    if (v && v->first > 0 && v->second > 0) {
+      // The ratio box couples the two numbers; numbers out of the picture's
+      // ratio mean it was unticked, which the original asks about.
+      const bool inRatio = std::lround(static_cast<double>(v->first) * ih / iw) == v->second ||
+                           std::lround(static_cast<double>(v->second) * iw / ih) == v->first;
+      if (!inRatio)
+        keepRatio = ctx.Dialogs().Confirm(Tr("Resize"),
+                                          Tr("Do you want to Remain Image Width/Hight ratio?"));
+    }
+  }
+  if (!v || v->first <= 0 || v->second <= 0) {
+    if (c_.Box()) c_.Box()->Paint();
+    return false;
+  }
+  if (keepRatio) {
+    TRasPainter& painter = ctx.Painter();
+    painter.BmpResizeKeepRatio(*layer->Image, v->first, v->second);
+    if (layer->Mask && layer->Mask->HasPixels())
+      painter.BmpResizeKeepRatio(*layer->Mask, v->first, v->second);
+  } else {
+    TRasTransformer transformer;
+    transformer.ResizeInPlace(layer->Image.get(), v->first, v->second);
+    if (layer->Mask && layer->Mask->HasPixels())
+      transformer.ResizeInPlace(layer->Mask.get(), v->first, v->second);
+  }
+  layer->Width = layer->Image->Width();
+  layer->Height = layer->Image->Height();
+  return true;
+}
+
+}  // namespace tv::app

@@ -1,0 +1,47 @@
+#include "app/tools/text_tool.h"
+
+#include <QPainter>
+
+#include "app/bitmap_view.h"
+#include "app/editor_dialogs.h"
+#include "app/ras_frame.h"
+#include "app/tools/tool_controller.h"
+
+namespace tv::app {
+
+namespace {
+// The last answers are offered again.
+TextStampRequest& LastRequest() {
+  static TextStampRequest r;
+  return r;
+}
+}  // namespace
+
+bool TTextTool::Click(const ToolEvent& e) {
+  Bitmap* target = c_.TargetBitmap();
+  if (!target || !target->HasPixels()) return false;
+  const TRasFrame& f = c_.Frame();
+  const TColor colour = e.Increase ? f.FDrawForeColor : f.FDrawBackColor;
+  std::optional<TextStampRequest> r;
+  {
+    const DialogScope open(c_.InDialog);
+    r = c_.Ctx().Dialogs().InputTextStamp(LastRequest());
+  }
+  if (!r || r->Text.isEmpty() || r->PixelSize < 1) return false;
+  LastRequest() = *r;
+  QImage view = BitmapView(*target);
+  if (view.isNull()) return false;
+  QPainter p(&view);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  QFont font(r->Family);
+  font.setPixelSize(r->PixelSize);
+  p.setFont(font);
+  p.setPen(ToQColor(colour));
+  p.drawText(QRect(e.Layer.X, e.Layer.Y, view.width() + r->PixelSize * r->Text.size(),
+                   view.height() + r->PixelSize),
+             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, r->Text);
+  return true;
+}
+
+}  // namespace tv::app

@@ -1,0 +1,482 @@
+// The pointer handlers of the main canvas: button down arms a tool, moves
+// drive its outline or its stamps, button up runs its click or drag action.
+#include "app/tools/tool_controller.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cmath>
+
+#include "app/editor_actions.h"
+#include "app/paintbox_render.h"
+#include "app/ras_frame.h"
+#include "app/tools/canvas_part_render.h"
+#include "app/tools/canvas_size_tool.h"
+#include "app/tools/crop_tool.h"
+#include "app/tools/fill_tool.h"
+#include "app/tools/move_tool.h"
+#include "app/tools/paint_tool.h"
+#include "app/tools/resize_tool.h"
+#include "app/tools/rotate_tool.h"
+#include "app/tools/text_tool.h"
+#include "app/tools/tool_cursors.h"
+#include "app/tools/transparent_tool.h"
+#include "app/tr.h"
+#include "engine/polygon_math.h"
+#include "engine/raster.h"
+#include "engine/shape_decoder.h"
+#include "engine/view_control.h"
+#include "model/ras_image_manager.h"
+
+namespace tv::app {
+
+namespace {
+
+constexpr TColor kLime = 0x00FF00;
+constexpr TColor kYellow = 0x00FFFF;
+
+bool IsToolButton(ShiftKind k) { return k == ShiftKind::ShiftLeft || k == ShiftKind::CtrlLeft; }
+
+bool Inside(const TRect& r, TPoint p) {
+  return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
+}
+
+std::vector<TPoint> RectOutline(const TRect& r) {
+  int32_t count = 0;
+  std::vector<TPoint> pts(4);
+  TShapeDecoder().RectPoints({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}, r.Right - r.Left,
+                             r.Bottom - r.Top, 0, count, pts.data());
+  pts.resize(static_cast<size_t>(count));
+  return pts;
+}
+
+}  // namespace
+
+ShiftKind ClassifyShift(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  const auto mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+  if (buttons == Qt::LeftButton) {
+    if (mods == Qt::NoModifier) return ShiftKind::Left;
+    if (mods == Qt::ShiftModifier) return ShiftKind::ShiftLeft;
+    if (mods == Qt::ControlModifier) return ShiftKind::CtrlLeft;
+  } else if (buttons == Qt::RightButton) {
+    if (mods == Qt::NoModifier) return ShiftKind::Right;
+    if (mods == Qt::ShiftModifier) return ShiftKind::ShiftRight;
+  }
+  return ShiftKind::Other;
+}
+
+TToolController::TToolController(TRasFrame& frame) : frame_(frame) {
+  tools_[tmMove] = std::make_unique<TMoveTool>(*this);
+  tools_[tmCrop] = std::make_unique<TCropTool>(*this);
+  tools_[tmRotate] = std::make_unique<TRotateTool>(*this);
+  tools_[tmResize] = std::make_unique<TResizeTool>(*this);
+  tools_[tmTransparent] = std::make_unique<TTransparentTool>(*this);
+  tools_[tmCanvasSize] = std::make_unique<TCanvasSizeTool>(*this);
+  for (int m = tmSpray; m <= tmEraser; ++m) tools_[m] = std::make_unique<TPaintTool>(*this, m);
+  tools_[tmFill] = std::make_unique<TFillTool>(*this);
+  tools_[tmText] = std::make_unique<TTextTool>(*this);
+  Brush.SetSource(*TBrushSettings::BuiltInBrush());
+}
+
+TToolController::~TToolController() = default;
+
+EditorContext& TToolController::Ctx() const { return frame_; }
+
+int TToolController::Mode() const { return frame_.ToolMode; }
+
+TTool* TToolController::Tool(int mode) const {
+  return mode > 0 && mode < kToolModeCount ? tools_[static_cast<size_t>(mode)].get() : nullptr;
+}
+
+QString TToolController::ModeName(int mode) {
+  static const char* const names[kToolModeCount] = {"Free Mode",
+                                                    "Move",
+                                                    "Crop",
+                                                    "Rotate",
+                                                    "Resize",
+                                                    "Set Transparent Color",
+                                                    "Define Canvas Size",
+                                                    "Spray Paint",
+                                                    "Saturation Paint",
+                                                    "Brightness Paint",
+                                                    "Contrast Paint",
+                                                    "Blur Paint",
+                                                    "Eraser",
+                                                    "Fill",
+                                                    "Text"};
+  return mode >= 0 && mode < kToolModeCount ? Tr(names[mode]) : QString();
+}
+
+QString TToolController::StatusHint(int mode) {
+  if (mode == tmFree || mode < 0 || mode >= kToolModeCount) return {};
+  if (mode == tmTransparent) return Tr("Shift + Left Click");
+  if (mode >= tmSpray) return Tr("Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-");
+  return Tr("Shift + Left Drag");
+}
+
+void TToolController::SetToolMode(int mode) {
+  TRasFrame& f = frame_;
+  f.ToolMode = tmFree;
+  f.MainBox()->SetDrawMode(TDrawMode::dmFrame);
+  f.ActiveLayerBox()->SetDrawMode(TDrawMode::dmFrame);
+  if (OnShowSettings) OnShowSettings(0);
+  QApplication::restoreOverrideCursor();
+  while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+  if (f.LayerList.empty() || mode < 0 || mode >= kToolModeCount) {
+    f.SetStatusText(2, QString());
+    return;
+  }
+  f.ToolMode = mode;
+  if (mode != tmFree) QApplication::setOverrideCursor(ToolCursor(mode));
+  TDrawMode dm = TDrawMode::dmNone;
+  switch (mode) {
+    case tmFree:
+      dm = TDrawMode::dmFrame;
+      f.SetShowActLyrFrame(false);
+      break;
+    case tmMove:
+      if (f.WorkCanvasOn()) f.SetWorkCanvasOn(false);
+      break;
+    case tmCrop:
+    case tmCanvasSize:
+      dm = TDrawMode::dmFrame;
+      break;
+    case tmTransparent:
+      break;
+    case tmRotate:
+    case tmResize:
+      if (f.WorkCanvasOn()) f.SetWorkCanvasOn(false);
+      break;
+    default:
+      f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
+      if (!libraryBrushTaken_) {
+        // The library's start brush, once it has brushes.
+        if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
+          Brush.SetSource(*b);
+          Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
+          libraryBrushTaken_ = true;
+        }
+      }
+      if (OnShowSettings) OnShowSettings(1);
+      break;
+  }
+  // The tools stay on the main canvas: the active-layer page does not show
+  // the layer's picture yet, so it is not switched to.
+  f.MainBox()->SetDrawMode(dm);
+  f.ActiveLayerBox()->SetDrawMode(dm);
+  if (mode != tmFree) f.SetShowActLyrFrame(true);
+  f.SetStatusText(2, StatusHint(mode));
+}
+
+Bitmap* TToolController::TargetBitmap() const {
+  const PRasImage layer = frame_.ActiveLayer();
+  if (!layer) return nullptr;
+  return frame_.PaintOnMask() ? layer->Mask.get() : layer->Image.get();
+}
+
+ToolEvent TToolController::MakeEvent(TPoint view) const {
+  ToolEvent e;
+  e.View = view;
+  e.Canvas = ViewController().ViewToCanvas(frame_.MainView, view.X, view.Y);
+  e.Layer = e.Canvas;
+  if (const PRasImage layer = frame_.ActiveLayer())
+    e.Layer = {e.Canvas.X - layer->Left, e.Canvas.Y - layer->Top};
+  e.Increase = shift_ != ShiftKind::CtrlLeft;
+  return e;
+}
+
+// ---- outlines
+
+void TToolController::XorPolygon(const std::vector<TPoint>& points, int dx, int dy) {
+  if (!box_ || points.size() < 2 || !box_->Canvas().HasPixels()) return;
+  Bitmap& canvas = box_->Canvas();
+  int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const TPoint a{points[i].X + dx, points[i].Y + dy};
+    const TPoint& n = points[(i + 1) % points.size()];
+    DrawLine(canvas, a, {n.X + dx, n.Y + dy}, kLime, PenMode::Xor);
+    l = std::min(l, a.X), t = std::min(t, a.Y), r = std::max(r, a.X), b = std::max(b, a.Y);
+  }
+  outlineRect_ = QRect(QPoint(l - 1, t - 1), QPoint(r + 1, b + 1));
+  box_->CanvasChanged(outlineRect_);
+}
+
+void TToolController::XorRect(TPoint a, TPoint b) {
+  if (!box_ || !box_->Canvas().HasPixels()) return;
+  const TRect r{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1,
+                std::max(a.Y, b.Y) + 1};
+  FrameRect(box_->Canvas(), r, kYellow, PenMode::Xor);
+  box_->CanvasChanged(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+}
+
+void TToolController::ShowOutline(std::vector<TPoint> points) {
+  outline_ = std::move(points);
+  outlineShown_ = !outline_.empty();
+  if (outlineShown_) {
+    XorPolygon(outline_, 0, 0);
+    frame_.ToolOutline = downView_;
+  }
+}
+
+std::vector<TPoint> TToolController::RotatedOutline(int, int y, int* degrees) const {
+  if (!outlineShown_) return {};
+  int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
+  const int a = (y - downView_.Y) / 3;
+  if (degrees) {
+    const PRasImage layer = frame_.ActiveLayer();
+    *degrees = ((layer ? layer->Angle : 0) - a) % 360;
+  }
+  std::vector<TPoint> pts = outline_;
+  TPolygonOperate::RotatePolygon(pts, (l + r) / 2, (t + b) / 2, static_cast<int16_t>(a % 360));
+  return pts;
+}
+
+std::vector<TPoint> TToolController::ResizedOutline(int, int y, double* factor) const {
+  if (!outlineShown_) return {};
+  int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+  TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
+  const int32_t h = b - t;
+  const double f = h > 0 ? static_cast<double>(h + (y - downView_.Y)) / h : -1;
+  if (factor) *factor = f;
+  if (f <= 0) return {};
+  std::vector<TPoint> pts = outline_;
+  for (TPoint& p : pts) {
+    p.X = static_cast<int32_t>(std::nearbyint((p.X - l) * f)) + l;
+    p.Y = static_cast<int32_t>(std::nearbyint((p.Y - t) * f)) + t;
+  }
+  return pts;
+}
+
+void TToolController::MoveOutline(int x, int y) {
+  // ToolOutline holds the pointer position the drawn outline belongs to; a
+  // repaint of the box wipes the outline and resets it.
+  TPoint& last = frame_.ToolOutline;
+  const bool drawn = last.X != -500 || last.Y != -500;
+  switch (layerDrag_ ? tmMove : Mode()) {
+    case tmRotate: {
+      int deg = 0;
+      if (drawn) XorPolygon(RotatedOutline(last.X, last.Y, nullptr), 0, 0);
+      XorPolygon(RotatedOutline(x, y, &deg), 0, 0);
+      frame_.SetStatusText(3, TrFormat("Degree:%d", deg));
+      break;
+    }
+    case tmResize: {
+      double f = 0;
+      if (drawn) XorPolygon(ResizedOutline(last.X, last.Y, nullptr), 0, 0);
+      const std::vector<TPoint> pts = ResizedOutline(x, y, &f);
+      resizeFactor_ = f > 0 ? f : -1;
+      XorPolygon(pts, 0, 0);
+      if (f > 0) {
+        int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
+        TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
+        const TRect c = ViewController().ViewRectToCanvas(frame_.MainView, l, t, r, b);
+        frame_.SetStatusText(
+            3, TrFormat("(%d x %d)", static_cast<int>(std::nearbyint((c.Right - c.Left) * f)),
+                        static_cast<int>(std::nearbyint((c.Bottom - c.Top) * f))));
+      }
+      break;
+    }
+    default:
+      if (drawn) XorPolygon(outline_, last.X - downView_.X, last.Y - downView_.Y);
+      XorPolygon(outline_, x - downView_.X, y - downView_.Y);
+      break;
+  }
+  last = {x, y};
+}
+
+// ---- pointer
+
+void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button,
+                                Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
+                                int y) {
+  TRasFrame& f = frame_;
+  box_ = box;
+  outlineShown_ = false;
+  outline_.clear();
+  dragging_ = false;
+  layerDrag_ = false;
+  resizeFactor_ = 0;
+  StampsInGesture = 0;
+  f.ToolOutline = {-500, -500};
+  if (f.LayerList.empty()) return;
+  if (!f.ActiveLayer()) f.SetActiveLayer(0);
+  const PRasImage layer = f.ActiveLayer();
+  if (!layer) return;
+  downView_ = {x, y};
+  stampPoint_ = {x, y};
+  firstMove_ = true;
+  shift_ = ClassifyShift(buttons | button, mods);
+  const TPoint p = ViewController().ViewToCanvas(f.MainView, x, y);
+  if (Mode() != tmFree) {
+    if (!layer->Visible) {
+      layer->Visible = true;
+      f.LayersChanged();
+    }
+    dragging_ = IsToolButton(shift_);
+  }
+  layerHit_ = Inside(ImageRect(*layer), p);
+  layerDrag_ = shift_ == ShiftKind::ShiftRight && layerHit_;
+  if (layerDrag_ || dragging_) {
+    f.SaveUndo(layer);
+    if (!f.ShowActLyrFrame()) f.SetShowActLyrFrame(true);
+    box->Paint();
+  }
+  const auto layerOutline = [&] {
+    const TRect r = ViewController().CanvasRectToView(f.MainView, ImageRect(*layer));
+    return RectOutline(r);
+  };
+  if (dragging_) {
+    TTool* tool = Tool(Mode());
+    const int m = Mode();
+    if (tool && !tool->Down(MakeEvent({x, y}), layerHit_)) dragging_ = false;
+    if (dragging_ && (m == tmMove || m == tmRotate || m == tmResize)) {
+      ShowOutline(layerOutline());
+    } else if (dragging_ && m >= tmSpray && m <= tmContrast) {
+      const int32_t radius = static_cast<int32_t>(
+          ViewController().CanvasLenToView(f.MainView, static_cast<uint32_t>(f.FDrawSize)) / 2);
+      int32_t count = 0;
+      std::vector<TPoint> pts(static_cast<size_t>(kShapePointCapacity));
+      TShapeDecoder().CirclePoints({x, y}, radius, count, pts.data());
+      pts.resize(static_cast<size_t>(count));
+      ShowOutline(std::move(pts));
+    }
+  }
+  if (layerDrag_) {
+    dragging_ = false;
+    ShowOutline(layerOutline());
+  }
+}
+
+void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons buttons,
+                                Qt::KeyboardModifiers mods, int x, int y) {
+  TRasFrame& f = frame_;
+  if (box != box_ || !buttons) return;
+  shift_ = ClassifyShift(buttons, mods);
+  dragging_ = IsToolButton(shift_) && Mode() != tmFree && !InDialog;
+  bool stamp = false;
+  if (!f.LayerList.empty()) {
+    if (firstMove_) {
+      firstMove_ = false;
+      stamp = true;
+      stampPoint_ = {x, y};
+    } else {
+      const double d = std::hypot(static_cast<double>(x - stampPoint_.X),
+                                  static_cast<double>(y - stampPoint_.Y));
+      stamp = d >= FDrawSmooth;
+      if (stamp) stampPoint_ = {x, y};
+    }
+  }
+  if (layerDrag_ && outlineShown_) {
+    MoveOutline(x, y);
+  } else if (dragging_) {
+    const int m = Mode();
+    if ((m == tmMove || m == tmRotate || m == tmResize) && outlineShown_) {
+      MoveOutline(x, y);
+    } else if (m == tmCanvasSize) {
+      const TRasViewControler& vc = ViewController();
+      f.SetStatusText(3,
+                      TrFormat("Size: %d x %d",
+                               static_cast<int>(vc.ViewLenToCanvas(
+                                   f.MainView, static_cast<uint32_t>(std::abs(x - downView_.X)))),
+                               static_cast<int>(vc.ViewLenToCanvas(
+                                   f.MainView, static_cast<uint32_t>(std::abs(y - downView_.Y))))));
+    } else if (m >= tmSpray && m <= tmEraser && stamp) {
+      ++StampsInGesture;
+      Tool(m)->Move(MakeEvent({x, y}));
+      // The brush circle follows the pointer (a re-render has wiped it).
+      if (outlineShown_) MoveOutline(x, y);
+    }
+  }
+}
+
+void TToolController::PickLayer(TPoint canvas) {
+  TRasFrame& f = frame_;
+  bool found = false;
+  const int index = f.Manager().FindImageAt(&f.LayerList, canvas, found);
+  if (found && index >= 0) {
+    f.SetActiveLayer(index);
+    f.SetShowActLyrFrame(true);
+  } else {
+    f.SetShowActLyrFrame(false);
+  }
+}
+
+void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
+                              Qt::KeyboardModifiers mods, int x, int y) {
+  TRasFrame& f = frame_;
+  if (InDialog || f.LayerList.empty() || !f.ActiveLayer()) return;
+  box_ = box;
+  const bool hadOutline = outlineShown_;
+  outlineShown_ = false;
+  if (hadOutline) box->Paint();
+  // The modifiers of the release decide, as they did for the last move.
+  (void)mods;
+  const TPoint downV = downView_;
+  const bool click = std::abs(x - downV.X) <= 5 && std::abs(y - downV.Y) <= 5;
+  const ToolEvent d = MakeEvent(downV);
+  const ToolEvent u = MakeEvent({x, y});
+  TTool* tool = Tool(Mode());
+  switch (shift_) {
+    case ShiftKind::Left:
+    case ShiftKind::Right:
+      f.FreeModeMouseUp(box, button);
+      break;
+    case ShiftKind::ShiftLeft:
+    case ShiftKind::CtrlLeft:
+      if (!dragging_ || !tool) break;
+      if (click ? tool->Click(u) : tool->Drag(d, u)) f.LayersChanged();
+      break;
+    case ShiftKind::ShiftRight:
+      if (click) {
+        PickLayer(u.Canvas);
+      } else if (layerDrag_) {
+        if (const PRasImage layer = f.ActiveLayer();
+            layer && layer->Image && layer->Image->HasPixels()) {
+          layer->Left += u.Canvas.X - d.Canvas.X;
+          layer->Top += u.Canvas.Y - d.Canvas.Y;
+        }
+        layerDrag_ = false;
+        f.LayersChanged();
+      } else {
+        const TRasViewControler& vc = ViewController();
+        vc.SetCenter(f.MainView, f.MainView.CenterX - (u.Canvas.X - d.Canvas.X),
+                     f.MainView.CenterY - (u.Canvas.Y - d.Canvas.Y));
+        f.AfterViewChange();
+        box->Render();
+      }
+      break;
+    case ShiftKind::Other:
+      break;
+  }
+  dragging_ = false;
+}
+
+}  // namespace tv::app
+
+namespace tv::app {
+
+void TToolController::RenderCanvasRect(const TRect& canvasRect) {
+  TRasFrame& f = frame_;
+  TBasePaintboxRender* box = f.MainBox();
+  if (f.CurrentPage() != kPageAllLayers) {
+    f.RenderCurrent();
+    return;
+  }
+  // A canvas pixel shows as 1 / Scale viewport pixels around its mapped
+  // point; one canvas pixel more on every side covers the rounding.
+  TRect r = ViewController().CanvasRectToView(f.MainView, canvasRect);
+  const double perPixel = f.MainView.Scale > 0 ? 1.0 / f.MainView.Scale : 1.0;
+  const int32_t m = static_cast<int32_t>(std::min(std::ceil(perPixel), 1e6)) + 2;
+  r = {r.Left - m, r.Top - m, r.Right + m, r.Bottom + m};
+  if (!RenderMainPart(f, r)) {
+    box->Render();
+    return;
+  }
+  // The copy wipes the brush circle too: its last place is repainted.
+  const QRect changed = QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)) | outlineRect_;
+  f.PaintingStroke = true;
+  box->Paint(changed);
+  f.PaintingStroke = false;
+}
+
+}  // namespace tv::app

@@ -1,0 +1,131 @@
+// TToolController: the tool modes of the main canvas and the pointer state
+// between button down, moves and button up. It owns one TTool per mode,
+// draws the XOR outlines (drawing one twice erases it), keeps the brush
+// settings the paint tools use and re-renders only the part of the canvas a
+// stamp touched. The frame forwards its paint boxes' pointer events here.
+#pragma once
+#include <QRect>
+#include <QString>
+#include <Qt>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/tools/brush_settings.h"
+#include "app/tools/tool.h"
+#include "engine/bitmap.h"
+#include "engine/geometry.h"
+
+namespace tv::app {
+
+class TRasFrame;
+class TBasePaintboxRender;
+class EditorContext;
+
+inline constexpr int kToolModeCount = 15;
+enum ToolModeId {
+  tmFree = 0,
+  tmMove,
+  tmCrop,
+  tmRotate,
+  tmResize,
+  tmTransparent,
+  tmCanvasSize,
+  tmSpray,
+  tmSaturation,
+  tmBrightness,
+  tmContrast,
+  tmBlur,
+  tmEraser,
+  tmFill,
+  tmText
+};
+
+// The five button and modifier sets the handlers tell apart.
+enum class ShiftKind { Other, Left, ShiftLeft, CtrlLeft, Right, ShiftRight };
+ShiftKind ClassifyShift(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
+class TToolController {
+ public:
+  explicit TToolController(TRasFrame& frame);
+  ~TToolController();
+
+  TRasFrame& Frame() const { return frame_; }
+  EditorContext& Ctx() const;
+  int Mode() const;
+  // Modes 0..14; anything else, or an empty project, leaves Free Mode.
+  void SetToolMode(int mode);
+  static QString ModeName(int mode);
+  static QString StatusHint(int mode);
+
+  // The paint boxes' pointer events (view coordinates).
+  void MouseDown(TBasePaintboxRender* box, Qt::MouseButton button, Qt::MouseButtons buttons,
+                 Qt::KeyboardModifiers mods, int x, int y);
+  void MouseMove(TBasePaintboxRender* box, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods,
+                 int x, int y);
+  void MouseUp(TBasePaintboxRender* box, Qt::MouseButton button, Qt::KeyboardModifiers mods, int x,
+               int y);
+
+  // ---- state the tools read
+  ToolEvent MakeEvent(TPoint view) const;
+  TBasePaintboxRender* Box() const { return box_; }
+  bool LayerHit() const { return layerHit_; }
+  TPoint DownView() const { return downView_; }
+  double ResizeFactor() const { return resizeFactor_; }
+  // A dialog of a tool is open: button-up handlers do nothing.
+  bool InDialog = false;
+
+  // The bitmap the paint tools change: the active layer's mask when the
+  // editor says so (the Mask tab), else its image. nullptr without a layer.
+  Bitmap* TargetBitmap() const;
+
+  // ---- outline (viewport points of the current gesture)
+  const std::vector<TPoint>& Outline() const { return outline_; }
+  bool OutlineShown() const { return outlineShown_; }
+  // XOR lime polygon on the box's back bitmap, every point moved by (dx, dy).
+  void XorPolygon(const std::vector<TPoint>& points, int dx, int dy);
+  // A yellow XOR rectangle between two viewport points (the crop and canvas
+  // areas while their question is open).
+  void XorRect(TPoint a, TPoint b);
+  // The rotate and resize outlines for a pointer at (x, y); empty when none.
+  std::vector<TPoint> RotatedOutline(int x, int y, int* degrees) const;
+  std::vector<TPoint> ResizedOutline(int x, int y, double* factor) const;
+
+  // ---- brush and paint settings
+  TBrushSettings Brush;
+  int FDrawSmooth = 1;
+  // Stamps made since the last button down (read by tests).
+  int StampsInGesture = 0;
+
+  // Re-renders the main canvas where a canvas rectangle shows, then repaints
+  // it; falls back to a full render where a part cannot be rendered alone.
+  void RenderCanvasRect(const TRect& canvasRect);
+
+  // The settings panel (nullptr before it is built) and its hooks.
+  std::function<void(int kind)> OnShowSettings;
+
+ private:
+  TTool* Tool(int mode) const;
+  void ShowOutline(std::vector<TPoint> points);
+  void MoveOutline(int x, int y);
+  void PickLayer(TPoint canvas);
+
+  TRasFrame& frame_;
+  std::array<std::unique_ptr<TTool>, kToolModeCount> tools_;
+  TBasePaintboxRender* box_ = nullptr;
+  ShiftKind shift_ = ShiftKind::Other;
+  bool dragging_ = false;
+  bool layerHit_ = false;
+  bool layerDrag_ = false;
+  TPoint downView_{};
+  TPoint stampPoint_{};
+  bool firstMove_ = false;
+  double resizeFactor_ = 0;
+  std::vector<TPoint> outline_;
+  bool outlineShown_ = false;
+  QRect outlineRect_;  // pixels of the outline drawn last
+  bool libraryBrushTaken_ = false;
+};
+
+}  // namespace tv::app

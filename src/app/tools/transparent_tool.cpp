@@ -1,0 +1,32 @@
+#include "app/tools/transparent_tool.h"
+
+#include "app/editor_dialogs.h"
+#include "app/ras_frame.h"
+#include "app/tools/tool_controller.h"
+#include "app/tr.h"
+
+namespace tv::app {
+
+bool TTransparentTool::Click(const ToolEvent& e) {
+  EditorContext& ctx = c_.Ctx();
+  const PRasImage layer = ctx.ActiveLayer();
+  if (!layer || !layer->Image || layer->Image->GetPixelFormat() != PixelFormat::Bit24) return false;
+  const Bitmap& img = *layer->Image;
+  const TPoint q = e.Layer;
+  if (q.X < 0 || q.Y < 0 || q.X >= img.Width() || q.Y >= img.Height()) return false;
+  const uint8_t* p = img.ScanLine(q.Y) + 3 * q.X;
+  const int r = p[2], g = p[1], b = p[0];
+  bool yes = false;
+  {
+    const DialogScope open(c_.InDialog);
+    yes = ctx.Dialogs().Confirm(
+        Tr("Set Transparent Color"),
+        TrFormat("Are you sure to Assign Transparent Color [R:%d G:%d B:%d ] to [ %s ]?", r, g, b,
+                 layer->Name.c_str()));
+  }
+  if (!yes) return false;
+  layer->TransparentColor = static_cast<TColor>(r | (g << 8) | (b << 16));
+  return true;
+}
+
+}  // namespace tv::app

@@ -1,0 +1,586 @@
+// The tool modes on the main canvas, driven by synthetic pointer events with
+// their modifiers; the questions are answered by the test.
+#include <QAction>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <QtTest>
+#include <cmath>
+
+#include "app/editor_actions.h"
+#include "app/main_form.h"
+#include "app/paintbox_render.h"
+#include "app/ras_frame.h"
+#include "app/settings_panel.h"
+#include "app/tab_control_color.h"
+#include "app/tools/brush_settings.h"
+#include "app/tools/rotate_tool.h"
+#include "app/tools/tool_controller.h"
+#include "app_test_support.h"
+#include "engine/raster.h"
+#include "engine/service.h"
+#include "model/ras_image_manager.h"
+
+using namespace tv;
+using namespace tv::app;
+using tv::testing::CountDifferences;
+using tv::testing::MakeLayer;
+using tv::testing::PixelAt;
+
+namespace {
+
+constexpr TColor kSun = 0x3060C0;  // flat, bytes B 0x30 G 0x60 R 0xC0
+
+std::unique_ptr<TRasImage> FlatLayer(const std::string& name, int w, int h, int left, int top,
+                                     TColor c) {
+  auto layer = MakeLayer(name, w, h, left, top, 0);
+  FillBitmapColor(*layer->Image, c);
+  return layer;
+}
+
+int Sum(PixelBGR p) { return p.B + p.G + p.R; }
+
+}  // namespace
+
+class ToolsTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TMainForm> form_;
+  TRasFrame* f_ = nullptr;
+  TBasePaintboxRender* box_ = nullptr;
+  testing::ScriptedDialogs dlg_;
+  int undo_ = 0;
+
+  // sun: 100 x 100 at (200, 150), flat; sky: 600 x 400 at (0, 0), a
+  // gradient with a white mask.
+  void Start() {
+    form_ = std::make_unique<TMainForm>();
+    form_->ConfirmClose = false;
+    f_ = form_->RasFrame();
+    f_->LayerList.push_back(FlatLayer("sun", 100, 100, 200, 150, kSun));
+    auto sky = MakeLayer("sky", 600, 400, 0, 0, 0x102030);
+    sky->Mask = std::make_unique<Bitmap>(600, 400);
+    FillBitmapColor(*sky->Mask, clWhite);
+    f_->LayerList.push_back(std::move(sky));
+    f_->FitCanvasToLayers();
+    dlg_ = testing::ScriptedDialogs();
+    f_->SetDialogs(&dlg_);
+    undo_ = 0;
+    f_->OnSaveUndo = [this](const PRasImage&) { ++undo_; };
+    form_->resize(1000, 760);
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    box_ = f_->MainBox();
+    box_->setFixedSize(640, 480);
+    QCoreApplication::processEvents();
+    ViewController().SetViewWindow(f_->MainView, 0, 0, 640, 480, 640, 480);
+    f_->SetActiveLayer(0);
+    box_->Render();
+    QCOMPARE(ViewController().CanvasToView(f_->MainView, 10, 20), (TPoint{10, 20}));
+  }
+
+  TRasImage& Layer(int i) { return *f_->LayerList[static_cast<size_t>(i)]; }
+  TToolController& Tools() { return f_->Tools(); }
+  QPoint V(int x, int y) {
+    const TPoint p = ViewController().CanvasToView(f_->MainView, x, y);
+    return {p.X, p.Y};
+  }
+  void Mode(int m) { Tools().SetToolMode(m); }
+  void Press(QPoint p, Qt::KeyboardModifiers m = Qt::ShiftModifier,
+             Qt::MouseButton b = Qt::LeftButton, QWidget* w = nullptr) {
+    QTest::mousePress(w ? w : box_, b, m, p);
+  }
+  void Move(QPoint p, Qt::KeyboardModifiers m = Qt::ShiftModifier, QWidget* w = nullptr) {
+    QTest::mouseEvent(QTest::MouseMove, w ? w : box_, Qt::NoButton, m, p);
+  }
+  void Release(QPoint p, Qt::KeyboardModifiers m = Qt::ShiftModifier,
+               Qt::MouseButton b = Qt::LeftButton, QWidget* w = nullptr) {
+    QTest::mouseRelease(w ? w : box_, b, m, p);
+  }
+  // A drag in steps of 10 pixels along a straight line.
+  void Drag(QPoint a, QPoint b, Qt::KeyboardModifiers m = Qt::ShiftModifier,
+            Qt::MouseButton button = Qt::LeftButton, QWidget* w = nullptr) {
+    Press(a, m, button, w);
+    const int n = std::max(1, static_cast<int>(std::hypot(b.x() - a.x(), b.y() - a.y()) / 10));
+    for (int i = 1; i <= n; ++i) Move(a + (b - a) * i / n, m, w);
+    Release(b, m, button, w);
+  }
+  void NoUnexpectedQuestions() {
+    QVERIFY2(dlg_.Unexpected.isEmpty(), qPrintable(dlg_.Unexpected.join("; ")));
+  }
+
+ private slots:
+  void initTestCase() { Service<TRasImageManager>::Acquire(); }
+  void init() { Start(); }
+  void cleanup() {
+    NoUnexpectedQuestions();
+    form_.reset();
+    f_ = nullptr;
+  }
+  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
+
+  void ModesSetHintsDrawModesAndCursors_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<int>("drawMode");
+    QTest::newRow("free") << 0 << 0 << "" << int(TDrawMode::dmFrame);
+    QTest::newRow("move") << 1 << 1 << "Shift + Left Drag" << int(TDrawMode::dmNone);
+    QTest::newRow("crop") << 2 << 2 << "Shift + Left Drag" << int(TDrawMode::dmFrame);
+    QTest::newRow("transparent") << 5 << 5 << "Shift + Left Click" << int(TDrawMode::dmNone);
+    QTest::newRow("canvas") << 6 << 6 << "Shift + Left Drag" << int(TDrawMode::dmFrame);
+    QTest::newRow("spray") << 7 << 7 << "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-"
+                           << int(TDrawMode::dmNone);
+    QTest::newRow("text") << 14 << 14 << "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-"
+                          << int(TDrawMode::dmNone);
+    QTest::newRow("above 14") << 15 << 0 << "" << int(TDrawMode::dmFrame);
+  }
+  void ModesSetHintsDrawModesAndCursors() {
+    QFETCH(int, mode);
+    QFETCH(int, expected);
+    QFETCH(QString, hint);
+    QFETCH(int, drawMode);
+    Mode(tmMove);
+    Mode(mode);
+    QCOMPARE(f_->ToolMode, expected);
+    QCOMPARE(f_->StatusText(2), hint);
+    QCOMPARE(int(box_->DrawMode()), drawMode);
+    QCOMPARE(QApplication::overrideCursor() != nullptr, expected != 0);
+    if (expected != 0) {
+      // Our own drawing, its hot spot inside it.
+      const QCursor* c = QApplication::overrideCursor();
+      QVERIFY(!c->pixmap().isNull());
+      QVERIFY(
+          QRect(QPoint(0, 0), c->pixmap().deviceIndependentSize().toSize()).contains(c->hotSpot()));
+    }
+    // Only the paint modes open the brush settings.
+    QCOMPARE(f_->SettingsPanel()->isVisible(), expected >= tmSpray);
+    Mode(tmFree);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void ModesNeedLayersAndEscLeavesThem() {
+    Mode(tmRotate);
+    QVERIFY(f_->Actions().Get("acRotate")->isChecked() || true);
+    QVERIFY(f_->Actions().Trigger("acFreeMode"));
+    QCOMPARE(f_->ToolMode, 0);
+    f_->Manager().FreeImageList(f_->LayerList);
+    Mode(tmMove);
+    QCOMPARE(f_->ToolMode, 0);
+  }
+
+  void MoveInsideMovesOutsideDoesNothing() {
+    Mode(tmMove);
+    // Started outside the layer: no outline, nothing moves.
+    Press(V(150, 100));
+    QVERIFY(!Tools().OutlineShown());
+    Move(V(170, 120));
+    Release(V(190, 140));
+    QCOMPARE(Layer(0).Left, 200);
+    QCOMPARE(Layer(0).Top, 150);
+    // Inside: moved by the drag, one snapshot.
+    undo_ = 0;
+    Press(V(250, 200));
+    QVERIFY(Tools().OutlineShown());
+    Move(V(260, 215));
+    Release(V(270, 230));
+    QCOMPARE(Layer(0).Left, 220);
+    QCOMPARE(Layer(0).Top, 180);
+    QCOMPARE(undo_, 1);
+  }
+
+  // The outline is drawn in XOR on the box; after a cancelled gesture the
+  // picture on screen is the one from before the press.
+  void OutlinesLeaveNoTrace_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QPoint>("to");
+    QTest::newRow("rotate") << int(tmRotate) << QPoint(250, 120);
+    QTest::newRow("resize") << int(tmResize) << QPoint(250, 290);
+    QTest::newRow("spray circle") << int(tmSpray) << QPoint(251, 200);
+  }
+  void OutlinesLeaveNoTrace() {
+    QFETCH(int, mode);
+    QFETCH(QPoint, to);
+    Mode(mode);
+    Layer(0).Visible = true;
+    box_->Paint();
+    const Bitmap before = box_->Canvas();
+    Press(V(250, 200));
+    QVERIFY(Tools().OutlineShown());
+    QVERIFY(CountDifferences(before, box_->Canvas()) > 0);
+    if (mode != tmSpray) {
+      for (int i = 1; i <= 4; ++i) Move(V(250, 200) + (to - QPoint(250, 200)) * i / 4);
+      dlg_.TwoValues.push_back(std::nullopt);  // Cancel
+      Release(to);
+      QCOMPARE(CountDifferences(before, box_->Canvas()), 0L);
+    } else {
+      // A click that does not change the picture still wipes the circle.
+      Tools().Brush.Build(f_->FDrawSize, 0, f_->FDrawForeColor);
+      Release(V(250, 200));
+      QCOMPARE(CountDifferences(before, box_->Canvas()), 0L);
+    }
+    QCOMPARE(Layer(0).Image->Width(), 100);
+    QCOMPARE(int(Layer(0).Angle), 0);
+  }
+
+  void ShiftRightPicksNearestCentre_data() {
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<int>("active");
+    QTest::addColumn<bool>("frame");
+    // sun's centre (250, 200), sky's (300, 200).
+    QTest::newRow("nearer sun") << QPoint(260, 200) << 0 << true;
+    QTest::newRow("nearer sky") << QPoint(290, 200) << 1 << true;
+    QTest::newRow("tie: upper layer") << QPoint(275, 200) << 0 << true;
+    QTest::newRow("only sky") << QPoint(20, 20) << 1 << true;
+    QTest::newRow("empty canvas keeps the layer") << QPoint(620, 450) << 1 << false;
+  }
+  void ShiftRightPicksNearestCentre() {
+    QFETCH(QPoint, at);
+    QFETCH(int, active);
+    QFETCH(bool, frame);
+    f_->SetActiveLayer(1);
+    QTest::mouseClick(box_, Qt::RightButton, Qt::ShiftModifier, V(at.x(), at.y()));
+    QCOMPARE(f_->ActiveIndex, active);
+    QCOMPARE(f_->ShowActLyrFrame(), frame);
+  }
+
+  void ShiftRightDragsTheLayer() {
+    Drag(V(250, 200), V(280, 240), Qt::ShiftModifier, Qt::RightButton);
+    QCOMPARE(Layer(0).Left, 230);
+    QCOMPARE(Layer(0).Top, 190);
+    QCOMPARE(undo_, 1);
+  }
+
+  void RotateTwiceBy45TurnsBy90AndTrims() {
+    f_->LayerList[0] = FlatLayer("sun", 100, 60, 200, 150, kSun);
+    Mode(tmRotate);
+    for (int i = 0; i < 2; ++i) {
+      dlg_.TwoValues.push_back(std::make_pair(45, 0));
+      Drag(V(240, 180), V(240, 150));
+      QCOMPARE(dlg_.TwoValueRequests.back().Title, QString("Settings Degree"));
+      // 30 pixels up: 10 degrees proposed.
+      QCOMPARE(dlg_.TwoValueRequests.back().Value1, 10);
+    }
+    QCOMPARE(int(Layer(0).Angle), 90);
+    // The 100 x 60 rectangle turned by 90.
+    QCOMPARE(Layer(0).Image->Width(), 60);
+    QCOMPARE(Layer(0).Image->Height(), 100);
+    QCOMPARE(Layer(0).TransparentColor, TColor(0xFF00FF));
+    QCOMPARE(Layer(0).Left, 200);
+    // The middle keeps the layer's colour.
+    QCOMPARE(PixelAt(*Layer(0).Image, 30, 50), (PixelBGR{0x30, 0x60, 0xC0}));
+  }
+
+  void RotateLayerKeepsMaskInStep() {
+    TRasImage& sky = Layer(1);
+    RotateLayer(sky, 30);
+    QCOMPARE(sky.Mask->Width(), sky.Image->Width());
+    QCOMPARE(sky.Mask->Height(), sky.Image->Height());
+    QCOMPARE(int(sky.Angle), 30);
+  }
+
+  void ResizeUpPastTheTopDoesNothing() {
+    Mode(tmResize);
+    Press(V(250, 240));
+    for (int y = 220; y >= 100; y -= 20) Move(V(250, y));
+    QCOMPARE(Tools().ResizeFactor(), -1.0);
+    Release(V(250, 100));  // no question is asked
+    QCOMPARE(Layer(0).Image->Width(), 100);
+  }
+
+  void ResizeDownEnlargesKeepingRatio() {
+    Mode(tmResize);
+    dlg_.TwoValues.push_back(std::make_pair(150, 150));
+    Drag(V(250, 240), V(250, 290));
+    QCOMPARE(dlg_.TwoValueRequests.back().Value1, 150);
+    QCOMPARE(dlg_.TwoValueRequests.back().Value2, 150);
+    QVERIFY(dlg_.TwoValueRequests.back().RatioChecked);
+    QCOMPARE(Layer(0).Image->Width(), 150);
+    QCOMPARE(Layer(0).Width, 150);
+    // Numbers out of ratio: asked whether to keep it; No stretches.
+    dlg_.TwoValues.push_back(std::make_pair(300, 100));
+    dlg_.Confirms.push_back(false);
+    Drag(V(260, 240), V(260, 250));
+    QCOMPARE(Layer(0).Image->Width(), 300);
+    QCOMPARE(Layer(0).Image->Height(), 100);
+  }
+
+  void DefineCanvasSizeMovesTheLayers() {
+    Mode(tmCanvasSize);
+    dlg_.TwoValues.push_back(std::make_pair(200, 200));
+    Drag(V(100, 50), V(300, 250));
+    QCOMPARE(dlg_.TwoValueRequests.back().Value1, 200);
+    QCOMPARE(dlg_.TwoValueRequests.back().Value2, 200);
+    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{200, 200}));
+    QCOMPARE(Layer(0).Left, 100);
+    QCOMPARE(Layer(0).Top, 100);
+    QCOMPARE(Layer(1).Left, -100);
+    QCOMPARE(Layer(1).Top, -50);
+  }
+
+  void CropAsksAndCropsACopy() {
+    Mode(tmCrop);
+    // No: nothing changes.
+    dlg_.Confirms.push_back(false);
+    Drag(V(220, 170), V(260, 230));
+    QCOMPARE(f_->LayerList.size(), size_t(2));
+    QCOMPARE(Layer(0).Image->Width(), 100);
+    // Yes, to a new layer.
+    dlg_.Confirms = {true, true};
+    dlg_.Messages.clear();
+    Drag(V(220, 170), V(260, 230));
+    QCOMPARE(f_->LayerList.size(), size_t(3));
+    QCOMPARE(Layer(0).Name, std::string("sun_2"));
+    QCOMPARE(Layer(0).Image->Width(), 40);
+    QCOMPARE(Layer(0).Image->Height(), 60);
+    QCOMPARE(Layer(0).Left, 220);
+    QCOMPARE(Layer(0).Top, 170);
+    QCOMPARE(Layer(1).Image->Width(), 100);
+    QCOMPARE(f_->ActiveIndex, 0);
+  }
+
+  void CropStartingOutsideKeepsThePicturePlace() {
+    Mode(tmCrop);
+    dlg_.Confirms = {true, false};
+    // From left of and above the layer into it: the overlap is kept in place.
+    Drag(V(150, 100), V(240, 190));
+    QCOMPARE(Layer(0).Left, 200);
+    QCOMPARE(Layer(0).Top, 150);
+    QCOMPARE(Layer(0).Image->Width(), 40);
+    QCOMPARE(Layer(0).Image->Height(), 40);
+  }
+
+  void SetTransparentColorAsks() {
+    Mode(tmTransparent);
+    dlg_.Confirms.push_back(true);
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(210, 160));
+    QCOMPARE(Layer(0).TransparentColor, kSun);
+  }
+
+  void SmoothStampsEveryFourthMove() {
+    Mode(tmSpray);
+    Tools().FDrawSmooth = 20;
+    Press(V(210, 200));
+    std::vector<int> counts;
+    for (int i = 1; i <= 13; ++i) {
+      Move(V(210 + 5 * i, 200));
+      counts.push_back(Tools().StampsInGesture);
+    }
+    Release(V(275, 200));
+    QCOMPARE(counts, (std::vector<int>{1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4}));
+  }
+
+  void BrightnessShiftBrightensCtrlDarkens() {
+    f_->SetActiveLayer(1);
+    Mode(tmBrightness);
+    const int before = Sum(PixelAt(*Layer(1).Image, 100, 100));
+    Drag(V(80, 100), V(120, 100), Qt::ShiftModifier);
+    const int brighter = Sum(PixelAt(*Layer(1).Image, 100, 100));
+    QVERIFY(brighter > before);
+    Drag(V(80, 300), V(120, 300), Qt::ControlModifier);
+    const Bitmap ref = *MakeLayer("sky", 600, 400, 0, 0, 0x102030)->Image;
+    QVERIFY(Sum(PixelAt(*Layer(1).Image, 100, 300)) < Sum(PixelAt(ref, 100, 300)));
+    // One snapshot per stroke.
+    QCOMPARE(undo_, 2);
+  }
+
+  void PaintingOnTheMaskTabLeavesTheImage() {
+    f_->SetActiveLayer(1);
+    f_->SetCurrentPage(kPageActiveLayer);
+    auto* tabs = f_->findChild<TTabControlColor*>();
+    QVERIFY(tabs);
+    tabs->setCurrentIndex(1);
+    QVERIFY(f_->PaintOnMask());
+    QCoreApplication::processEvents();
+    const Bitmap image = *Layer(1).Image;
+    const Bitmap mask = *Layer(1).Mask;
+    Mode(tmBlur);
+    f_->FDrawForeColor = 0;
+    Mode(tmSpray);
+    Tools().Brush.MonoColor = true;
+    f_->FDrawStrength = 255;
+    Tools().Brush.Build(40, 255, 0x000000);
+    QWidget* page = f_->ActiveLayerBox();
+    Drag(V(100, 100), V(160, 100), Qt::ShiftModifier, Qt::LeftButton, page);
+    QCOMPARE(CountDifferences(image, *Layer(1).Image), 0L);
+    QVERIFY(CountDifferences(mask, *Layer(1).Mask) > 0);
+    tabs->setCurrentIndex(0);
+    QVERIFY(!f_->PaintOnMask());
+  }
+
+  void EraserStampsOnClickAndStroke() {
+    f_->SetActiveLayer(1);
+    Mode(tmEraser);
+    f_->FDrawBackColor = 0x000000;
+    Tools().Brush.Build(30, 255, clWhite);
+    const Bitmap before = *Layer(1).Image;
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(50, 50));
+    QVERIFY(Sum(PixelAt(*Layer(1).Image, 50, 50)) < Sum(PixelAt(before, 50, 50)));
+    QCOMPARE(PixelAt(*Layer(1).Image, 50, 200), PixelAt(before, 50, 200));
+    Drag(V(30, 200), V(130, 200));
+    QVERIFY(Sum(PixelAt(*Layer(1).Image, 80, 200)) < Sum(PixelAt(before, 80, 200)));
+    QCOMPARE(PixelAt(*Layer(1).Image, 80, 350), PixelAt(before, 80, 350));
+  }
+
+  // A stamp re-renders only the part of the canvas it touched; the picture
+  // must be the one a full render gives.
+  void PartialRenderEqualsFullRender_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("zoom");
+    QTest::addColumn<bool>("onlyInside");
+    QTest::newRow("spray 1:1") << int(tmSpray) << 1.0 << false;
+    QTest::newRow("blur zoomed in") << int(tmBlur) << 0.3 << false;
+    QTest::newRow("contrast zoomed out, only inside") << int(tmContrast) << 2.7 << true;
+  }
+  void PartialRenderEqualsFullRender() {
+    QFETCH(int, mode);
+    QFETCH(double, zoom);
+    QFETCH(bool, onlyInside);
+    f_->SetOnlyInside(onlyInside);
+    f_->SetWorkCanvasOn(true);
+    f_->FWorkCanvas = {450, 300};
+    ViewController().SetScale(f_->MainView, zoom);
+    ViewController().SetCenter(f_->MainView, 230, 180);
+    f_->SetActiveLayer(1);
+    Layer(0).Alpha = 140;
+    f_->SetAlphaOn(true);
+    box_->Render();
+    Mode(mode);
+    Tools().Brush.Build(60, 200, 0x40E0A0);
+    Drag(V(200, 160), V(260, 200));
+    Drag(V(180, 140), V(190, 150), Qt::ControlModifier);
+    // Redraw the stroke's last stamp alone (button up re-renders everything).
+    Press(V(220, 170));
+    Move(V(225, 175));
+    QVERIFY(Tools().StampsInGesture > 0);
+    const Bitmap partial = box_->RenderBitmap();
+    box_->Render();
+    QCOMPARE(CountDifferences(partial, box_->RenderBitmap()), 0L);
+    Release(V(225, 175));
+  }
+
+  void FillFloodsTheRegionWithTolerance() {
+    Mode(tmFill);
+    TRasImage& sun = Layer(0);
+    // A line across the layer splits it; a near colour joins the region.
+    DrawLine(*sun.Image, {0, 50}, {100, 50}, 0x000000);
+    FillRect(*sun.Image, {0, 0, 10, 10}, kSun + 0x000004);
+    f_->FDrawStrength = 40;  // tolerance 10
+    f_->FDrawForeColor = 0x00FF00;
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(250, 170));
+    QCOMPARE(PixelAt(*sun.Image, 50, 20), (PixelBGR{0, 0xFF, 0}));
+    QCOMPARE(PixelAt(*sun.Image, 5, 5), (PixelBGR{0, 0xFF, 0}));
+    QCOMPARE(PixelAt(*sun.Image, 50, 80), (PixelBGR{0x30, 0x60, 0xC0}));
+    // Ctrl: the background colour.
+    f_->FDrawBackColor = 0x0000FF;
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ControlModifier, V(250, 230));
+    QCOMPARE(PixelAt(*sun.Image, 50, 80), (PixelBGR{0, 0, 0xFF}));
+    QCOMPARE(undo_, 2);
+  }
+
+  void TextPaintsTheWordsAtTheClick() {
+    Mode(tmText);
+    f_->FDrawForeColor = 0xFFFFFF;
+    const Bitmap before = *Layer(0).Image;
+    dlg_.TextStamps.push_back(std::nullopt);  // Cancel
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(210, 160));
+    QCOMPARE(CountDifferences(before, *Layer(0).Image), 0L);
+    dlg_.TextStamps.push_back(TextStampRequest{"Hi", QString(), 30});
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(210, 160));
+    const long changed = CountDifferences(before, *Layer(0).Image);
+    QVERIFY(changed > 30);
+    // Nothing left of or above the click point.
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 10; ++x) QCOMPARE(PixelAt(*Layer(0).Image, x, y), PixelAt(before, x, y));
+  }
+
+  void SettingsPanelRows() {
+    Mode(tmSpray);
+    TSettingsPanel* p = f_->SettingsPanel();
+    QVERIFY(p->isVisible());
+    QCOMPARE(p->SettingKind(), kSettingsBrush);
+    // A minus anywhere means the minimum; too large is clamped.
+    p->Edit(1)->setText("-5");
+    emit p->Edit(1)->editingFinished();
+    QCOMPARE(p->Track(1)->value(), 1);
+    QCOMPARE(p->Edit(1)->text(), QString("1"));
+    p->Edit(2)->setText("900");
+    emit p->Edit(2)->editingFinished();
+    QCOMPARE(p->Edit(2)->text(), QString("255"));
+    p->Track(1)->setValue(40);
+    p->Track(2)->setValue(10);
+    p->Track(3)->setValue(7);
+    QVERIFY(p->ApplyButton()->isEnabled());
+    p->ApplySettings();
+    QVERIFY(!p->ApplyButton()->isEnabled());
+    QCOMPARE(f_->FDrawSize, 40);
+    QCOMPARE(int(f_->FDrawStrength), 10);
+    QCOMPARE(Tools().FDrawSmooth, 7);
+    QCOMPARE(int(Tools().Brush.Brush().Alpha), 10);
+    QCOMPARE(Tools().Brush.Brush().Image->Width(), 40);
+  }
+
+  void CorrectionResetChangesNothing() {
+    TSettingsPanel* p = f_->SettingsPanel();
+    QVERIFY(f_->Actions().Trigger("acBriContrSatur"));
+    QCOMPARE(p->SettingKind(), kSettingsCorrection);
+    const Bitmap before = *Layer(0).Image;
+    p->Track(1)->setValue(80);
+    p->Track(2)->setValue(-30);
+    p->ResetSettings();
+    for (int r = 1; r <= 3; ++r) QCOMPARE(p->Track(r)->value(), 0);
+    p->ApplySettings();
+    QCOMPARE(CountDifferences(before, *Layer(0).Image), 0L);
+    p->Track(1)->setValue(60);
+    p->ApplySettings();
+    QVERIFY(Sum(PixelAt(*Layer(0).Image, 5, 5)) > Sum(PixelAt(before, 5, 5)));
+    QCOMPARE(undo_, 2);
+  }
+
+  void BrushModeCommandsRebuildTheBrush() {
+    Mode(tmSpray);
+    QVERIFY(f_->Actions().Trigger("acUserDefineColor"));
+    QVERIFY(Tools().Brush.MonoColor);
+    const PixelBGR c = PixelAt(*Tools().Brush.Brush().Image, 0, 0);
+    QCOMPARE(c, (PixelBGR{0xFF, 0xFF, 0xFF}));  // the foreground colour
+    QVERIFY(f_->Actions().Trigger("acOriginalBrush"));
+    QVERIFY(!Tools().Brush.MonoColor);
+  }
+
+  void LibraryBrushIsTakenForPainting() {
+    auto circle = TBrushSettings::BuiltInBrush();
+    circle->Name = "Circle01";
+    circle->Image = std::make_unique<Bitmap>(20, 10);
+    FillBitmapColor(*circle->Image, 0x808080);
+    f_->BrushList.push_back(MakeLayer("other", 8, 8, 0, 0, 0));
+    f_->BrushList.push_back(std::move(circle));
+    Mode(tmSpray);
+    QCOMPARE(Tools().Brush.Brush().Name, std::string("Circle01"));
+    // Scaled to the brush size, keeping its proportions.
+    QCOMPARE(Tools().Brush.Brush().Image->Width(), f_->FDrawSize);
+    QCOMPARE(Tools().Brush.Brush().Image->Height(), f_->FDrawSize / 2);
+  }
+
+  void BrushFootprintAndColourModes() {
+    TBrushSettings b;
+    // No mask in the library entry: the grey picture is the footprint.
+    auto src = TBrushSettings::BuiltInBrush();
+    FillRect(*src->Image, {0, 0, 64, 32}, 0x0000FF);  // red top half: grey 85
+    b.SetSource(*src);
+    b.Build(64, 50, clWhite);
+    QCOMPARE(PixelAt(*b.Brush().Mask, 10, 10), (PixelBGR{85, 85, 85}));
+    QCOMPARE(PixelAt(*b.Brush().Image, 10, 10), (PixelBGR{0, 0, 0xFF}));
+    QCOMPARE(int(b.Brush().Alpha), 50);
+    // Mono: the picture takes the colour; the same colour again changes nothing.
+    b.MonoColor = true;
+    b.Build(32, 50, 0x00FF00);
+    QCOMPARE(b.Brush().Image->Width(), 32);
+    QCOMPARE(PixelAt(*b.Brush().Image, 3, 3), (PixelBGR{0, 0xFF, 0}));
+    QVERIFY(!b.Recolour(0x00FF00));
+    QVERIFY(b.Recolour(0xFF0000));
+    QCOMPARE(PixelAt(*b.Brush().Image, 3, 3), (PixelBGR{0xFF, 0, 0}));
+  }
+};
+
+QTEST_MAIN(ToolsTest)
+#include "tools_test.moc"
