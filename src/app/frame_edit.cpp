@@ -195,6 +195,11 @@ void TEditCommands::TypeKey(QChar letter) {
   if (typedKeys_.toUpper() == QLatin1String("QJK")) ToggleDebugMode();
 }
 
+void TEditCommands::LeaveDebugMode() {
+  typedKeys_.clear();
+  if (frame_.DebugMode) ToggleDebugMode();
+}
+
 void TEditCommands::ToggleDebugMode() {
   typedKeys_.clear();  // a further table key must not toggle again
   frame_.DebugMode = !frame_.DebugMode;
@@ -204,12 +209,17 @@ void TEditCommands::ToggleDebugMode() {
 }
 
 bool TEditCommands::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && !typedKeys_.isEmpty()) {
+  // Any other key breaks the sequence, a shortcut's key too: those are seen
+  // only as ShortcutOverride before their command runs.
+  const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride;
+  if (key && !typedKeys_.isEmpty()) {
     const auto* k = static_cast<QKeyEvent*>(e);
     const auto* w = qobject_cast<QWidget*>(watched);
     const bool modifierOnly = k->key() == Qt::Key_Control || k->key() == Qt::Key_Shift ||
                               k->key() == Qt::Key_Alt || k->key() == Qt::Key_Meta;
-    if (w && w->window() == frame_.window() && !modifierOnly) typedKeys_.clear();
+    const bool sequenceKey = (k->modifiers() & Qt::ControlModifier) &&
+                             (k->key() == Qt::Key_Q || k->key() == Qt::Key_J || k->key() == Qt::Key_K);
+    if (w && w->window() == frame_.window() && !modifierOnly && !sequenceKey) typedKeys_.clear();
   }
   return false;
 }

@@ -58,6 +58,9 @@ class TEditCommands : public QObject {
   // program could not be started.
   std::function<bool(const QString& program, const QStringList& args)> StartProgram;
 
+  // Esc: debug mode off (tool bar and menu follow), nothing when it is off.
+  void LeaveDebugMode();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
 

@@ -295,19 +295,23 @@ class EditCommandsTest : public QObject {
     };
     for (const Keys& c : cases) {
       const bool before = f_->DebugMode;
-      QTest::keyClick(w, Qt::Key_Escape);  // empties the buffer
+      QTest::keyClick(w, Qt::Key_Semicolon);  // empties the buffer
       for (const auto& [k, ctrl] : c.keys) QTest::keyClick(w, k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
       QVERIFY2(f_->DebugMode == (before != c.toggles), c.label);
     }
     QVERIFY(f_->DebugMode);
     QVERIFY(reported);
     QVERIFY(bar->isVisibleTo(form_.get()));
-    // Typing it again turns debug mode off and hides the tool bar (after a
-    // key that empties what the wrong order left).
+    // Esc leaves debug mode and hides the tool bar; the sequence turns it on
+    // again, and typed once more turns it off.
     QTest::keyClick(w, Qt::Key_Escape);
-    for (Qt::Key k : {Qt::Key_Q, Qt::Key_J, Qt::Key_K}) QTest::keyClick(w, k, Qt::ControlModifier);
     QVERIFY(!f_->DebugMode);
     QVERIFY(!bar->isVisibleTo(form_.get()));
+    for (int round = 0; round < 2; ++round) {
+      for (Qt::Key k : {Qt::Key_Q, Qt::Key_J, Qt::Key_K}) QTest::keyClick(w, k, Qt::ControlModifier);
+      QCOMPARE(f_->DebugMode, round == 0);
+      QCOMPARE(bar->isVisibleTo(form_.get()), round == 0);
+    }
   }
 };
 

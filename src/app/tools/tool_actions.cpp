@@ -1,5 +1,7 @@
 #include "app/tools/tool_actions.h"
 
+#include "app/frame_edit.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
@@ -53,7 +55,7 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
     a.AddCheck(
         spec, [t, mode] { return t->Mode() == mode; },
         [t, mode] {
-          if (mode == tmFree) t->Frame().DebugMode = false;
+          if (mode == tmFree) t->Frame().Edit().LeaveDebugMode();
           t->SetToolMode(mode);
         });
   }
