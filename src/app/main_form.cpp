@@ -7,6 +7,8 @@
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
 #include "app/ras_frame.h"
+#include "app/shell_services.h"
+#include "engine/settings_store.h"
 #include "app/tr.h"
 #include "model/app_info.h"
 
@@ -17,6 +19,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(frame_);
   setWindowTitle(CaptionText());
   setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
+  MakerSettings maker;
+  maker.Read(Settings());
+  shell_ = new TShellServices(*frame_, maker, this);
+  shell_->WatchBrushFolder(QString::fromStdString(AppPath() + "Brushes/"));
   BuildMenus();
 }
 
@@ -31,6 +37,8 @@ void TMainForm::BuildMenus() {
   a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
 
   mnuFile = menuBar()->addMenu(Tr("File"));
+  mnuFile->addAction(a.Get("acShareArtWork"));
+  mnuFile->addAction(a.Get("acCheckUpdate"));
   mnuFile->addAction(a.Get("acExit"));
 
   mnuSettings = menuBar()->addMenu(Tr("Settings"));
@@ -62,6 +70,13 @@ void TMainForm::BuildMenus() {
   mnuDisplay->addAction(a.Get("acRightPanel"));
   for (QMenu* m : {mnuDisplay, canvas, mode})
     connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
+
+  mnuHelp = menuBar()->addMenu(Tr("Help"));
+  QMenu* tutorials = mnuHelp->addMenu(Tr("Tutorials"));
+  tutorials->menuAction()->setObjectName("mnuTutorials");
+  tutorials->menuAction()->setVisible(
+      shell_->FillTutorials(tutorials, QString::fromStdString(AppPath() + "Tutorials/")));
+  for (const char* id : {"acEmailMe", "acJoinMailingList", "acCheckUpdate"}) mnuHelp->addAction(a.Get(id));
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -70,6 +85,7 @@ void TMainForm::showEvent(QShowEvent* e) {
   shown_ = true;
   frame_->HomeCanvas();
   frame_->FrameEnter();
+  shell_->StartupCheck();
   if (OnFirstShow) OnFirstShow();
 }
 
