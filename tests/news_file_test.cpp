@@ -126,10 +126,11 @@ TEST(NewsFile, HostileFilesAreReadWithLimits) {
   EXPECT_EQ(c.Status, kUpdateNewer);
   EXPECT_EQ(c.News, (std::vector<std::string>{"2026.1.2", "short"}));
   // Binary junk, NULs and stray brackets do not confuse the reader.
-  std::string junk("\x00\xff[\x01=\n[tollvane\n=\n\xfe\xfe=1\n", 22);
-  junk += std::string("[tollvane]\nVersion=1.5\0junk\n", 28);
+  std::string junk("\x00\xff[\x01=\n[tollvane\nVersion=9\n=\n\xfe\xfe=1\n", 33);
+  junk += std::string("[tollvane]\nVersion=1.1\0junk\n", 28);
   c = ParseNewsText(junk, Input());
-  EXPECT_EQ(c.Status, kUpdateNotNewer);
+  EXPECT_EQ(c.Status, kUpdateNotNewer);  // the unclosed "[tollvane" is no section
+  EXPECT_EQ(c.Info.Version, std::string("1.1\0junk", 8));
 }
 
 TEST(NewsFile, ReadsFilesAndRefusesOversizedOnes) {

@@ -18,8 +18,14 @@ TURLDownloader::TURLDownloader(QNetworkAccessManager* network, QObject* parent)
     : QObject(parent), network_(network) {}
 
 TURLDownloader::~TURLDownloader() {
-  if (reply_) reply_->abort();
-  delete file_;
+  // Going away mid-download (program exit): end quietly, no Done.
+  finished_ = true;
+  if (reply_) {
+    reply_->disconnect(this);
+    reply_->abort();
+    reply_->deleteLater();
+  }
+  delete file_;  // an uncommitted QSaveFile leaves nothing behind
 }
 
 void TURLDownloader::Start() {

@@ -7,9 +7,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "app/editor_actions.h"
 #include "app/folder_watch.h"
 #include "app/mail_share.h"
+#include "app/ras_frame.h"
+#include "app/shell_services.h"
 #include "app/tutorials_menu.h"
+#include "app_test_support.h"
+#include "engine/service.h"
+#include "model/ras_image_manager.h"
 
 using namespace tv::app;
 
@@ -58,11 +64,15 @@ class ShellServicesTest : public QObject {
   }
 
  private slots:
+  void cleanupTestCase() { tv::Service<tv::TRasImageManager>::Release(); }
   void initTestCase() {
+    tv::Service<tv::TRasImageManager>::Acquire();
     record_ = bin_.path() + "/argv.txt";
     const QString script = bin_.path() + "/xdg-email";
-    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n<end>\\n' \"$a\"; done > \"" +
-                          record_.toUtf8() + "\"\nexit ${FAKE_XDG_EXIT:-0}\n");
+    // Records its argv, one argument per entry, and keeps a copy of the attachment.
+    WriteFile(script, "#!/bin/sh\nprev=\nfor a in \"$@\"; do printf '%s\\n<end>\\n' \"$a\";"
+                      " [ \"$prev\" = --attach ] && cp \"$a\" \"" + bin_.path().toUtf8() + "/attached.bin\";"
+                      " prev=$a; done > \"" + record_.toUtf8() + "\"\nexit ${FAKE_XDG_EXIT:-0}\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", bin_.path().toUtf8() + ":" + qgetenv("PATH"));
   }
@@ -130,7 +140,8 @@ class ShellServicesTest : public QObject {
     QMenu menu;
     QStringList opened;
     QVERIFY(BuildTutorialMenu(&menu, root, [&opened](const QUrl& u) { opened << u.toLocalFile(); }));
-    QCOMPARE(MenuText(&menu), QString("Basics[More[D],b],1[2[3]],a"));
+    // Folders lead to sub-menus only through their files.
+    QCOMPARE(MenuText(&menu), QString("Basics[More[D],b],a"));
     menu.actions().last()->trigger();
     QCOMPARE(opened, QStringList{QFileInfo(root + "/a.pdf").absoluteFilePath()});
 
@@ -169,6 +180,78 @@ class ShellServicesTest : public QObject {
     WriteFile(dir.path() + "/late.png");
     QTest::qWait(400);
     QCOMPARE(changed.count(), 0);
+  }
+
+  void CommandsWithoutSettingsSayWhy() {
+    TRasFrame frame;
+    tv::testing::ScriptedDialogs dialogs;
+    frame.SetDialogs(&dialogs);
+    TShellServices shell(frame, MakerSettings{});
+    QStringList opened;
+    shell.OpenUrl = [&opened](const QUrl& u) { opened << u.toString(); };
+    EditorActions& a = frame.Actions();
+    for (const char* id : {"acShareArtWork", "acEmailMe", "acJoinMailingList"}) {
+      QVERIFY(!a.Get(id)->isEnabled());
+      QVERIFY(a.Get(id)->toolTip().contains("ContactAddress"));
+    }
+    QVERIFY(a.Trigger("acCheckUpdate"));
+    QCOMPARE(dialogs.Messages, QStringList{"Check Update: No update server is set."});
+    QVERIFY(opened.isEmpty());
+    shell.StartupCheck();  // silent and without a server: nothing at all
+    QTest::qWait(20);
+    QCOMPARE(dialogs.Messages.size(), 1);
+  }
+
+  void ShareMyArtWorkAttachesThePicture() {
+    {
+      TRasFrame frame;
+      tv::testing::ScriptedDialogs dialogs;
+      frame.SetDialogs(&dialogs);
+      frame.LayerList.push_back(tv::testing::MakeLayer("a", 40, 30, 0, 0, 0x336699));
+      frame.FWorkCanvas = {40, 30};
+      MakerSettings maker;
+      maker.ContactAddress = "maker@example.test";
+      maker.WebAddress = "https://example.test";
+      TShellServices shell(frame, maker);
+      shell.Mail().KeepTemporaryMs = 0;
+      QSignalSpy finished(&shell.Mail(), &TMailSender::Finished);
+      qputenv("FAKE_XDG_EXIT", "0");
+      QFile::remove(bin_.path() + "/attached.bin");
+      QVERIFY(frame.Actions().Trigger("acShareArtWork"));
+      QVERIFY(finished.wait(10000));
+      QTest::qWait(20);
+      QFile f(record_);
+      QVERIFY(f.open(QIODevice::ReadOnly));
+      const QStringList args = QString::fromUtf8(f.readAll()).split("\n<end>\n");
+      QCOMPARE(args.value(4), QString("Thanks for sharing your artwork. I will put it on my web.     "
+                                      "maker@example.test     https://example.test"));
+      const QString attached = args.value(6);
+      QVERIFY(attached.endsWith("/tollvane.jpg") || attached.endsWith(".jpg"));
+      QVERIFY(!QFile::exists(attached));                      // deleted afterwards,
+      QVERIFY(!QFileInfo::exists(QFileInfo(attached).path()));  // with its private folder
+      QFile copy(bin_.path() + "/attached.bin");
+      QVERIFY(copy.open(QIODevice::ReadOnly));
+      QVERIFY(copy.read(2) == QByteArray("\xff\xd8"));  // a JPEG reached the client
+      QCOMPARE(args.value(7), QString("maker@example.test"));
+      QVERIFY(dialogs.Errors.isEmpty());
+    }
+  }
+
+  void BrushFolderChangeReloadsTheLibraryOnce() {
+    QTemporaryDir brushes;
+    TRasFrame frame;
+    TShellServices shell(frame, MakerSettings{});
+    shell.WatchBrushFolder(brushes.path() + "/missing");  // no folder: no watch
+    QVERIFY(shell.BrushWatch() == nullptr);
+    shell.WatchBrushFolder(brushes.path());
+    QVERIFY(shell.BrushWatch() != nullptr);
+    shell.BrushWatch()->SetDebounceMs(100);
+    int reloads = 0;
+    shell.ReloadBrushes = [&reloads] { ++reloads; };
+    WriteFile(brushes.path() + "/new brush.png", "png");
+    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 5000);
+    QTest::qWait(300);
+    QCOMPARE(reloads, 1);
   }
 
   void FolderWatchRefusesMissingFolders() {
