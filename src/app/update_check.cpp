@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -150,12 +151,42 @@ void TUpdateCheck::Evaluate(bool downloaded, bool serverAnswered) {
       const QString question =
           QString::fromStdString(NewerVersionQuestion(settings_.AppName.toStdString(), check));
       // Only web pages are opened; a file: or script address in the news is ignored.
-      if (dialogs_->Confirm(title, question) && IsWebAddress(check.Info.Web) && OpenUrl)
-        OpenUrl(QUrl(QString::fromStdString(check.Info.Web)));
+      if (!dialogs_->Confirm(title, question)) break;
+      if (IsWebAddress(check.Info.Web) && OpenUrl) OpenUrl(QUrl(QString::fromStdString(check.Info.Web)));
+      if (settings_.DeveloperMode) SaveRelease(QString::fromStdString(check.Info.Location));
       break;
     }
   }
   End(check.Status);
+}
+
+void TUpdateCheck::SaveRelease(const QString& location) {
+  if (!IsWebAddress(location.toStdString())) return;
+  FileRequest request;
+  request.Title = Tr("Save File");
+  request.Filters = {Tr("All File(*)")};
+  // The proposed name is the address's last path element.
+  request.Folder = QUrl(location).fileName();
+  request.DefaultSuffix = QFileInfo(request.Folder).suffix();
+  const QString target = dialogs_->SaveFileName(request);
+  if (target.isEmpty()) return;
+  // Saved where the user chose and left alone: a download is never run.
+  // The download outlives this check, so it hangs on the network object.
+  auto* download = new TURLDownloader(network_, network_);
+  download->Url = location;
+  download->LocalFile = target;
+  EditorDialogs* dialogs = dialogs_;
+  connect(download, &TURLDownloader::Done, download,
+          [dialogs, download, location, target](const QString&, qint64 ms, bool ok) {
+            dialogs->ShowMessage(
+                Tr("Check Update"),
+                TrFormat("Download from%s%s   %s%s%s%s%sto%s%s   %s%s%s%s (%.3f sec).", "\n", "\n",
+                         location.toUtf8().constData(), "\n", "\n", "\n", "\n", "\n", "\n",
+                         target.toUtf8().constData(), "\n", "\n",
+                         Tr(ok ? "Successed" : "Failed").toUtf8().constData(), ms / 1000.0));
+            download->deleteLater();
+          });
+  download->Start();
 }
 
 void TUpdateCheck::End(int status) {

@@ -95,6 +95,8 @@ class TUpdateCheck : public QObject {
  private:
   void Evaluate(bool downloaded, bool serverAnswered);
   void End(int status);
+  // Developer mode: the release itself, to a file the user names.
+  void SaveRelease(const QString& location);
 
   QNetworkAccessManager* network_;
   EditorDialogs* dialogs_;

@@ -15,6 +15,8 @@
 #include "app/tutorials_menu.h"
 #include "app_test_support.h"
 #include "engine/service.h"
+#include "model/app_info.h"
+#include "model/news_file.h"
 #include "model/ras_image_manager.h"
 
 using namespace tv::app;
@@ -252,6 +254,21 @@ class ShellServicesTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 5000);
     QTest::qWait(300);
     QCOMPARE(reloads, 1);
+  }
+
+  void PublishedNewsFileDescribesThisProgram() {
+    QTemporaryDir dir;
+    tv::SetExecutablePathForTesting((dir.path() + "/tollvane").toStdString());
+    const QString file = dir.path() + "/NewsFile_tollvane.ini";
+    QVERIFY(!WritePublishedNewsFile({}));  // no server: nothing to publish
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(WritePublishedNewsFile("https://example.test"));
+    const tv::NewsCheck c = tv::ReadNewsFile(file.toStdString(),
+                                             {"tollvane", tv::VersionString(), "", "2026.1.1"});
+    tv::SetExecutablePathForTesting("");
+    QCOMPARE(c.Status, int(tv::kUpdateNotNewer));
+    QCOMPARE(c.Info.Location, std::string("https://example.test/tollvane/Releasetollvane.rar"));
+    QVERIFY(c.Info.FileSize > 0);
   }
 
   void FolderWatchRefusesMissingFolders() {

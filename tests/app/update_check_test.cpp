@@ -68,8 +68,9 @@ class UpdateCheckTest : public QObject {
     QStringList statusTexts;
   };
 
-  Outcome Run(const QString& base, bool verbose, ScriptedDialogs& dialogs, int timeOut = 10000) {
-    UpdateCheckSettings s{base, dir_.path() + "/", "tollvane", "1.2.10.0", timeOut, false};
+  Outcome Run(const QString& base, bool verbose, ScriptedDialogs& dialogs, int timeOut = 10000,
+              bool developer = false) {
+    UpdateCheckSettings s{base, dir_.path() + "/", "tollvane", "1.2.10.0", timeOut, developer};
     auto* check = new TUpdateCheck(&network_, &dialogs, s);
     Outcome out;
     check->OpenUrl = [&out](const QUrl& u) { out.opened << u.toString(); };
@@ -99,6 +100,27 @@ class UpdateCheckTest : public QObject {
       QCOMPARE(o.opened, yes ? QStringList{"https://example.test/get"} : QStringList{});
     }
     QCOMPARE(server_.paths.last(), QString("/tv/NewsFile.ini"));
+  }
+
+  void DeveloperModeSavesTheReleaseWhereAsked() {
+    server_.mode = TinyServer::kServe;
+    server_.body = News("1.3.0.0") + "[tollvane]\n";
+    server_.body.replace("FileSize=2048\n", "FileSize=2048\nLocation=" + server_.Base().toUtf8() + "/release.bin\n");
+    const QString target = dir_.path() + "/saved.bin";
+    ScriptedDialogs d;
+    d.Confirms = {true};
+    d.SaveFiles = {target};
+    Run(server_.Base(), false, d, 10000, true);
+    QVERIFY(d.Messages.value(0).contains("Location : " + server_.Base() + "/release.bin"));
+    QTRY_VERIFY_WITH_TIMEOUT(d.Messages.size() == 3, 10000);
+    QVERIFY(d.Messages[2].startsWith("Check Update: Download from\n\n   " + server_.Base() + "/release.bin"));
+    QVERIFY(d.Messages[2].contains("Successed ("));
+    QCOMPARE(server_.paths.last(), QString("/tv/release.bin"));
+    QFile saved(target);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), server_.body);
+    // Not made runnable.
+    QVERIFY(!(saved.permissions() & (QFile::ExeOwner | QFile::ExeUser)));
   }
 
   void NonWebAddressesAreNeverOpened() {
