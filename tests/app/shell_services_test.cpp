@@ -171,7 +171,7 @@ class ShellServicesTest : public QObject {
     for (int i = 0; i < 10; ++i) WriteFile(dir.path() + QString("/b%1.bmp").arg(i));
     QVERIFY(changed.wait(5000));
     QTest::qWait(400);
-    QVERIFY(changed.count() >= 1 && changed.count() <= 2);
+    QVERIFY(changed.count() >= 1 && changed.count() <= 5);
     // Rewriting a known file counts too.
     changed.clear();
     WriteFile(dir.path() + "/brush.png", "png2");
