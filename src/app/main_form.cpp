@@ -10,8 +10,11 @@
 #include "app/frame_edit.h"
 #include "app/help_commands.h"
 #include "app/ras_frame.h"
+#include "app/shell_services.h"
+#include "engine/settings_store.h"
 #include "app/tr.h"
 #include "model/app_info.h"
+#include "model/brush_library.h"
 
 namespace tv::app {
 
@@ -20,6 +23,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(frame_);
   setWindowTitle(CaptionText());
   setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
+  MakerSettings maker;
+  maker.Read(Settings());
+  shell_ = new TShellServices(*frame_, maker, this);
+  shell_->ReloadBrushes = [this] { frame_->Brushes().Load(); };
+  shell_->WatchBrushFolder(QString::fromStdString(BrushFolder()));
   BuildMenus();
 }
 
@@ -38,9 +46,10 @@ void TMainForm::BuildMenus() {
   QMenu* frameFile = frame_->FileMenu();
   mnuFile->addActions(frameFile->actions());
   mnuFile->addSeparator();
+  mnuFile->addAction(a.Get("acShareArtWork"));
+  mnuFile->addAction(a.Get("acCheckUpdate"));
   mnuFile->addAction(a.Get("acExit"));
   connect(mnuFile, &QMenu::aboutToShow, frameFile, &QMenu::aboutToShow);
-  frame_->Edit().FillMenu(menuBar()->addMenu(Tr("Edit")));  // frame_edit.cpp
 
   QMenu* layer = menuBar()->addMenu(Tr("Layer"));
   for (const char* id : {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage", "acTrashMask",
@@ -52,8 +61,10 @@ void TMainForm::BuildMenus() {
   for (const char* id : {"acShowAll", "acHideAll", "acResizeCanvasWithAll"}) layer->addAction(a.Get(id));
   connect(layer, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
 
-  // ---- tools: the tool modes and the paint commands
+  // ---- tools: the tool modes and the paint commands, after the edit commands
   QMenu* edit = menuBar()->addMenu(Tr("Edit"));
+  frame_->Edit().FillMenu(edit);  // frame_edit.cpp
+  edit->addSeparator();
   for (const char* id : {"acFreeMode", "acMove", "acCrop", "acRotate", "acResize",
                          "acTransparentColor", "acDefineCanvasSize"})
     edit->addAction(a.Get(id));
@@ -101,7 +112,14 @@ void TMainForm::BuildMenus() {
   for (QMenu* m : {mnuDisplay, canvas, mode})
     connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
   frame_->Brushes().FillMenu(menuBar()->addMenu(Tr("Brush")));  // frame_brushes.cpp
-  AddHelpMenu(menuBar()->addMenu(Tr("Help")), a);               // help_commands.cpp
+
+  mnuHelp = menuBar()->addMenu(Tr("Help"));
+  AddHelpMenu(mnuHelp, a);  // help_commands.cpp
+  QMenu* tutorials = mnuHelp->addMenu(Tr("Tutorials"));
+  tutorials->menuAction()->setObjectName("mnuTutorials");
+  tutorials->menuAction()->setVisible(
+      shell_->FillTutorials(tutorials, QString::fromStdString(AppPath() + "Tutorials/")));
+  for (const char* id : {"acEmailMe", "acJoinMailingList", "acCheckUpdate"}) mnuHelp->addAction(a.Get(id));
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -110,6 +128,7 @@ void TMainForm::showEvent(QShowEvent* e) {
   shown_ = true;
   frame_->HomeCanvas();
   frame_->FrameEnter();
+  shell_->StartupCheck();
   if (OnFirstShow) OnFirstShow();
 }
 

@@ -10,6 +10,7 @@ class QMenu;
 namespace tv::app {
 
 class TRasFrame;
+class TShellServices;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -19,6 +20,7 @@ class TMainForm : public QMainWindow {
   ~TMainForm() override;
 
   TRasFrame* RasFrame() const { return frame_; }
+  TShellServices* Shell() const { return shell_; }
   // "%s (%s) " with the program name and version.
   static QString CaptionText();
   // Asks before closing (off in tests).
@@ -29,6 +31,7 @@ class TMainForm : public QMainWindow {
   QMenu* mnuFile;
   QMenu* mnuSettings;
   QMenu* mnuDisplay;
+  QMenu* mnuHelp;
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -37,6 +40,7 @@ class TMainForm : public QMainWindow {
  private:
   void BuildMenus();
   TRasFrame* frame_;
+  TShellServices* shell_;
   bool shown_ = false;
 };
 

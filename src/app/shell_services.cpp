@@ -1,0 +1,182 @@
+#include "app/shell_services.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include "app/editor_actions.h"
+#include "app/editor_dialogs.h"
+#include "app/folder_watch.h"
+#include "app/mail_share.h"
+#include "app/ras_frame.h"
+#include "app/tr.h"
+#include "app/tutorials_menu.h"
+#include "app/update_check.h"
+#include "engine/diagnostics.h"
+#include "engine/service.h"
+#include "engine/settings_store.h"
+#include "model/app_info.h"
+#include "model/atomic_file.h"
+#include "model/flatten.h"
+#include "model/news_file.h"
+#include "model/raster_manager.h"
+
+namespace tv::app {
+
+namespace {
+constexpr const char* kMaker = "Maker";
+const QString kFiveSpaces = QStringLiteral("     ");
+
+QString ReadText(const SettingsStore& s, const char* key) {
+  return QString::fromStdString(s.ReadString(kMaker, key, "")).trimmed();
+}
+}  // namespace
+
+void MakerSettings::Read(const SettingsStore& s) {
+  UpdateBaseUrl = ReadText(s, "UpdateBaseUrl");
+  while (UpdateBaseUrl.endsWith('/')) UpdateBaseUrl.chop(1);
+  ContactName = ReadText(s, "ContactName");
+  ContactAddress = ReadText(s, "ContactAddress");
+  WebAddress = ReadText(s, "WebAddress");
+  Greeting = ReadText(s, "Greeting");
+}
+
+TShellServices::TShellServices(TRasFrame& frame, const MakerSettings& maker, QObject* parent)
+    : QObject(parent),
+      frame_(frame),
+      maker_(maker),
+      network_(new QNetworkAccessManager(this)),
+      mail_(new TMailSender(this)) {
+  OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  connect(mail_, &TMailSender::Failed, this,
+          [this](const QString& text) { frame_.Dialogs().ShowError(Tr("Mail"), text); });
+  Register();
+}
+
+TShellServices::~TShellServices() { WritePublishedNewsFile(maker_.UpdateBaseUrl); }
+
+void TShellServices::Register() {
+  EditorActions& a = frame_.Actions();
+  a.Add({"acCheckUpdate", "Check Update", nullptr, {}, "system-software-update"}, [this] { CheckUpdate(); });
+  a.Add({"acShareArtWork", "Share My ArtWork", nullptr, {}, "mail-send"}, [this] { ShareArtWork(); });
+  a.Add({"acEmailMe", "Email Me", nullptr, {}, "mail-message-new"}, [this] {
+    SendToMaker(CaptionText(), maker_.Greeting + Tr(" (Please tell me your comment.)    ") +
+                                   maker_.ContactAddress + kFiveSpaces + maker_.WebAddress,
+                QString::fromStdString(SettingsFileName()), {});
+  });
+  a.Add({"acJoinMailingList", "Join Mailing List"}, [this] {
+    SendToMaker(CaptionText(),
+                Tr("Thank you for join in Mailing List or tell me your comment.") + Signature(),
+                QString::fromStdString(SettingsFileName()), {});
+  });
+  const bool haveContact = !maker_.ContactAddress.isEmpty();
+  for (const char* id : {"acShareArtWork", "acEmailMe", "acJoinMailingList"}) {
+    a.SetEnabledWhen(id, [haveContact] { return haveContact; });
+    if (!haveContact)
+      a.Get(id)->setToolTip(Tr("No contact address is set (setting ContactAddress, section Maker)."));
+  }
+  a.RefreshStates();
+}
+
+QString TShellServices::CaptionText() {
+  return TrFormat("%s (%s) ", AppName().c_str(), VersionString().c_str());
+}
+
+QString TShellServices::Signature() const {
+  return kFiveSpaces + maker_.ContactAddress + kFiveSpaces + maker_.WebAddress;
+}
+
+void TShellServices::StartupCheck() {
+  if (startupChecked_) return;
+  startupChecked_ = true;
+  if (maker_.UpdateBaseUrl.isEmpty()) return;  // nothing is fetched without a server
+  auto* check = new TUpdateCheck(network_, &frame_.Dialogs(),
+                                 {maker_.UpdateBaseUrl, QString::fromStdString(WorkFolder()),
+                                  QString::fromStdString(AppName()),
+                                  QString::fromStdString(VersionString()), UpdateTimeOutMs,
+                                  DebuggerAttached()},
+                                 this);
+  check->OpenUrl = OpenUrl;
+  frame_.SetStatusText(2, {});
+  check->Start(false);
+}
+
+void TShellServices::CheckUpdate() {
+  frame_.SetStatusText(2, {});
+  auto* check = new TUpdateCheck(network_, &frame_.Dialogs(),
+                                 {maker_.UpdateBaseUrl, QString::fromStdString(WorkFolder()),
+                                  QString::fromStdString(AppName()),
+                                  QString::fromStdString(VersionString()), UpdateTimeOutMs,
+                                  DebuggerAttached()},
+                                 this);
+  check->OpenUrl = OpenUrl;
+  check->StatusText = [this](const QString& t) { frame_.SetStatusText(2, t); };
+  check->Start(true);
+  if (IsWebAddress(maker_.UpdateBaseUrl.toStdString()))
+    OpenUrl(QUrl(maker_.UpdateBaseUrl + "/WebNews.htm"));
+}
+
+bool TShellServices::FillTutorials(QMenu* menu, const QString& folder) {
+  return BuildTutorialMenu(menu, folder, [this](const QUrl& u) { OpenUrl(u); });
+}
+
+void TShellServices::WatchBrushFolder(const QString& folder) {
+  if (!QFileInfo(folder).isDir()) return;
+  watch_ = new TDirectoryWatch(this);
+  watch_->SetDirectory(folder);
+  watch_->SetActive(true);
+  connect(watch_, &TDirectoryWatch::Changed, this, [this] {
+    if (ReloadBrushes) ReloadBrushes();
+  });
+}
+
+void TShellServices::SendToMaker(const QString& subject, const QString& body, const QString& attachment,
+                                 const QString& deleteAfterwards) {
+  MailMessage m;
+  m.RecipientName = maker_.ContactName;
+  m.RecipientAddress = maker_.ContactAddress;
+  m.Subject = subject;
+  m.Body = body;
+  m.AttachmentPath = attachment;
+  mail_->Send(m, deleteAfterwards);
+}
+
+void TShellServices::ShareArtWork() {
+  // A fresh private folder: a fixed name in the shared temporary folder
+  // could be planted by another user. The picture keeps the program's name.
+  QTemporaryDir folder(QString::fromStdString(TempFolder() + AppName() + "-share-XXXXXX"));
+  if (!folder.isValid()) return;
+  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
+  const QString path = folder.filePath(QString::fromStdString(AppName() + ".jpg"));
+  Bitmap picture;
+  TRasManager fallback;
+  TRasManager* raster = Service<TRasManager>::Instance() ? Service<TRasManager>::Instance() : &fallback;
+  const TWorkCanvas& canvas = frame_.WorkCanvas();
+  const bool saved =
+      FlattenLayers(&picture, &frame_.Layers(), canvas.wWidth, canvas.wHeight, frame_.CanvasFillColor(),
+                    false) &&
+      raster->SaveRasterFile(path.toStdString(), &picture);
+  if (!saved) {
+    folder.remove();
+    return;
+  }
+  SendToMaker(CaptionText(), Tr("Thanks for sharing your artwork. I will put it on my web.") + Signature(),
+              path, path);
+}
+
+bool WritePublishedNewsFile(const QString& updateBaseUrl) {
+  if (updateBaseUrl.isEmpty()) return false;
+  const std::string settings = SettingsFileName();
+  const std::string folder =
+      QFileInfo(QString::fromStdString(settings)).absolutePath().toStdString() + "/";
+  const std::string text =
+      PublishedNewsText(AppName(), VersionString(),
+                        QFileInfo(QCoreApplication::applicationFilePath()).size(),
+                        updateBaseUrl.toStdString());
+  return WriteFileAtomically(folder + "NewsFile_" + AppName() + ".ini", text.data(), text.size());
+}
+
+}  // namespace tv::app

@@ -1,0 +1,85 @@
+// The editor's links to the outside: the update check, mail to the maker,
+// the tutorials menu and the brush-folder watch. Their commands are actions
+// in the frame's EditorActions:
+//   acCheckUpdate      "Check Update" (File and Help menus)
+//   acShareArtWork     "Share My ArtWork" (the current picture as a JPEG)
+//   acEmailMe          "Email Me" (the settings file attached)
+//   acJoinMailingList  "Join Mailing List"
+// Settings, section "Maker", all empty by default: UpdateBaseUrl (no check
+// runs without it), ContactName, ContactAddress (the mail commands are
+// disabled without it), WebAddress, Greeting.
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QMenu;
+class QNetworkAccessManager;
+
+namespace tv {
+class SettingsStore;
+}
+
+namespace tv::app {
+
+class TDirectoryWatch;
+class TMailSender;
+class TRasFrame;
+struct MailMessage;
+
+struct MakerSettings {
+  QString UpdateBaseUrl;
+  QString ContactName;
+  QString ContactAddress;
+  QString WebAddress;
+  QString Greeting;
+  void Read(const SettingsStore& s);
+};
+
+class TShellServices : public QObject {
+  Q_OBJECT
+
+ public:
+  TShellServices(TRasFrame& frame, const MakerSettings& maker, QObject* parent = nullptr);
+  ~TShellServices() override;
+
+  // The silent check, once per run (the caller's first show).
+  void StartupCheck();
+  // A verbose check ("Check Update").
+  void CheckUpdate();
+  // Fills the tutorials sub-menu; false when there is nothing to show.
+  bool FillTutorials(QMenu* menu, const QString& folder);
+
+  // Brush folder changes, debounced, on the interface thread.
+  // The main form points it at the brush library's reload.
+  std::function<void()> ReloadBrushes;
+  // Browser and mail hand-overs (tests replace OpenUrl).
+  std::function<void(const QUrl&)> OpenUrl;
+  TMailSender& Mail() { return *mail_; }
+  TDirectoryWatch* BrushWatch() { return watch_; }
+  // Watches folder (when it exists) for brush changes.
+  void WatchBrushFolder(const QString& folder);
+  int UpdateTimeOutMs = 10000;
+
+ private:
+  void Register();
+  void SendToMaker(const QString& subject, const QString& body, const QString& attachment,
+                   const QString& deleteAfterwards);
+  void ShareArtWork();
+  QString Signature() const;
+  static QString CaptionText();  // five spaces, contact, five spaces, web address
+
+  TRasFrame& frame_;
+  MakerSettings maker_;
+  QNetworkAccessManager* network_;
+  TMailSender* mail_;
+  TDirectoryWatch* watch_ = nullptr;
+  bool startupChecked_ = false;
+};
+
+// At shutdown with a server configured: NewsFile_<AppName>.ini describing
+// this executable, beside it or in the work folder (where the settings live).
+bool WritePublishedNewsFile(const QString& updateBaseUrl);
+
+}  // namespace tv::app
