@@ -24,8 +24,34 @@ EditorActions::EditorActions(QWidget* host, EditorDialogs* dialogs)
     : QObject(host), host_(host), dialogs_(dialogs) {}
 
 QAction* EditorActions::Add(const CommandSpec& spec, std::function<void()> run) {
+  // A command registered again takes over the earlier action (a placeholder
+  // that menus already hold): same QAction, new texts, command and rules.
+  if (Entry* old = Find(spec.Id)) {
+    QAction* a = old->action;
+    disconnect(a, &QAction::triggered, this, nullptr);
+    a->setText(Tr(spec.Caption));
+    old->checked = nullptr;
+    old->enabled = nullptr;
+    a->setEnabled(true);
+    ApplySpec(a, spec);
+    const QString caption = a->text();
+    connect(a, &QAction::triggered, this,
+            [this, caption, run = std::move(run)] { Run(caption, run); });
+    return a;
+  }
   auto* a = new QAction(Tr(spec.Caption), host_);
   a->setObjectName(QString::fromLatin1(spec.Id));
+  ApplySpec(a, spec);
+  host_->addAction(a);
+  const QString caption = a->text();
+  connect(a, &QAction::triggered, this,
+          [this, caption, run = std::move(run)] { Run(caption, run); });
+  actions_.push_back(a);
+  entries_.push_back({a, nullptr, nullptr});
+  return a;
+}
+
+void EditorActions::ApplySpec(QAction* a, const CommandSpec& spec) {
   const QString hint = spec.Hint ? Tr(spec.Hint) : Tr(spec.Caption);
   a->setStatusTip(hint);
   if (!spec.Keys.isEmpty()) {
@@ -38,13 +64,6 @@ QAction* EditorActions::Add(const CommandSpec& spec, std::function<void()> run) 
   if (spec.Icon) a->setIcon(EditorIcon(spec.Icon));
   // The icon belongs to tool buttons; menus keep the plain captions.
   a->setIconVisibleInMenu(false);
-  host_->addAction(a);
-  const QString caption = a->text();
-  connect(a, &QAction::triggered, this,
-          [this, caption, run = std::move(run)] { Run(caption, run); });
-  actions_.push_back(a);
-  entries_.push_back({a, nullptr, nullptr});
-  return a;
 }
 
 QAction* EditorActions::AddCheck(const CommandSpec& spec, std::function<bool()> checked,
@@ -52,7 +71,7 @@ QAction* EditorActions::AddCheck(const CommandSpec& spec, std::function<bool()> 
   QAction* a = Add(spec, std::move(run));
   a->setCheckable(true);
   // The mark is read by RefreshStates: the state behind it may not exist yet.
-  entries_.back().checked = std::move(checked);
+  Find(spec.Id)->checked = std::move(checked);
   return a;
 }
 

@@ -96,6 +96,7 @@ class EditorActions : public QObject {
     std::function<bool()> checked;
     std::function<bool()> enabled;
   };
+  void ApplySpec(QAction* a, const CommandSpec& spec);
   bool Guard(const QString& caption, const std::function<void()>& fn, bool quiet);
   Entry* Find(const char* id);
 
