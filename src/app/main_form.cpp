@@ -31,6 +31,7 @@ void TMainForm::BuildMenus() {
   a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
 
   mnuFile = menuBar()->addMenu(Tr("File"));
+  mnuFile->addAction(a.Get("Print1"));
   mnuFile->addAction(a.Get("acExit"));
 
   mnuSettings = menuBar()->addMenu(Tr("Settings"));
