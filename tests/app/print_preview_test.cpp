@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -161,6 +162,10 @@ class PrintPreviewTest : public QObject {
     QCOMPARE(answers.Seen.Width(), 500);
     QCOMPARE(answers.Seen.Height(), 400);
     QVERIFY(QFileInfo(answers.File).size() > 1000);
+    const QString shots = qEnvironmentVariable("TOLLVANE_SCREENSHOT_DIR");
+    if (!shots.isEmpty())
+      QProcess::execute("/usr/bin/pdftoppm", {"-r", "40", "-png", "-singlefile", answers.File,
+                                              shots + "/print-pdf-page"});
   }
 };
 
