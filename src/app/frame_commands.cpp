@@ -6,6 +6,7 @@
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
+#include "app/frame_print.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
@@ -144,6 +145,7 @@ void TRasFrame::BuildActions() {
         [this] { DefineCanvasColorClick(); });
   a.Add({"acDefineFontColor", "Define Font Color"}, [this] { DefineFontColorClick(); });
   a.Add({"acInputCanvasSize", "Input Canvas Size"}, [this] { InputCanvasSizeClick(); });
+  AddPrintCommand(*this);  // frame_print.cpp
 }
 
 }  // namespace tv::app

@@ -297,10 +297,9 @@ void TRasFrame::BuildFileCommands() {
     if (f.Dialogs().Confirm(Tr("Close All"), Tr("Do you want to release current Images?"))) ReleaseProject(f);
   });
   // Printing, sharing and the update check come with their own parts.
-  a.Add({"acPrint", "Print", nullptr, {}, "document-print"}, [] {});
   a.Add({"acShare", "Share My ArtWork"}, [] {});
   a.Add({"acCheckUpdate", "Check Update"}, [] {});
-  for (const char* id : {"acPrint", "acShare", "acCheckUpdate"}) a.SetEnabledWhen(id, [] { return false; });
+  for (const char* id : {"acShare", "acCheckUpdate"}) a.SetEnabledWhen(id, [] { return false; });
   a.SetEnabledWhen("acSaveProject", [&f] { return !f.LayerList.empty(); });
   a.SetEnabledWhen("acExportRaster", [&f] { return f.ActiveLayer() != nullptr; });
 
@@ -315,7 +314,7 @@ void TRasFrame::BuildFileCommands() {
   recent->setObjectName(QStringLiteral("mnuRecent"));
   pmFile->addAction(a.Get("acClearOpenedHistry"));
   pmFile->addSeparator();
-  pmFile->addActions({a.Get("acPrint"), a.Get("acCloseAll"), a.Get("acShare"), a.Get("acCheckUpdate")});
+  pmFile->addActions({a.Get("Print1"), a.Get("acCloseAll"), a.Get("acShare"), a.Get("acCheckUpdate")});
   // PruneRecentFiles: every opening of the drop-down.
   connect(pmFile, &QMenu::aboutToShow, this, [this, recent] {
     actions_->RefreshStates();

@@ -1,0 +1,563 @@
+#include "app/print/print_preview_dlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "app/bitmap_view.h"
+#include "app/paintbox_render.h"
+#include "app/print/ras_printer.h"
+#include "engine/painter.h"
+#include "engine/raster.h"
+#include "engine/service.h"
+#include "engine/settings_store.h"
+#include "model/step_repeat_file.h"
+
+namespace tv::app {
+
+namespace {
+
+constexpr TColor kGray = 0x808080;
+constexpr TColor kWhite = 0xFFFFFF;
+constexpr TColor kNavy = 0x800000;
+constexpr TColor kRed = 0x0000FF;
+constexpr TColor kBlack = 0x000000;
+
+QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items, int columns) {
+  auto* group = new QButtonGroup(box);
+  auto* grid = new QGridLayout(box);
+  for (int i = 0; i < items.size(); ++i) {
+    auto* b = new QRadioButton(items[i], box);
+    group->addButton(b, i);
+    grid->addWidget(b, i / columns, i % columns);
+  }
+  group->button(0)->setChecked(true);
+  return group;
+}
+
+QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
+  auto* e = new QLineEdit(parent);
+  e->setObjectName(name);
+  e->setReadOnly(true);
+  e->setMaximumWidth(90);
+  return e;
+}
+
+QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(name);
+  b->setText(text);
+  b->setToolTip(hint);
+  return b;
+}
+
+}  // namespace
+
+TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("PrintPreviewDlg");
+  setWindowTitle("Print Preview");
+  resize(768, 670);
+  ViewController().InitView(view_);
+  Service<TRasPainter>::Acquire();
+  ReadStepRepeatSettings(Settings(), stepRepeat_);
+
+  auto* top = new QVBoxLayout(this);
+  top->setContentsMargins(5, 5, 5, 5);
+  pbRas_ = new TBasePaintboxRender(this);
+  pbRas_->setObjectName("pbRas");
+  pbRas_->setMinimumSize(320, 200);
+  top->addWidget(pbRas_, 1);
+
+  auto* bottom = new QHBoxLayout;
+  top->addLayout(bottom);
+  auto* left = new QVBoxLayout;
+  bottom->addLayout(left);
+  auto* sizeBox = new QGroupBox("Print Size", this);
+  sizeBox->setObjectName("rdgpPrintSize");
+  rdgpPrintSize_ = RadioGroup(sizeBox, {"Fit To Page", "Original Size", "Percent", "Step_Repeat"}, 1);
+  left->addWidget(sizeBox);
+  auto* modeBox = new QGroupBox("Print Mode", this);
+  modeBox->setObjectName("rdgpPrintMode");
+  rdgpPrintMode_ = RadioGroup(modeBox, {"Real", "Test"}, 2);
+  left->addWidget(modeBox);
+
+  auto* middle = new QVBoxLayout;
+  bottom->addLayout(middle);
+  pnlSplit_ = new QWidget(this);
+  pnlSplit_->setObjectName("pnlSplit");
+  auto* split = new QHBoxLayout(pnlSplit_);
+  split->addWidget(new QLabel("Overlap W", pnlSplit_));
+  split->addWidget(AddSpin(pnlSplit_, "spedOvlp", 0, 1000, 100, 10));
+  middle->addWidget(pnlSplit_);
+  pnlPercent_ = new QWidget(this);
+  pnlPercent_->setObjectName("pnlPercent");
+  auto* pct = new QHBoxLayout(pnlPercent_);
+  pct->addWidget(new QLabel("Percentage", pnlPercent_));
+  pct->addWidget(AddSpin(pnlPercent_, "spedPercent", 10, 1000, 70, 10));
+  middle->addWidget(pnlPercent_);
+  pnlStpRpt_ = new QWidget(this);
+  pnlStpRpt_->setObjectName("pnlStpRpt");
+  auto* sr = new QGridLayout(pnlStpRpt_);
+  const struct {
+    const char* label;
+    const char* name;
+    int max, value;
+  } spins[] = {{"Left", "spedSRLeft", 600, 0},       {"Top", "spedSrTop", 600, 0},
+               {"ThumbW", "spedSrThumbW", 2400, 800}, {"ThumbH", "spedSrThumbH", 2400, 800},
+               {"Space X", "spedSrSpaceX", 600, 10},  {"SpaceY", "spedSrSpaceY", 600, 10},
+               {"X Num", "spedSrXNum", 60, 2},        {"Y Num", "spedSrYNum", 60, 2}};
+  for (int i = 0; i < 8; ++i) {
+    sr->addWidget(new QLabel(spins[i].label, pnlStpRpt_), i / 2, (i % 2) * 2);
+    sr->addWidget(AddSpin(pnlStpRpt_, spins[i].name, i >= 6 ? 1 : 0, spins[i].max, spins[i].value),
+                  i / 2, (i % 2) * 2 + 1);
+  }
+  auto* srButtons = new QHBoxLayout;
+  auto* sbLoadSR = SpeedButton(pnlStpRpt_, "sbLoadSR", "Load", "Load Step&Repeat File");
+  auto* sbSaveSR = SpeedButton(pnlStpRpt_, "sbSaveSR", "Save", "Save Step&Repeat File");
+  auto* sbAutoAlign = SpeedButton(pnlStpRpt_, "sbAutoAlign", "Align", "Auto Align");
+  srButtons->addWidget(sbLoadSR);
+  srButtons->addWidget(sbSaveSR);
+  srButtons->addWidget(sbAutoAlign);
+  sr->addLayout(srButtons, 4, 0, 1, 4);
+  middle->addWidget(pnlStpRpt_);
+  middle->addStretch(1);
+
+  auto* right = new QVBoxLayout;
+  bottom->addLayout(right);
+  auto* info = new QGroupBox("Page Info", this);
+  info->setObjectName("gpboxDisplay");
+  auto* infoRow = new QHBoxLayout(info);
+  ckbxShowPageID_ = new QCheckBox("Show Page No.", info);
+  ckbxShowPageID_->setObjectName("ckbxShowPageID");
+  infoRow->addWidget(ckbxShowPageID_);
+  infoRow->addWidget(new QLabel("Page#", info));
+  infoRow->addWidget(edPageId_ = ReadOnlyEdit(info, "edPageId"));
+  infoRow->addWidget(new QLabel("/", info));
+  infoRow->addWidget(edPageNum_ = ReadOnlyEdit(info, "edPageNum"));
+  right->addWidget(info);
+  auto* sizeInfo = new QGroupBox("Page Size", this);
+  sizeInfo->setObjectName("gbxPageSize");
+  auto* sizeCol = new QVBoxLayout(sizeInfo);
+  auto* unitBox = new QGroupBox(sizeInfo);
+  unitBox->setObjectName("rdgpUnit");
+  rdgpUnit_ = RadioGroup(unitBox, {"inch", "mm", "pixel"}, 3);
+  sizeCol->addWidget(unitBox);
+  auto* wh = new QHBoxLayout;
+  wh->addWidget(edPageW_ = ReadOnlyEdit(sizeInfo, "edPageW"));
+  wh->addWidget(new QLabel("X", sizeInfo));
+  wh->addWidget(edPageH_ = ReadOnlyEdit(sizeInfo, "edPageH"));
+  sizeCol->addLayout(wh);
+  right->addWidget(sizeInfo);
+  ckbxShowOutline_ = new QCheckBox("Show StpRpt Outline", this);
+  ckbxShowOutline_->setObjectName("ckbxShowOutline");
+  ckbxShowOutline_->setChecked(true);
+  right->addWidget(ckbxShowOutline_);
+  auto* buttons = new QHBoxLayout;
+  auto* btnHome = SpeedButton(this, "btnHome", "Home", "Home All");
+  auto* btnZoomIn = SpeedButton(this, "btnZoomIn", "+", "Zoom In");
+  auto* btnZoomOut = SpeedButton(this, "btnZoomOut", "-", "Zoom Out");
+  auto* ok = new QPushButton("OK", this);
+  ok->setObjectName("OKBtn");
+  ok->setDefault(true);
+  auto* cancel = new QPushButton("Cancel", this);
+  cancel->setObjectName("CancelBtn");
+  for (QWidget* w : {static_cast<QWidget*>(btnHome), static_cast<QWidget*>(btnZoomIn),
+                     static_cast<QWidget*>(btnZoomOut), static_cast<QWidget*>(ok),
+                     static_cast<QWidget*>(cancel)})
+    buttons->addWidget(w);
+  right->addLayout(buttons);
+  right->addStretch(1);
+
+  pbRas_->OnRender = [this](TBasePaintboxRender*, Bitmap& b) { RenderPages(b); };
+  pbRas_->OnPaint = [this](TBasePaintboxRender*, Bitmap& c) { PaintOverlay(c); };
+  pbRas_->OnResize = [this](TBasePaintboxRender*) { HomeAll(); };
+  pbRas_->OnMouseDown = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
+                               Qt::KeyboardModifiers, int x, int y) { pressAt_ = QPoint(x, y); };
+  pbRas_->OnMouseUp = [this](TBasePaintboxRender*, Qt::MouseButton button, Qt::MouseButtons,
+                             Qt::KeyboardModifiers, int x, int y) {
+    if (!picture_ || button != Qt::LeftButton) return;
+    const TRasViewControler& vc = ViewController();
+    if (std::abs(x - pressAt_.x()) <= 5 && std::abs(y - pressAt_.y()) <= 5) {
+      const TPoint p = vc.ViewToCanvas(view_, x, y);
+      for (size_t k = 0; k < pageRects_.size(); ++k) {
+        const TRect& r = pageRects_[k];
+        if (p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom) {
+          currentPage_ = static_cast<int32_t>(k);
+          break;
+        }
+      }
+    } else {
+      vc.FitWindow(view_, vc.ViewRectToCanvas(view_, pressAt_.x(), pressAt_.y(), x, y));
+    }
+    pbRas_->Render();
+  };
+
+  connect(rdgpPrintSize_, &QButtonGroup::idClicked, this, [this] {
+    if (picture_) LayoutPages();
+  });
+  connect(rdgpPrintMode_, &QButtonGroup::idClicked, this, [this](int id) {
+    testMode_ = id == 1;
+    Rerender();
+  });
+  connect(rdgpUnit_, &QButtonGroup::idClicked, this, [this] { pbRas_->PaintNow(); });
+  connect(ckbxShowPageID_, &QCheckBox::toggled, this, [this] { pbRas_->PaintNow(); });
+  connect(ckbxShowOutline_, &QCheckBox::toggled, this, [this] { Rerender(); });
+  connect(Spin("spedPercent"), &QSpinBox::valueChanged, this, [this] {
+    if (loading_) return;
+    if (Size() != PrintSize::Percent) SetSize(PrintSize::Percent);
+    LayoutPages();
+  });
+  // The page count follows the overlap too, so the grid always holds the picture.
+  connect(Spin("spedOvlp"), &QSpinBox::valueChanged, this, [this](int v) {
+    if (loading_) return;
+    overlap_ = v;
+    LayoutPages();
+  });
+  for (const char* n : {"spedSRLeft", "spedSrTop", "spedSrThumbW", "spedSrThumbH", "spedSrSpaceX",
+                        "spedSrSpaceY"})
+    connect(Spin(n), &QSpinBox::valueChanged, this, [this] { LengthChanged(); });
+  for (const char* n : {"spedSrXNum", "spedSrYNum"})
+    connect(Spin(n), &QSpinBox::valueChanged, this, [this] { CountChanged(); });
+  connect(sbAutoAlign, &QToolButton::clicked, this, [this] { AutoAlign(); });
+  connect(sbLoadSR, &QToolButton::clicked, this, [this] {
+    const QString path = QFileDialog::getOpenFileName(this, "Open Step_Repeat File", QString(),
+                                                      "Step_Repeat File(*.StRt);;All Files(*.*)");
+    QString error;
+    if (!path.isEmpty() && !LoadStepRepeat(path, &error))
+      QMessageBox::warning(this, "Open Step_Repeat File", error);
+  });
+  connect(sbSaveSR, &QToolButton::clicked, this, [this] {
+    const QString path = QFileDialog::getSaveFileName(this, "Save Step_Repeat File", QString(),
+                                                      "Step_Repeat File(*.StRt)");
+    QString error;
+    if (!path.isEmpty() && !SaveStepRepeat(path, &error))
+      QMessageBox::warning(this, "Save Step_Repeat File", error);
+  });
+  connect(btnHome, &QToolButton::clicked, this, [this] { HomeAll(); });
+  connect(btnZoomIn, &QToolButton::clicked, this, [this] {
+    if (!picture_) return;
+    ViewController().ZoomIn(view_);
+    pbRas_->Render();
+  });
+  connect(btnZoomOut, &QToolButton::clicked, this, [this] {
+    if (!picture_) return;
+    ViewController().ZoomOut(view_);
+    pbRas_->Render();
+  });
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TPrintPreviewDlg::~TPrintPreviewDlg() {
+  WriteStepRepeatSettings(Settings(), stepRepeat_);
+  Service<TRasPainter>::Release();
+}
+
+QSpinBox* TPrintPreviewDlg::AddSpin(QWidget* parent, const char* name, int min, int max, int value,
+                                    int step) {
+  auto* s = new QSpinBox(parent);
+  s->setObjectName(name);
+  s->setRange(min, max);
+  s->setValue(value);
+  s->setSingleStep(step);
+  return s;
+}
+
+QSpinBox* TPrintPreviewDlg::Spin(const char* name) const { return findChild<QSpinBox*>(name); }
+
+void TPrintPreviewDlg::SetPicture(const Bitmap* bitmap) { picture_ = bitmap; }
+
+void TPrintPreviewDlg::SetPageWidth(int32_t value) {
+  pageWidth_ = value;
+  overlapMax_ = OverlapMaximum(pageWidth_, pageHeight_);
+  SetOverlap(overlapMax_ / 20);
+  loading_ = true;
+  Spin("spedSRLeft")->setMaximum(value / 2);
+  Spin("spedSrSpaceX")->setMaximum(value / 2);
+  Spin("spedSrThumbW")->setMaximum(value);
+  loading_ = false;
+}
+
+void TPrintPreviewDlg::SetPageHeight(int32_t value) {
+  pageHeight_ = value;
+  overlapMax_ = OverlapMaximum(pageWidth_, pageHeight_);
+  SetOverlap(overlapMax_ / 20);
+  loading_ = true;
+  Spin("spedSrTop")->setMaximum(value / 2);
+  Spin("spedSrSpaceY")->setMaximum(value / 2);
+  Spin("spedSrThumbH")->setMaximum(value);
+  loading_ = false;
+}
+
+void TPrintPreviewDlg::SetPageInches(double width, double height) {
+  pageWidthInch_ = width;
+  pageHeightInch_ = height;
+}
+
+void TPrintPreviewDlg::SetOverlap(int32_t value) {
+  overlap_ = pageWidth_ != 0 ? std::clamp(value, 0, overlapMax_) : 0;
+  loading_ = true;
+  Spin("spedOvlp")->setMaximum(overlapMax_);
+  Spin("spedOvlp")->setValue(std::min(overlapMax_, overlap_));
+  loading_ = false;
+}
+
+PrintSize TPrintPreviewDlg::Size() const { return static_cast<PrintSize>(rdgpPrintSize_->checkedId()); }
+
+void TPrintPreviewDlg::SetSize(PrintSize size) {
+  rdgpPrintSize_->button(static_cast<int>(size))->setChecked(true);
+}
+
+int32_t TPrintPreviewDlg::Percent() const { return Spin("spedPercent")->value(); }
+int32_t TPrintPreviewDlg::OverlapValue() const { return Spin("spedOvlp")->value(); }
+bool TPrintPreviewDlg::ShowOutline() const { return ckbxShowOutline_->isChecked(); }
+
+PrintLayoutInput TPrintPreviewDlg::Input() const {
+  PrintLayoutInput in;
+  in.Size = Size();
+  in.PW = pageWidth_;
+  in.PH = pageHeight_;
+  in.BW = picture_ ? picture_->Width() : 0;
+  in.BH = picture_ ? picture_->Height() : 0;
+  in.Percent = Percent();
+  in.Overlap = overlap_;
+  in.StepRepeat = stepRepeat_;
+  return in;
+}
+
+void TPrintPreviewDlg::Rerender() { pbRas_->Render(); }
+
+void TPrintPreviewDlg::LayoutPages() {
+  grid_ = LayoutPageGrid(Input());
+  const int32_t m = LayoutMargin(pageWidth_, pageHeight_);
+  const int64_t right = static_cast<int64_t>(pageWidth_) * grid_.Across + m;
+  const int64_t bottom = static_cast<int64_t>(pageHeight_) * grid_.Down + m;
+  if (pbRas_->width() > 0 && pbRas_->height() > 0 && pageWidth_ > 0 && pageHeight_ > 0)
+    ViewController().SetViewWindow(view_, -m, -m, static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
+                                   static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX)),
+                                   pbRas_->width(), pbRas_->height());
+  UpdatePageInfo();
+  pbRas_->Render();
+}
+
+void TPrintPreviewDlg::UpdatePageInfo() {
+  switch (rdgpUnit_->checkedId()) {
+    case 0:
+      edPageW_->setText(QString::asprintf("%.4f", pageWidthInch_));
+      edPageH_->setText(QString::asprintf("%.4f", pageHeightInch_));
+      break;
+    case 1:  // the factor the stored page sizes were made with
+      edPageW_->setText(QString::asprintf("%.3f", pageWidthInch_ * 25.3998));
+      edPageH_->setText(QString::asprintf("%.3f", pageHeightInch_ * 25.3998));
+      break;
+    default:
+      edPageW_->setText(QString::number(pageWidth_));
+      edPageH_->setText(QString::number(pageHeight_));
+  }
+  edPageId_->setText(QString::number(currentPage_ + 1));
+  edPageNum_->setText(QString::number(grid_.Count()));
+  pnlSplit_->setVisible(grid_.Count() >= 2);
+  pnlPercent_->setVisible(Size() == PrintSize::Percent);
+  pnlStpRpt_->setVisible(Size() == PrintSize::StepRepeat);
+}
+
+QString TPrintPreviewDlg::PageSizeText() const { return edPageW_->text() + " X " + edPageH_->text(); }
+
+void TPrintPreviewDlg::RenderPages(Bitmap& back) {
+  if (!picture_ || IsEmptyBitmap(*picture_) || grid_.Count() < 1) return;
+  TRasPainter& painter = *Service<TRasPainter>::Instance();
+  const TRasViewControler& vc = ViewController();
+  Bitmap& picture = const_cast<Bitmap&>(*picture_);  // the painter only reads it
+  const PrintLayoutInput in = Input();
+  pageRects_ = LayoutPageRects(in, grid_);
+  currentPage_ = std::clamp(currentPage_, 0, static_cast<int32_t>(pageRects_.size()) - 1);
+  painter.FillColor(back, kGray);
+  for (const TRect& r : pageRects_)
+    painter.DrawRectangle(back, vc.CanvasRectToView(view_, r), PenMode::Copy, true, kWhite);
+
+  // Fit-in paints (all but original size) and their outlines.
+  const auto fitIn = [&](const TRect& layoutRect) {
+    const TRect px = vc.CanvasRectToView(view_, layoutRect);
+    TViewRec v = view_;
+    TRect used;
+    const bool visible = painter.GetFitInRect(v, picture, used, px, back);
+    if (!testMode_) {
+      v = view_;
+      painter.PaintBitmap_FitIn(v, picture, px, back);
+    } else if (visible) {
+      painter.DrawRectangle(back, used, PenMode::Copy, false, kNavy);
+      painter.DrawCross(back, used, PenMode::Copy, kNavy);
+    }
+    if (ShowOutline() && visible) painter.DrawRectangle(back, used, PenMode::Copy, false, kGray);
+  };
+  switch (in.Size) {
+    case PrintSize::OriginalSize: {
+      const TRect whole = vc.CanvasRectToView(view_, Rect(0, 0, in.BW, in.BH));
+      if (!testMode_) {
+        painter.PaintBitmap(view_, picture, back);
+      } else {
+        painter.DrawRectangle(back, whole, PenMode::Copy, false, kNavy);
+        painter.DrawCross(back, whole, PenMode::Copy, kNavy);
+      }
+      if (ShowOutline()) painter.DrawRectangle(back, whole, PenMode::Copy, false, kGray);
+      break;
+    }
+    case PrintSize::StepRepeat:
+      for (int32_t j = 0; j < stepRepeat_.YNum; ++j)
+        for (int32_t i = 0; i < stepRepeat_.XNum; ++i) {
+          const TRect cell = StepRepeatCell(stepRepeat_, i, j);
+          fitIn(cell);
+          if (ShowOutline())
+            painter.DrawRectangle(back, vc.CanvasRectToView(view_, cell), PenMode::Copy, false, kGray);
+        }
+      break;
+    default:
+      fitIn(PreviewPictureRect(in));
+  }
+}
+
+void TPrintPreviewDlg::PaintOverlay(Bitmap& canvas) {
+  if (!picture_ || pageRects_.empty()) return;
+  TRasPainter& painter = *Service<TRasPainter>::Instance();
+  const TRasViewControler& vc = ViewController();
+  const int32_t n = static_cast<int32_t>(pageRects_.size());
+  for (int32_t k = 0; k < n; ++k) {
+    const TRect px = vc.CanvasRectToView(view_, pageRects_[k]);
+    painter.DrawRectangle(canvas, px, PenMode::Copy, false, kBlack);
+    if (ckbxShowPageID_->isChecked())
+      PaintText(canvas, px.Left + 10, px.Bottom - 15, QStringLiteral("#P %1/%2").arg(k + 1).arg(n),
+                kBlack, font());
+  }
+  if (currentPage_ >= 0 && currentPage_ < n) {
+    const TRect px = vc.CanvasRectToView(view_, pageRects_[currentPage_]);
+    painter.DrawRectangle(canvas, px, PenMode::Copy, false, kRed);
+    painter.DrawCornerMarks(canvas, px, 2, false, PenMode::Copy, kRed);
+  }
+  UpdatePageInfo();
+}
+
+void TPrintPreviewDlg::WriteStepRepeatEdits() {
+  loading_ = true;
+  Spin("spedSRLeft")->setValue(stepRepeat_.Left);
+  Spin("spedSrTop")->setValue(stepRepeat_.Top);
+  Spin("spedSrThumbW")->setValue(stepRepeat_.ThumbW);
+  Spin("spedSrThumbH")->setValue(stepRepeat_.ThumbH);
+  Spin("spedSrSpaceX")->setValue(stepRepeat_.SpaceX);
+  Spin("spedSrSpaceY")->setValue(stepRepeat_.SpaceY);
+  Spin("spedSrXNum")->setValue(stepRepeat_.XNum);
+  Spin("spedSrYNum")->setValue(stepRepeat_.YNum);
+  loading_ = false;
+}
+
+void TPrintPreviewDlg::LengthChanged() {
+  if (loading_) return;
+  if (Size() != PrintSize::StepRepeat) SetSize(PrintSize::StepRepeat);
+  stepRepeat_.Left = Spin("spedSRLeft")->value();
+  stepRepeat_.Top = Spin("spedSrTop")->value();
+  stepRepeat_.ThumbW = Spin("spedSrThumbW")->value();
+  stepRepeat_.ThumbH = Spin("spedSrThumbH")->value();
+  stepRepeat_.SpaceX = Spin("spedSrSpaceX")->value();
+  stepRepeat_.SpaceY = Spin("spedSrSpaceY")->value();
+  StepRepeatCountsFromLengths(stepRepeat_, pageWidth_, pageHeight_);
+  loading_ = true;
+  Spin("spedSrXNum")->setValue(stepRepeat_.XNum);
+  Spin("spedSrYNum")->setValue(stepRepeat_.YNum);
+  loading_ = false;
+  LayoutPages();
+}
+
+void TPrintPreviewDlg::CountChanged() {
+  if (loading_) return;
+  stepRepeat_.XNum = std::max(1, Spin("spedSrXNum")->value());
+  stepRepeat_.YNum = std::max(1, Spin("spedSrYNum")->value());
+  loading_ = true;
+  Spin("spedSrThumbW")->setValue(stepRepeat_.ThumbW);
+  Spin("spedSrThumbH")->setValue(stepRepeat_.ThumbH);
+  loading_ = false;
+  LayoutPages();
+}
+
+void TPrintPreviewDlg::AutoAlign() {
+  stepRepeat_.XNum = std::max(1, Spin("spedSrXNum")->value());
+  stepRepeat_.YNum = std::max(1, Spin("spedSrYNum")->value());
+  StepRepeatAutoAlign(stepRepeat_, pageWidth_, pageHeight_);
+  loading_ = true;
+  Spin("spedSrThumbW")->setValue(stepRepeat_.ThumbW);
+  Spin("spedSrThumbH")->setValue(stepRepeat_.ThumbH);
+  loading_ = false;
+  LayoutPages();
+}
+
+void TPrintPreviewDlg::HomeAll() {
+  if (picture_ && pageHeight_ > 0) CountChanged();
+}
+
+bool TPrintPreviewDlg::LoadStepRepeat(const QString& path, QString* error) {
+  const FileResult r = LoadStepRepeatFile(path.toStdString(), stepRepeat_);
+  if (!r.Ok()) {
+    if (error) *error = QString::fromStdString(r.Message());
+    return false;
+  }
+  WriteStepRepeatEdits();
+  return true;
+}
+
+bool TPrintPreviewDlg::SaveStepRepeat(const QString& path, QString* error) {
+  const FileResult r = SaveStepRepeatFile(WithStepRepeatExtension(path.toStdString()), stepRepeat_);
+  if (!r.Ok() && error) *error = QString::fromStdString(r.Message());
+  return r.Ok();
+}
+
+void TPrintPreviewDlg::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  WriteStepRepeatEdits();
+  // Edits clamp what they were given to their page-dependent ranges.
+  stepRepeat_.XNum = std::max(1, Spin("spedSrXNum")->value());
+  stepRepeat_.YNum = std::max(1, Spin("spedSrYNum")->value());
+  HomeAll();
+}
+
+void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
+  if (picture_) {
+    const TRasViewControler& vc = ViewController();
+    const QPoint at = pbRas_->mapFromGlobal(e->globalPosition().toPoint());
+    if (pbRas_->rect().contains(at)) vc.SetCenter(view_, vc.ViewToCanvas(view_, at.x(), at.y()));
+    if (e->angleDelta().y() < 0)
+      vc.ZoomIn(view_);
+    else
+      vc.ZoomOut(view_);
+    pbRas_->Render();
+  }
+  e->accept();
+}
+
+bool QtPrintQuestions::Preview(const Bitmap& picture, const PrintPage& page, PrintChoice& choice) {
+  TPrintPreviewDlg dlg(parent_);
+  dlg.SetPicture(&picture);
+  dlg.SetPageWidth(page.PW);
+  dlg.SetPageHeight(page.PH);
+  dlg.SetPageInches(page.WidthInch, page.HeightInch);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  choice.Layout.Size = dlg.Size();
+  choice.Layout.Percent = dlg.Percent();
+  choice.Layout.Overlap = dlg.OverlapValue();
+  choice.Layout.StepRepeat = dlg.StepRepeat();
+  choice.TestMode = dlg.TestMode();
+  choice.ShowOutline = dlg.ShowOutline();
+  return true;
+}
+
+}  // namespace tv::app
