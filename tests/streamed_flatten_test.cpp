@@ -13,6 +13,7 @@
 
 #include "model/app_info.h"
 #include "model/command_line.h"
+#include "model/decode_budget.h"
 #include "model/picture_probe.h"
 #include "model/ras_image_manager.h"
 #include "model/raster_manager.h"
@@ -215,11 +216,36 @@ TEST_F(StreamedFlatten, WritesWhatTheHeldLayersWrite) {
        {"-Alpha", "99", "-Inn", "@folder", "-Msk", "@m.bmp", "-Inn", "@unreadable", "@empty", "@b.jpg", "-Out",
         "@out.jpg"}},
       {"a folder on top", {"-Inn", "@folder", "@c.bmp", "-Out", "@out.bmp"}},
+      {"unknown switches, names without a dot, and -Out without its value",
+       {"-Inn", "@a.jpg", "-Zap", "nofolder", "-Out", "-Msk", "nomask", "@m.bmp", "-Inn", "@c.bmp", "-Out",
+        "@out.jpg", "-Out"}},
+      {"a help request inside a path", {"-Inn", "@a.jpg", "@x/?.jpg", "@b.jpg", "-Out", "@out.bmp"}},
+      {"a mask after inputs that all failed", {"-Inn", "@missing.jpg", "@small_broken.bmp", "-Msk", "@m.bmp",
+        "-Inn", "@c.bmp", "-Out", "@out.jpg"}},
       {"more layers than the pool holds",
        {"-Alpha", "150", "-Inn", "@a.jpg", "@b.jpg", "@c.bmp", "-Msk", "@m.bmp", "-Inn", "@a.jpg", "@e.jpg",
         "@small_broken.bmp", "@b.jpg", "@c.bmp", "@a.jpg", "-Out", "@out.jpg"}},
   };
   for (const auto& [label, args] : cases) ExpectSameRun(args, label);
+}
+
+TEST_F(StreamedFlatten, RefusesWhatTheDecodeBudgetRefusesTheHeldRun) {
+  // c.bmp takes 175,492 bytes decoded, key.bmp 28,800, their canvas 216,360
+  // more. Pictures whose readers need no working memory beyond the picture,
+  // so that the order of the decodes does not change which one is refused.
+  struct Case {
+    const char* label;
+    uint64_t budget;
+    int exitStatus;
+  };
+  for (const Case& c : {Case{"room for the inputs, none for the canvas", 300 * 1000, 1},
+                        Case{"room for the small input only", 100 * 1000, 1}, Case{"room for all", 8 << 20, 0}}) {
+    SetDecodeBudget(c.budget);
+    const std::vector<std::string> args = {"-Inn", "@c.bmp", "@key.bmp", "-Out", "@out.bmp"};
+    EXPECT_EQ(Once(Args(args), true).outcome.ExitStatus(), c.exitStatus) << c.label;
+    ExpectSameRun(args, c.label);
+  }
+  SetDecodeBudget(0);
 }
 
 TEST_F(StreamedFlatten, ProjectOutputsAndRunsWithoutOutputHoldEveryLayer) {

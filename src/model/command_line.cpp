@@ -61,6 +61,23 @@ bool NameHasDot(const std::string& arg) {
 
 }  // namespace
 
+std::string OutputWithoutValueText() { return "-Out: no output file follows the switch"; }
+
+std::string HelpInPathText(const std::string& arg) {
+  if (arg == "/?") return "";
+  return "\"" + arg + "\" was taken as a help request (it contains \"/?\"), not as a file";
+}
+
+std::string IgnoredArgumentText(const std::string& arg, const Scanner& scan) {
+  if (arg.size() > 1 && arg[0] == '-') return "\"" + arg + "\": unknown switch, ignored";
+  if (!scan.ReadingInputs()) return "\"" + arg + "\": a mask or output name needs an extension, ignored";
+  return "\"" + arg + "\": no such folder (a name without a dot names a folder), ignored";
+}
+
+std::string MaskWithoutLayerText(const std::string& path) {
+  return FileErrorText("Load mask", path, "there is no layer to take it (-Msk follows an input)");
+}
+
 bool IsProjectExtension(const std::string& ext) { return ext == ".ris" || ext == ".riz"; }
 
 Step Scanner::Next(const std::string& arg) {
@@ -226,7 +243,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
     const std::string& arg = args[i];
     const Step s = scan.Next(arg);
     if (s.kind == Step::Switch && outputPending) {
-      warn("-Out: no output file follows the switch");
+      warn(cmdline::OutputWithoutValueText());
       outputPending = false;
     }
     // One value that fails in any way (even by an exception) is reported
@@ -236,8 +253,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
         case Step::Help:
           state.HelpShown = true;
           if (show) show(GetCommandLineHelp(AppName()), "");
-          if (arg != "/?")
-            warn("\"" + arg + "\" was taken as a help request (it contains \"/?\"), not as a file");
+          if (std::string why = cmdline::HelpInPathText(arg); !why.empty()) warn(why);
           break;
         case Step::Switch:
           if (EqualsNoCase(arg, "-Close")) state.Close = true;
@@ -294,7 +310,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
         }
         case Step::Mask: {
           if (list.empty()) {  // no layer to take it
-            warn(FileErrorText("Load mask", s.path, "there is no layer to take it (-Msk follows an input)"));
+            warn(cmdline::MaskWithoutLayerText(s.path));
             break;
           }
           if (FileResult r = manager.LoadMask(s.path, *list.back()); !r) {
@@ -309,19 +325,14 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
           state.OutputPath = s.path;
           break;
         case Step::Ignored:
-          if (arg.size() > 1 && arg[0] == '-')
-            warn("\"" + arg + "\": unknown switch, ignored");
-          else if (!scan.ReadingInputs())
-            warn("\"" + arg + "\": a mask or output name needs an extension, ignored");
-          else
-            warn("\"" + arg + "\": no such folder (a name without a dot names a folder), ignored");
+          warn(cmdline::IgnoredArgumentText(arg, scan));
           break;
       }
     } catch (const std::exception& e) {
       warn(FileErrorText("Load", s.path.empty() ? arg : s.path, ExceptionText(e)));
     }
   }
-  if (outputPending) warn("-Out: no output file follows the switch");
+  if (outputPending) warn(cmdline::OutputWithoutValueText());
   if (scan.ExpectingAlpha()) warn("-Alpha: the opacity value is missing");
   if (!outputGiven) state.OutputPath.clear();
   if (DebuggerAttached() && !state.HelpShown && show) show(GetCommandLineHelp(AppName()), "");

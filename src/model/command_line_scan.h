@@ -26,4 +26,12 @@ class Scanner {
   bool expectAlpha_ = false;
 };
 
+// The warnings a batch run gives while it reads its command line, word for
+// word the same on every path that runs one.
+std::string OutputWithoutValueText();
+// "" for a plain help request.
+std::string HelpInPathText(const std::string& arg);
+std::string IgnoredArgumentText(const std::string& arg, const Scanner& scan);
+std::string MaskWithoutLayerText(const std::string& path);
+
 }  // namespace tv::cmdline

@@ -75,19 +75,26 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
   using cmdline::Step;
   CommandLineState state;
   bool outputGiven = false;
+  bool outputPending = false;  // a -Out switch still waits for its value
   std::optional<uint8_t> alpha;
   cmdline::Scanner scan;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const Step s = scan.Next(arg);
     const auto fail = [&](std::string text) { plan.parseFailures.emplace_back(i, std::move(text)); };
+    if (s.kind == Step::Switch && outputPending) {
+      fail(cmdline::OutputWithoutValueText());
+      outputPending = false;
+    }
     switch (s.kind) {
       case Step::Help:
         state.HelpShown = true;
         if (show) show(GetCommandLineHelp(AppName()), "");
+        if (std::string why = cmdline::HelpInPathText(arg); !why.empty()) fail(std::move(why));
         break;
       case Step::Switch:
         if (cmdline::EqualsNoCase(arg, "-Close")) state.Close = true;
+        if (cmdline::EqualsNoCase(arg, "-Out")) outputPending = true;
         break;
       case Step::AlphaValue: {
         char* end = nullptr;
@@ -140,12 +147,15 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
         break;
       case Step::Output:
         outputGiven = true;
+        outputPending = false;
         state.OutputPath = s.path;
         break;
       case Step::Ignored:
+        fail(cmdline::IgnoredArgumentText(arg, scan));
         break;
     }
   }
+  if (outputPending) plan.parseFailures.emplace_back(args.size(), cmdline::OutputWithoutValueText());
   if (scan.ExpectingAlpha())
     plan.parseFailures.emplace_back(args.size(), "-Alpha: the opacity value is missing");
   if (!outputGiven) state.OutputPath.clear();
@@ -245,14 +255,24 @@ void StreamPlan::ReportPassResults(std::vector<std::string>& failures,
       imported = imported || s.ok;
       if (firstError.empty()) firstError = s.failure;
     }
-    if (!imported)
+    if (imported) {
+      // The pictures that were not read are reported one by one.
+      for (const StreamSlot& s : slots)
+        if (s.folder == static_cast<long>(f) && !s.failure.empty()) all.emplace_back(folders[f].arg, s.failure);
+    } else {
       all.emplace_back(folders[f].arg,
                        FileErrorText("Import folder", folders[f].path,
                                      firstError.empty() ? "the folder holds no pictures"
                                                         : "no picture could be read; " + firstError));
+    }
   }
-  for (const StreamMask& m : masks)
+  for (const StreamMask& m : masks) {
     if (!m.failure.empty()) all.emplace_back(m.arg, m.failure);
+    // No input before it was read: there was no layer to take it.
+    bool taken = false;
+    for (size_t k = 0; k < m.slotsBefore && k < slots.size() && !taken; ++k) taken = slots[k].ok;
+    if (!taken) all.emplace_back(m.arg, cmdline::MaskWithoutLayerText(m.path));
+  }
   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& f : all) failures.push_back(f.second);
   if (show)

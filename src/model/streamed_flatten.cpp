@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 #include <thread>
 
 #include "engine/painter.h"
@@ -13,6 +15,8 @@
 #include "model/app_info.h"
 #include "model/byte_source.h"
 #include "model/command_line_scan.h"
+#include "model/decode_budget.h"
+#include "model/image_limits.h"
 #include "model/jpeg_codec.h"
 #include "model/picture_row_writer.h"
 #include "model/ras_image_manager.h"
@@ -435,6 +439,29 @@ bool LayerStream::PaintTheTop(PictureRowWriter* writer) {
   return true;
 }
 
+// Whether a pass can run within the picture limits and the decode budget
+// wherever the run that holds every layer would: its canvas and every
+// picture still to decode, at their header sizes, with room for a reader's
+// working memory on top. When in doubt the held run is taken instead, so
+// that both refuse the same commands with the same reasons.
+bool FitsAsHeld(const StreamPlan& plan) {
+  TRect b{};
+  if (!plan.Bounds(b, false)) return true;  // nothing to paint
+  const int64_t w = std::abs(int64_t{b.Right} - b.Left), h = std::abs(int64_t{b.Bottom} - b.Top);
+  if (w <= 0 || h <= 0) return true;  // no canvas is made
+  if (!CheckImageSize(w, h).empty()) return false;
+  uint64_t need = RowStride(static_cast<int32_t>(w), PixelFormat::Bit24) * static_cast<uint64_t>(h);
+  uint64_t largest = 0;
+  for (const StreamSlot& s : plan.slots) {
+    if (!s.NeedsDecode()) continue;
+    if (!s.sized || !CheckImageSize(s.width, s.height).empty()) return false;
+    const uint64_t bytes = RowStride(s.width, PixelFormat::Bit24) * static_cast<uint64_t>(s.height);
+    need += bytes;
+    largest = std::max(largest, bytes);
+  }
+  return FitsDecodeBudget(need + 3 * largest).empty();
+}
+
 }  // namespace
 
 CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
@@ -452,8 +479,20 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     return RunCommandLine(manager, args, list, canvasFillColour, show);
 
   CommandLineOutcome out;
-  StreamPlan plan;
-  out.Parse = PlanCommandLine(manager, args, plan, show);
+  // One budget for the whole command, as the held run has.
+  std::optional<DecodeBudgetScope> budget(std::in_place);
+  auto planOwner = std::make_unique<StreamPlan>();
+  StreamPlan& plan = *planOwner;
+  // Messages wait until the run is known to stream to its end.
+  std::vector<std::pair<std::string, std::string>> shown;
+  CommandLineMessageSink hold;
+  if (show) hold = [&](const std::string& a, const std::string& b) { shown.emplace_back(a, b); };
+  const auto runHeld = [&] {
+    planOwner.reset();
+    budget.reset();
+    return RunCommandLine(manager, args, list, canvasFillColour, show);
+  };
+  out.Parse = PlanCommandLine(manager, args, plan, hold);
   const std::string& path = out.Parse.OutputPath;
   const auto size = [](const TRect& r, int32_t& w, int32_t& h) {
     w = std::abs(r.Right - r.Left);
@@ -469,11 +508,14 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     TRect bounds{};
     int32_t w = 0, h = 0;
     if (!plan.Bounds(bounds, false)) break;
+    if (!FitsAsHeld(plan)) return runHeld();
     size(bounds, w, h);
     if (w <= 0 || h <= 0) {
       out.WorkWidth = w, out.WorkHeight = h;
       break;
     }
+    // The canvas is decoded memory too, reserved as the held run reserves it.
+    if (!ReservePicture(w, h).empty()) return runHeld();
     LayerStream stream(plan, manager, canvasFillColour);
     stream.PaintAllButTheTop(w, h);
     TRect found{};
@@ -519,6 +561,8 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     break;
   }
   if (!painted) out.OutputError = FileErrorText("Write picture", path, "there are no layers to write");
+  if (show)
+    for (const auto& [text, detail] : shown) show(text, detail);
   plan.ReportPassResults(out.Parse.Failures, show);
   return out;
 }
