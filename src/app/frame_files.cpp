@@ -16,7 +16,9 @@
 #include <algorithm>
 
 #include "app/editor_actions.h"
+#include "app/dialog_filters.h"
 #include "app/editor_dialogs.h"
+#include "app/frame_edit.h"
 #include "app/paintbox_render.h"
 #include "app/picture_preview.h"
 #include "app/ras_frame.h"
@@ -30,21 +32,6 @@
 namespace tv::app {
 
 namespace {
-
-const char* const kProjectOpenFilter = "RIS/RIZ file(*.RIS, *.RIZ)|*.ris;*riz| All(*.*)|*.*";
-const char* const kProjectSaveFilter = "RIS File(*.ris)|*.ris|RIZ File(*.riz)|*.riz";
-const char* const kRasterOpenFilter =
-    "All(*.*)|*.*|All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx";
-const char* const kAnyOpenFilter =
-    "RIS/RIZ file(*.RIS, *.RIZ)|*.ris;*.riz|All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx| All(*.*)|*.*";
-const char* const kRasterSaveFilter =
-    "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif";
-
-QStringList Filters(const char* pipe) {
-  QStringList out;
-  for (const std::string& f : DialogFilters(pipe)) out << QString::fromStdString(f);
-  return out;
-}
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -126,6 +113,7 @@ void AfterLoad(TRasFrame& f, bool wasEmpty) {
 
 void ReleaseProject(TRasFrame& f) {
   ReleaseAll(f.Manager(), f.LayerList, {});
+  f.Edit().Undos().Clear();  // the undo state lives until the project goes
   f.ActiveIndex = -1;
   f.LayersChanged();
 }
@@ -296,10 +284,11 @@ void TRasFrame::BuildFileCommands() {
     if (f.LayerList.empty()) return;
     if (f.Dialogs().Confirm(Tr("Close All"), Tr("Do you want to release current Images?"))) ReleaseProject(f);
   });
-  // Printing, sharing and the update check come with their own parts.
-  a.Add({"acShare", "Share My ArtWork"}, [] {});
+  // Placeholders until the shell services register these commands again and
+  // take the actions over (the main form creates them after the frame).
+  a.Add({"acShareArtWork", "Share My ArtWork"}, [] {});
   a.Add({"acCheckUpdate", "Check Update"}, [] {});
-  for (const char* id : {"acShare", "acCheckUpdate"}) a.SetEnabledWhen(id, [] { return false; });
+  for (const char* id : {"acShareArtWork", "acCheckUpdate"}) a.SetEnabledWhen(id, [] { return false; });
   a.SetEnabledWhen("acSaveProject", [&f] { return !f.LayerList.empty(); });
   a.SetEnabledWhen("acExportRaster", [&f] { return f.ActiveLayer() != nullptr; });
 
@@ -314,7 +303,7 @@ void TRasFrame::BuildFileCommands() {
   recent->setObjectName(QStringLiteral("mnuRecent"));
   pmFile->addAction(a.Get("acClearOpenedHistry"));
   pmFile->addSeparator();
-  pmFile->addActions({a.Get("Print1"), a.Get("acCloseAll"), a.Get("acShare"), a.Get("acCheckUpdate")});
+  pmFile->addActions({a.Get("Print1"), a.Get("acCloseAll"), a.Get("acShareArtWork"), a.Get("acCheckUpdate")});
   // PruneRecentFiles: every opening of the drop-down.
   connect(pmFile, &QMenu::aboutToShow, this, [this, recent] {
     actions_->RefreshStates();

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/editor_actions.h"
+#include "app/dialog_filters.h"
 #include "app/editor_dialogs.h"
 #include "app/frame_layers.h"
 #include "app/paintbox_render.h"
@@ -75,17 +76,6 @@ QToolButton* PanelButton(QWidget* parent, QAction* action, const char* name) {
   return b;
 }
 
-const char* const kRasterOpenFilter =
-    "All(*.*)|*.*|All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx";
-const char* const kRasterSaveFilter =
-    "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif";
-
-QStringList Filters(const char* pipe) {
-  QStringList out;
-  for (const std::string& f : DialogFilters(pipe)) out << QString::fromStdString(f);
-  return out;
-}
-
 }  // namespace
 
 void TRasFrame::BuildLayerPanel() {
@@ -142,6 +132,7 @@ void TRasFrame::BuildLayerPanel() {
     Apply(f, TrashMasks(f.LayerList, f.ActiveIndex, static_cast<LayerScope>(choice)));
   });
   a.Add({"acClearImage", "Clear Image"}, [&f] {
+    f.SaveUndo(f.ActiveLayer());
     Apply(f, ClearLayerImage(f.LayerList, f.ActiveIndex, f.CanvasFillColor()));
   });
   const auto collapse = [&f](bool checkedOnly) {

@@ -34,6 +34,17 @@ std::string ExceptionText(const std::exception& e) {
   return e.what();
 }
 
+std::optional<uint8_t> ParseAlphaValue(const std::string& arg) {
+  char* end = nullptr;
+  const long v = std::strtol(arg.c_str(), &end, 10);
+  if (arg.empty() || *end != '\0' || v < 0 || v > 255) return std::nullopt;
+  return static_cast<uint8_t>(v);
+}
+
+std::string BadAlphaText(const std::string& arg) {
+  return "-Alpha \"" + arg + "\": not an opacity from 0 to 255";
+}
+
 bool EqualsNoCase(const std::string& a, const char* b) {
   const size_t n = std::strlen(b);
   if (a.size() != n) return false;
@@ -259,15 +270,12 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
           if (EqualsNoCase(arg, "-Close")) state.Close = true;
           if (EqualsNoCase(arg, "-Out")) outputPending = true;
           break;
-        case Step::AlphaValue: {
-          char* end = nullptr;
-          const long v = std::strtol(arg.c_str(), &end, 10);
-          if (arg.empty() || *end != '\0' || v < 0 || v > 255)
-            warn("-Alpha \"" + arg + "\": not an opacity from 0 to 255");
+        case Step::AlphaValue:
+          if (const auto v = cmdline::ParseAlphaValue(arg))
+            alpha = *v;
           else
-            alpha = static_cast<uint8_t>(v);
+            warn(cmdline::BadAlphaText(arg));
           break;
-        }
         case Step::Folder: {
           state.LastFolder = s.path;
           const size_t before = list.size();

@@ -2,6 +2,8 @@
 // shared by every reader of the command line (the parse, its decode-ahead
 // scan, the streamed batch run) so that they cannot disagree.
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tv::cmdline {
@@ -28,6 +30,11 @@ class Scanner {
 
 // The warnings a batch run gives while it reads its command line, word for
 // word the same on every path that runs one.
+// The value after "-Alpha": an opacity from 0 to 255, else an empty
+// optional and the warning both readers print.
+std::optional<uint8_t> ParseAlphaValue(const std::string& arg);
+std::string BadAlphaText(const std::string& arg);
+
 std::string OutputWithoutValueText();
 // "" for a plain help request.
 std::string HelpInPathText(const std::string& arg);

@@ -96,15 +96,12 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
         if (cmdline::EqualsNoCase(arg, "-Close")) state.Close = true;
         if (cmdline::EqualsNoCase(arg, "-Out")) outputPending = true;
         break;
-      case Step::AlphaValue: {
-        char* end = nullptr;
-        const long v = std::strtol(arg.c_str(), &end, 10);
-        if (arg.empty() || *end != '\0' || v < 0 || v > 255)
-          fail("-Alpha \"" + arg + "\": not an opacity from 0 to 255");
+      case Step::AlphaValue:
+        if (const auto v = cmdline::ParseAlphaValue(arg))
+          alpha = *v;
         else
-          alpha = static_cast<uint8_t>(v);
+          fail(cmdline::BadAlphaText(arg));
         break;
-      }
       case Step::Folder: {
         // ImportFolderFiles' steps, its pictures decoded with the others.
         state.LastFolder = s.path;

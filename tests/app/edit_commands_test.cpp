@@ -257,6 +257,23 @@ class EditCommandsTest : public QObject {
     QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));
   }
 
+  // Clear Image keeps an undo copy; Close All ends the undo state with the
+  // project, so a later Undo cannot write old pixels into a new layer.
+  void ClearImageIsUndoneAndCloseAllForgetsTheCopy() {
+    auto a = SolidLayer("a", 4, 4, 0, 0, RGBColor(255, 0, 0));
+    SetLayers({&a});
+    f_->SetActiveLayer(0);
+    const auto colour = [](const TRasImage& l) { return PixelToColor(testing::PixelAt(*l.Image, 1, 1)); };
+    QVERIFY(f_->Actions().Trigger("acClearImage"));
+    QVERIFY(colour(*f_->LayerList[0]) != RGBColor(255, 0, 0));
+    QVERIFY(f_->Actions().Trigger("acUndo"));
+    QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));
+    dialogs_.Confirms.push_back(true);
+    QVERIFY(f_->Actions().Trigger("acCloseAll"));
+    QVERIFY(f_->LayerList.empty());
+    QVERIFY(!f_->Edit().Undos().CanUndo());
+  }
+
   void HelpOpensTheGuideBesideTheProgram() {
     SetExecutablePathForTesting(dir_.filePath("tollvane").toStdString());
     QDesktopServices::setUrlHandler("file", this, "OpenUrl");
