@@ -23,25 +23,25 @@ QIcon EditorIcon(const char* name) {
 EditorActions::EditorActions(QWidget* host, EditorDialogs* dialogs)
     : QObject(host), host_(host), dialogs_(dialogs) {}
 
-QAction* EditorActions::Add(const CommandSpec& spec, std::function<void()> run) {
+QAction* EditorActions::Add(const CommandInfo& info, std::function<void()> run) {
   // A command registered again takes over the earlier action (a placeholder
   // that menus already hold): same QAction, new texts, command and rules.
-  if (Entry* old = Find(spec.Id)) {
+  if (Entry* old = Find(info.Id)) {
     QAction* a = old->action;
     disconnect(a, &QAction::triggered, this, nullptr);
-    a->setText(Tr(spec.Caption));
+    a->setText(Tr(info.Caption));
     old->checked = nullptr;
     old->enabled = nullptr;
     a->setEnabled(true);
-    ApplySpec(a, spec);
+    ApplyInfo(a, info);
     const QString caption = a->text();
     connect(a, &QAction::triggered, this,
             [this, caption, run = std::move(run)] { Run(caption, run); });
     return a;
   }
-  auto* a = new QAction(Tr(spec.Caption), host_);
-  a->setObjectName(QString::fromLatin1(spec.Id));
-  ApplySpec(a, spec);
+  auto* a = new QAction(Tr(info.Caption), host_);
+  a->setObjectName(QString::fromLatin1(info.Id));
+  ApplyInfo(a, info);
   host_->addAction(a);
   const QString caption = a->text();
   connect(a, &QAction::triggered, this,
@@ -51,27 +51,27 @@ QAction* EditorActions::Add(const CommandSpec& spec, std::function<void()> run) 
   return a;
 }
 
-void EditorActions::ApplySpec(QAction* a, const CommandSpec& spec) {
-  const QString hint = spec.Hint ? Tr(spec.Hint) : Tr(spec.Caption);
+void EditorActions::ApplyInfo(QAction* a, const CommandInfo& info) {
+  const QString hint = info.Hint ? Tr(info.Hint) : Tr(info.Caption);
   a->setStatusTip(hint);
-  if (!spec.Keys.isEmpty()) {
-    a->setShortcuts(spec.Keys);
+  if (!info.Keys.isEmpty()) {
+    a->setShortcuts(info.Keys);
     a->setToolTip(
-        QStringLiteral("%1 (%2)").arg(hint, spec.Keys.first().toString(QKeySequence::NativeText)));
+        QStringLiteral("%1 (%2)").arg(hint, info.Keys.first().toString(QKeySequence::NativeText)));
   } else {
     a->setToolTip(hint);
   }
-  if (spec.Icon) a->setIcon(EditorIcon(spec.Icon));
+  if (info.Icon) a->setIcon(EditorIcon(info.Icon));
   // The icon belongs to tool buttons; menus keep the plain captions.
   a->setIconVisibleInMenu(false);
 }
 
-QAction* EditorActions::AddCheck(const CommandSpec& spec, std::function<bool()> checked,
+QAction* EditorActions::AddCheck(const CommandInfo& info, std::function<bool()> checked,
                                  std::function<void()> run) {
-  QAction* a = Add(spec, std::move(run));
+  QAction* a = Add(info, std::move(run));
   a->setCheckable(true);
   // The mark is read by RefreshStates: the state behind it may not exist yet.
-  Find(spec.Id)->checked = std::move(checked);
+  Find(info.Id)->checked = std::move(checked);
   return a;
 }
 

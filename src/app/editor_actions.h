@@ -42,7 +42,7 @@ namespace tv::app {
 
 class EditorDialogs;
 
-struct CommandSpec {
+struct CommandInfo {
   const char* Id;                 // objectName, e.g. "acZoomIn"
   const char* Caption;            // menu text (translated through Tr)
   const char* Hint = nullptr;     // tool tip and status hint; nullptr: the caption
@@ -63,8 +63,8 @@ class EditorActions : public QObject {
   // arrows) take it through ShortcutOverride, as Qt's editors already do.
   EditorActions(QWidget* host, EditorDialogs* dialogs);
 
-  QAction* Add(const CommandSpec& spec, std::function<void()> run);
-  QAction* AddCheck(const CommandSpec& spec, std::function<bool()> checked,
+  QAction* Add(const CommandInfo& info, std::function<void()> run);
+  QAction* AddCheck(const CommandInfo& info, std::function<bool()> checked,
                     std::function<void()> run);
   // Enabled only while `when` holds (read by RefreshStates).
   void SetEnabledWhen(const char* id, std::function<bool()> when);
@@ -96,7 +96,7 @@ class EditorActions : public QObject {
     std::function<bool()> checked;
     std::function<bool()> enabled;
   };
-  void ApplySpec(QAction* a, const CommandSpec& spec);
+  void ApplyInfo(QAction* a, const CommandInfo& info);
   bool Guard(const QString& caption, const std::function<void()>& fn, bool quiet);
   Entry* Find(const char* id);
 

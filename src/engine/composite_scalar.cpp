@@ -43,11 +43,7 @@ extern const CompositeKernels kAvx2Kernels;
 const CompositeKernels kScalarKernels = {Copy, Uniform, Mask, MaskHalf, Multiply, Gather};
 
 const CompositeKernels& KernelsFor(SimdLevel level) {
-  switch (level) {
-    case SimdLevel::AVX2: return kAvx2Kernels;
-    case SimdLevel::SSE2: return kSse2Kernels;
-    default: return kScalarKernels;
-  }
+  return TableForLevel(level, kScalarKernels, kSse2Kernels, kAvx2Kernels);
 }
 
 }  // namespace tv

@@ -229,14 +229,7 @@ constexpr ColourKernels kAvx2 = {ChannelRowAvx2, PixelRowAvx2, MultiplyRowAvx2};
 }  // namespace
 
 const ColourKernels& ColourKernelsFor(SimdLevel level) {
-  switch (level) {
-    case SimdLevel::AVX2:
-      return kAvx2;
-    case SimdLevel::SSE2:
-      return kSse2;
-    default:
-      return kScalar;
-  }
+  return TableForLevel(level, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace tv

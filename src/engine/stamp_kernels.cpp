@@ -104,14 +104,7 @@ constexpr StampKernels kAvx2 = {SaturationAvx2, LevelsBase, BlurAvx2};
 }  // namespace
 
 const StampKernels& StampKernelsFor(SimdLevel level) {
-  switch (level) {
-    case SimdLevel::AVX2:
-      return kAvx2;
-    case SimdLevel::SSE2:
-      return kSse2;
-    default:
-      return kScalar;
-  }
+  return TableForLevel(level, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace tv

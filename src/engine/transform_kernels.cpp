@@ -40,14 +40,7 @@ constexpr TransformKernels kAvx2 = {true, StretchAvx2, avx2::RotateRowInside};
 }  // namespace
 
 const TransformKernels& TransformKernelsFor(SimdLevel level) {
-  switch (level) {
-    case SimdLevel::AVX2:
-      return kAvx2;
-    case SimdLevel::SSE2:
-      return kSse2;
-    default:
-      return kScalar;
-  }
+  return TableForLevel(level, kScalar, kSse2, kAvx2);
 }
 
 }  // namespace tv

@@ -49,11 +49,11 @@ constexpr ModeCommand kModes[] = {
 void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPanel* panel) {
   TToolController* t = &tools;
   for (const ModeCommand& m : kModes) {
-    CommandSpec spec{m.Id, m.Caption};
-    if (m.Mode == tmFree) spec.Keys = {QKeySequence(Qt::Key_Escape)};
+    CommandInfo info{m.Id, m.Caption};
+    if (m.Mode == tmFree) info.Keys = {QKeySequence(Qt::Key_Escape)};
     const int mode = m.Mode;
     a.AddCheck(
-        spec, [t, mode] { return t->Mode() == mode; },
+        info, [t, mode] { return t->Mode() == mode; },
         [t, mode] {
           if (mode == tmFree) t->Frame().Edit().LeaveDebugMode();
           t->SetToolMode(mode);
