@@ -296,6 +296,7 @@ void TRasFrame::BuildFileCommands() {
   pmFile->setObjectName(QStringLiteral("pmFile"));
   pmFile->addActions({a.Get("acNewProject"), a.Get("acOpenProject"), a.Get("acSaveProject")});
   QMenu* import = pmFile->addMenu(Tr("Import"));
+  import->setObjectName(QStringLiteral("mnuImport"));
   import->addActions({a.Get("acImportRaster"), a.Get("acTwainAcquire")});
   pmFile->addAction(a.Get("acExportRaster"));
   pmFile->addSeparator();

@@ -283,6 +283,7 @@ void TRasFrame::BuildLayerPanel() {
   pmThumb->setObjectName(QStringLiteral("pmThumb"));
   pmThumb->addActions({a.Get("acShowThisOnly"), a.Get("acShowAll"), a.Get("acHideAll")});
   QMenu* file = pmThumb->addMenu(Tr("File"));
+  file->setObjectName(QStringLiteral("mnuThumbFile"));
   file->addActions({a.Get("acSaveImage"), a.Get("acSaveMask"), a.Get("acLoadImage"), a.Get("acLoadMask")});
   pmThumb->addSeparator();
   pmThumb->addActions({a.Get("acResizeCanvasWithThis"), a.Get("acResizeCanvasWithAll")});

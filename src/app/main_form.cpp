@@ -42,6 +42,7 @@ void TMainForm::BuildMenus() {
   a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
 
   mnuFile = menuBar()->addMenu(Tr("File"));
+  mnuFile->setObjectName(QStringLiteral("mnuFile"));
   // The frame's File drop-down, recent files included, then Exit.
   QMenu* frameFile = frame_->FileMenu();
   mnuFile->addActions(frameFile->actions());
@@ -52,6 +53,7 @@ void TMainForm::BuildMenus() {
   connect(mnuFile, &QMenu::aboutToShow, frameFile, &QMenu::aboutToShow);
 
   QMenu* layer = menuBar()->addMenu(Tr("Layer"));
+  layer->setObjectName(QStringLiteral("mnuLayer"));
   for (const char* id : {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage", "acTrashMask",
                          "acClearImage"})
     layer->addAction(a.Get(id));
@@ -63,18 +65,21 @@ void TMainForm::BuildMenus() {
 
   // ---- tools: the tool modes and the paint commands, after the edit commands
   QMenu* edit = menuBar()->addMenu(Tr("Edit"));
+  edit->setObjectName(QStringLiteral("mnuEdit"));
   frame_->Edit().FillMenu(edit);  // frame_edit.cpp
   edit->addSeparator();
   for (const char* id : {"acFreeMode", "acMove", "acCrop", "acRotate", "acResize",
                          "acTransparentColor", "acDefineCanvasSize"})
     edit->addAction(a.Get(id));
   QMenu* draw = edit->addMenu(Tr("Draw"));
+  draw->setObjectName(QStringLiteral("mnuDraw"));
   for (const char* id : {"acSprayPaint", "acSaturationPaint", "acBrightnessPaint",
                          "acContrastPaint", "acBlurPaint", "acEraser", "acFillPaint", "acText"})
     draw->addAction(a.Get(id));
   draw->addSeparator();
   draw->addAction(a.Get("acFillColor"));
   QMenu* brushMode = edit->addMenu(Tr("Brush Mode"));
+  brushMode->setObjectName(QStringLiteral("mnuBrushMode"));
   brushMode->addAction(a.Get("acUserDefineColor"));
   brushMode->addAction(a.Get("acOriginalBrush"));
   edit->addAction(a.Get("acBriContrSatur"));
@@ -83,13 +88,17 @@ void TMainForm::BuildMenus() {
   // ---- end tools
 
   mnuSettings = menuBar()->addMenu(Tr("Settings"));
+  mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
   mnuSettings->addAction(a.Get("acDefineCanvasColor"));
   mnuSettings->addAction(a.Get("acDefineFontColor"));
   QMenu* canvasSize = mnuSettings->addMenu(Tr("Canvas"));
+  canvasSize->setObjectName(QStringLiteral("mnuSettingsCanvas"));
   canvasSize->addAction(a.Get("acInputCanvasSize"));
 
   mnuDisplay = menuBar()->addMenu(Tr("Display"));
+  mnuDisplay->setObjectName(QStringLiteral("mnuDisplay"));
   QMenu* view = mnuDisplay->addMenu(Tr("View"));
+  view->setObjectName(QStringLiteral("mnuView"));
   for (const char* id : {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize"})
     view->addAction(a.Get(id));
   view->addSeparator();
@@ -99,11 +108,13 @@ void TMainForm::BuildMenus() {
   for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"})
     view->addAction(a.Get(id));
   QMenu* canvas = mnuDisplay->addMenu(Tr("Canvas"));
+  canvas->setObjectName(QStringLiteral("mnuCanvas"));
   for (const char* id : {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"})
     canvas->addAction(a.Get(id));
   mnuDisplay->addAction(a.Get("acAlphaOn"));
   mnuDisplay->addAction(a.Get("acActLyrFrame"));
   QMenu* mode = mnuDisplay->addMenu(Tr("Display Mode"));
+  mode->setObjectName(QStringLiteral("mnuDisplayMode"));
   mode->addAction(a.Get("acRealImage"));
   mode->addAction(a.Get("acRectangle"));
   mode->addSeparator();
@@ -111,9 +122,12 @@ void TMainForm::BuildMenus() {
   mnuDisplay->addAction(a.Get("acRightPanel"));
   for (QMenu* m : {mnuDisplay, canvas, mode})
     connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
-  frame_->Brushes().FillMenu(menuBar()->addMenu(Tr("Brush")));  // frame_brushes.cpp
+  QMenu* brush = menuBar()->addMenu(Tr("Brush"));
+  brush->setObjectName(QStringLiteral("mnuBrush"));
+  frame_->Brushes().FillMenu(brush);  // frame_brushes.cpp
 
   mnuHelp = menuBar()->addMenu(Tr("Help"));
+  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
   AddHelpMenu(mnuHelp, a);  // help_commands.cpp
   QMenu* tutorials = mnuHelp->addMenu(Tr("Tutorials"));
   tutorials->menuAction()->setObjectName("mnuTutorials");

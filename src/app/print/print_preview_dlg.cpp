@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/bitmap_view.h"
+#include "app/language_translater.h"
 #include "app/paintbox_render.h"
 #include "app/print/ras_printer.h"
 #include "engine/painter.h"
@@ -46,6 +47,12 @@ QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items, int columns) 
   }
   group->button(0)->setChecked(true);
   return group;
+}
+
+QLabel* Label(QWidget* parent, const QString& name, const char* text) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  l->setObjectName(name);
+  return l;
 }
 
 QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
@@ -99,13 +106,13 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   pnlSplit_ = new QWidget(this);
   pnlSplit_->setObjectName("pnlSplit");
   auto* split = new QHBoxLayout(pnlSplit_);
-  split->addWidget(new QLabel("Overlap W", pnlSplit_));
+  split->addWidget(Label(pnlSplit_, "lblOverlap", "Overlap W"));
   split->addWidget(AddSpin(pnlSplit_, "spedOvlp", 0, 1000, 100, 10));
   middle->addWidget(pnlSplit_);
   pnlPercent_ = new QWidget(this);
   pnlPercent_->setObjectName("pnlPercent");
   auto* pct = new QHBoxLayout(pnlPercent_);
-  pct->addWidget(new QLabel("Percentage", pnlPercent_));
+  pct->addWidget(Label(pnlPercent_, "lblPercent", "Percentage"));
   pct->addWidget(AddSpin(pnlPercent_, "spedPercent", 10, 1000, 70, 10));
   middle->addWidget(pnlPercent_);
   pnlStpRpt_ = new QWidget(this);
@@ -120,7 +127,9 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
                {"Space X", "spedSrSpaceX", 600, 10},  {"SpaceY", "spedSrSpaceY", 600, 10},
                {"X Num", "spedSrXNum", 60, 2},        {"Y Num", "spedSrYNum", 60, 2}};
   for (int i = 0; i < 8; ++i) {
-    sr->addWidget(new QLabel(spins[i].label, pnlStpRpt_), i / 2, (i % 2) * 2);
+    // The label's name follows its box's: lblSRLeft for spedSRLeft.
+    const QString labelName = QStringLiteral("lbl") + QLatin1String(spins[i].name + 4);
+    sr->addWidget(Label(pnlStpRpt_, labelName, spins[i].label), i / 2, (i % 2) * 2);
     sr->addWidget(AddSpin(pnlStpRpt_, spins[i].name, i >= 6 ? 1 : 0, spins[i].max, spins[i].value),
                   i / 2, (i % 2) * 2 + 1);
   }
@@ -143,9 +152,9 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   ckbxShowPageID_ = new QCheckBox("Show Page No.", info);
   ckbxShowPageID_->setObjectName("ckbxShowPageID");
   infoRow->addWidget(ckbxShowPageID_);
-  infoRow->addWidget(new QLabel("Page#", info));
+  infoRow->addWidget(Label(info, "lblPageId", "Page#"));
   infoRow->addWidget(edPageId_ = ReadOnlyEdit(info, "edPageId"));
-  infoRow->addWidget(new QLabel("/", info));
+  infoRow->addWidget(Label(info, "lblPageOf", "/"));
   infoRow->addWidget(edPageNum_ = ReadOnlyEdit(info, "edPageNum"));
   right->addWidget(info);
   auto* sizeInfo = new QGroupBox("Page Size", this);
@@ -157,7 +166,7 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   sizeCol->addWidget(unitBox);
   auto* wh = new QHBoxLayout;
   wh->addWidget(edPageW_ = ReadOnlyEdit(sizeInfo, "edPageW"));
-  wh->addWidget(new QLabel("X", sizeInfo));
+  wh->addWidget(Label(sizeInfo, "lblPageBy", "X"));
   wh->addWidget(edPageH_ = ReadOnlyEdit(sizeInfo, "edPageH"));
   sizeCol->addLayout(wh);
   right->addWidget(sizeInfo);
@@ -259,6 +268,7 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  if (TLanguageTranslater* translator = Translator()) translator->TranslateForm(this, false);
 }
 
 TPrintPreviewDlg::~TPrintPreviewDlg() {
