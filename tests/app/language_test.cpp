@@ -356,12 +356,14 @@ class LanguageTest : public QObject {
     // Restart: the settings written at exit bring German back.
     IniSettings store(dir_.path().toStdString() + "/restart.ini");
     t_->SaveSettings(store);
-    TLanguageTranslater next;
-    next.LoadSettings(store);
-    QCOMPARE(next.FLastLangFile, LangFolder() + "Deutsch.lang");
-    auto again = MakeMainForm();
-    next.TranslateForm(again.get(), true);
-    QCOMPARE(TrimRightText(Action(again.get(), "acZoomIn")->text()), germanZoom);
+    {
+      TLanguageTranslater next;
+      next.LoadSettings(store);
+      QCOMPARE(next.FLastLangFile, LangFolder() + "Deutsch.lang");
+      auto again = MakeMainForm();
+      next.TranslateForm(again.get(), true);
+      QCOMPARE(TrimRightText(Action(again.get(), "acZoomIn")->text()), germanZoom);
+    }
 
     // And back to English, live.
     Action(form.get(), "EnglishDefault")->trigger();
