@@ -82,7 +82,8 @@ bool HasLetter(const QString& s) {
 
 void AddText(std::vector<VisibleText>& out, const QObject* o, const QString& text) {
   const QString t = TrimRightText(text);
-  if (!HasLetter(t)) return;
+  // One character is a symbol ("V" for all shown, "X" for none), not a word.
+  if (t.size() < 2 || !HasLetter(t)) return;
   out.push_back({QString::fromLatin1(o->metaObject()->className()) + " '" + o->objectName() + "'", t});
 }
 
@@ -523,6 +524,47 @@ class LanguageTest : public QObject {
       QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("OK"));
     }
     QCOMPARE(TrimRightText(Action(form.get(), "acZoomOut")->text()), QString("Kept"));
+  }
+
+  // With the longer German texts and with Chinese, every caption on both
+  // forms keeps at least the width its text needs, at 1024 x 700 too.
+  // TOLLVANE_SCREENSHOT_DIR keeps pictures of both forms in each language.
+  void TranslatedFormsAreNotClipped() {
+    const QString shots = qEnvironmentVariable("TOLLVANE_SCREENSHOT_DIR");
+    const struct {
+      const char* file;
+      const char* tag;
+    } langs[] = {{"Deutsch.lang", "de"}, {"\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87.lang", "zh_TW"}};
+    for (const auto& l : langs) {
+      t_->FLastLangFile = LangFolder() + l.file;
+      auto form = MakeMainForm();
+      t_->TranslateForm(form.get(), true);
+      form->resize(1024, 700);
+      form->show();
+      QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+      TPrintPreviewDlg preview;
+      preview.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&preview));
+      QCoreApplication::processEvents();
+      QStringList clipped;
+      for (QWidget* top : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&preview)}) {
+        for (QWidget* w : top->findChildren<QWidget*>()) {
+          if (!w->isVisible() || InsideStatusBar(w) || w->objectName().startsWith("qt_")) continue;
+          const bool texted = (qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->wordWrap()) ||
+                              qobject_cast<QAbstractButton*>(w) || qobject_cast<QGroupBox*>(w);
+          if (texted && w->width() < w->minimumSizeHint().width())
+            clipped << QString("%1 '%2': %3 < %4")
+                           .arg(w->metaObject()->className(), w->objectName())
+                           .arg(w->width())
+                           .arg(w->minimumSizeHint().width());
+        }
+      }
+      if (!shots.isEmpty()) {
+        form->grab().save(shots + "/language-main-" + l.tag + ".png");
+        preview.grab().save(shots + "/language-preview-" + l.tag + ".png");
+      }
+      if (!clipped.isEmpty()) QFAIL(qPrintable(QString(l.tag) + ":\n" + clipped.join('\n')));
+    }
   }
 
   // The shipped translations hold every key of English.Default with a text,
