@@ -562,6 +562,11 @@ class LanguageTest : public QObject {
       if (!shots.isEmpty()) {
         form->grab().save(shots + "/language-main-" + l.tag + ".png");
         preview.grab().save(shots + "/language-preview-" + l.tag + ".png");
+        QMenu* display = form->findChild<QMenu*>("mnuDisplay");
+        display->popup(form->mapToGlobal(QPoint(100, 30)));
+        QVERIFY(QTest::qWaitForWindowExposed(display));
+        display->grab().save(shots + "/language-menu-" + l.tag + ".png");
+        display->hide();
       }
       if (!clipped.isEmpty()) QFAIL(qPrintable(QString(l.tag) + ":\n" + clipped.join('\n')));
     }
