@@ -13,6 +13,14 @@
 #ifndef TOLLVANE_VERSION_STRING
 #define TOLLVANE_VERSION_STRING ""
 #endif
+// From the installed executable's folder to the data and library folders;
+// set by the build from the install directories.
+#ifndef TOLLVANE_DATA_FROM_BIN
+#define TOLLVANE_DATA_FROM_BIN "../share/tollvane/"
+#endif
+#ifndef TOLLVANE_LIB_FROM_BIN
+#define TOLLVANE_LIB_FROM_BIN "../lib/tollvane/"
+#endif
 
 namespace tv {
 
@@ -68,6 +76,26 @@ std::string AppPath() {
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
+bool InstalledLayout() {
+  struct stat st;
+  const std::string data = AppPath() + TOLLVANE_DATA_FROM_BIN;
+  return stat(data.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DataPath() {
+  if (!InstalledLayout()) return AppPath();
+  std::string p = std::filesystem::path(AppPath() + TOLLVANE_DATA_FROM_BIN).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
+std::string LibraryPath() {
+  if (!InstalledLayout()) return AppPath();
+  std::string p = std::filesystem::path(AppPath() + TOLLVANE_LIB_FROM_BIN).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
 std::string VersionString() { return TOLLVANE_VERSION_STRING; }
 
 std::string WorkFolder() {
@@ -96,6 +124,10 @@ std::string SettingsFileName() {
 
 void ResolveSettingsFile() {
   g_settingsInWorkFolder = false;
+  if (InstalledLayout()) {
+    g_settingsInWorkFolder = true;
+    return;
+  }
   const std::string beside = SettingsFileName();
   // A test write that leaves no file behind: a missing settings file must
   // stay missing, since its absence selects the built-in start values.

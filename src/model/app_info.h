@@ -10,6 +10,19 @@ namespace tv {
 std::string AppName();
 // The executable's folder with a trailing slash.
 std::string AppPath();
+// Where the files shipped with the program lie (sample.ris, the help page,
+// Brushes/, Languages/, Tutorials/), with a trailing slash: AppPath in a
+// build tree, where they are copied beside the executable; in an installed
+// tree (bin/tollvane) the data folder found from AppPath by the relative
+// path fixed at build time (../share/tollvane/).
+std::string DataPath();
+// The installed tree: the data folder exists apart from the executable's.
+// Its folders belong to the package manager, so settings and brushes go to
+// the work folder even when the installed folder could be written (root).
+bool InstalledLayout();
+// Folder of a private library of the program (the editor module): AppPath
+// in a build tree, the installed library folder (../lib/tollvane/) otherwise.
+std::string LibraryPath();
 // Four numbers from the build, "major.minor.patch.build".
 std::string VersionString();
 // $XDG_DATA_HOME (or ~/.local/share) + "/" + AppName + "/", created on every call.

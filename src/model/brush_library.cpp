@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "engine/average_color.h"
 #include "engine/service.h"
@@ -70,11 +72,31 @@ void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bm
 }  // namespace
 
 std::string BrushFolder() {
-  const std::string beside = AppPath() + "Brushes/";
-  if (WritableFolder(beside)) return beside;
+  if (!InstalledLayout()) {
+    const std::string beside = AppPath() + "Brushes/";
+    if (WritableFolder(beside)) return beside;
+  }
   const std::string work = WorkFolder() + "Brushes/";
   ForceFolder(work);
+  SeedBrushFolder(DataPath() + "Brushes/", work);
   return work;
+}
+
+void SeedBrushFolder(const std::string& shipped, const std::string& folder) {
+  std::vector<std::string> mine;
+  ListFolderFiles(folder, mine);
+  if (!mine.empty() || shipped == folder) return;
+  std::vector<std::string> files;
+  ListFolderFiles(shipped, files);
+  for (const std::string& from : files) {
+    // Through a temporary name, so that a copy cut short is never taken
+    // for the library.
+    const std::string to = folder + FileNameOnly(from);
+    std::error_code ec;
+    std::filesystem::copy_file(from, to + ".part", std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(to + ".part", to, ec);
+    if (ec) std::filesystem::remove(to + ".part", ec);
+  }
 }
 
 Bitmap MakeBuiltInBrush() {

@@ -25,8 +25,12 @@ inline constexpr const char* kBrushLibraryFileName = "Brushes.ris";
 inline constexpr uint8_t kBrushLibraryKind = 1;
 
 // AppPath + "Brushes/" when that folder can be created and written, else
-// WorkFolder + "Brushes/" (the settings file's rule). Created when missing.
+// WorkFolder + "Brushes/" (the settings file's rule); always the latter in
+// an installed tree. Created when missing; a work folder without any file
+// gets a copy of the brushes shipped in DataPath + "Brushes/".
 std::string BrushFolder();
+// Copies the plain files of `shipped` into `folder` when `folder` holds none.
+void SeedBrushFolder(const std::string& shipped, const std::string& folder);
 
 // The built-in brush "RasBrush01": 64 x 64, grey on black, a soft spot
 // brightest in its centre with four smaller spots in an arc above it.
