@@ -113,7 +113,8 @@ std::string WorkFolder() {
 }
 
 std::string SettingsFileName() {
-  if (g_settingsInWorkFolder) return WorkFolder() + AppName() + ".ini";
+  // An installed program's folders belong to the package manager.
+  if (g_settingsInWorkFolder || InstalledLayout()) return WorkFolder() + AppName() + ".ini";
   const std::string exe = ExecutablePath();
   const size_t slash = exe.find_last_of('/');
   const size_t dot = exe.find_last_of('.');
@@ -125,7 +126,7 @@ std::string SettingsFileName() {
 void ResolveSettingsFile() {
   g_settingsInWorkFolder = false;
   if (InstalledLayout()) {
-    g_settingsInWorkFolder = true;
+    g_settingsInWorkFolder = true;  // see SettingsFileName
     return;
   }
   const std::string beside = SettingsFileName();
@@ -175,5 +176,23 @@ void ListFolderFiles(const std::string& folder, std::vector<std::string>& files)
 }
 
 bool DeleteFileQuietly(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void SeedFolderFrom(const std::string& shipped, const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(shipped, folder, ec)) return;
+  std::vector<std::string> mine;
+  ListFolderFiles(folder, mine);
+  if (!mine.empty()) return;
+  std::vector<std::string> files;
+  ListFolderFiles(shipped, files);
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  for (const std::string& from : files) {
+    const std::string to = base + FileNameOnly(from);
+    std::filesystem::copy_file(from, to + ".part", std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(to + ".part", to, ec);
+    if (ec) std::filesystem::remove(to + ".part", ec);
+  }
+}
 
 }  // namespace tv

@@ -7,8 +7,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <vector>
 
 #include "engine/average_color.h"
 #include "engine/service.h"
@@ -78,25 +76,8 @@ std::string BrushFolder() {
   }
   const std::string work = WorkFolder() + "Brushes/";
   ForceFolder(work);
-  SeedBrushFolder(DataPath() + "Brushes/", work);
+  SeedFolderFrom(DataPath() + "Brushes/", work);
   return work;
-}
-
-void SeedBrushFolder(const std::string& shipped, const std::string& folder) {
-  std::vector<std::string> mine;
-  ListFolderFiles(folder, mine);
-  if (!mine.empty() || shipped == folder) return;
-  std::vector<std::string> files;
-  ListFolderFiles(shipped, files);
-  for (const std::string& from : files) {
-    // Through a temporary name, so that a copy cut short is never taken
-    // for the library.
-    const std::string to = folder + FileNameOnly(from);
-    std::error_code ec;
-    std::filesystem::copy_file(from, to + ".part", std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(to + ".part", to, ec);
-    if (ec) std::filesystem::remove(to + ".part", ec);
-  }
 }
 
 Bitmap MakeBuiltInBrush() {

@@ -29,8 +29,6 @@ inline constexpr uint8_t kBrushLibraryKind = 1;
 // an installed tree. Created when missing; a work folder without any file
 // gets a copy of the brushes shipped in DataPath + "Brushes/".
 std::string BrushFolder();
-// Copies the plain files of `shipped` into `folder` when `folder` holds none.
-void SeedBrushFolder(const std::string& shipped, const std::string& folder);
 
 // The built-in brush "RasBrush01": 64 x 64, grey on black, a soft spot
 // brightest in its centre with four smaller spots in an arc above it.
