@@ -1,7 +1,6 @@
 // The file managers' thumbnailer: size rule, block means against a model
 // of their own, and the program end to end against the batch mode's output.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -44,7 +43,8 @@ Bitmap BlockMeansModel(const Bitmap& src, int32_t dw, int32_t dh) {
     for (int32_t x = 0; x < dw; ++x) {
       const size_t d = size_t(y) * dw + x;
       for (int c = 0; c < 3; ++c)
-        out.ScanLine(y)[x * 3 + c] = static_cast<uint8_t>((2 * sum[d * 3 + c] + count[d]) / (2 * count[d]));
+        out.ScanLine(y)[x * 3 + c] =
+            static_cast<uint8_t>((2 * sum[d * 3 + c] + count[d]) / (2 * count[d]));
     }
   return out;
 }
@@ -71,14 +71,11 @@ TEST(Thumbnail, SizeKeepsTheShapeAndNeverEnlarges) {
   struct Case {
     int32_t w, h, size, tw, th;
   } cases[] = {
-      {480, 320, 128, 128, 85},  // 85.33
-      {320, 480, 128, 85, 128},
-      {480, 480, 100, 100, 100},
-      {100, 50, 128, 100, 50},   // fits: kept
-      {128, 20, 128, 128, 20},
-      {1000, 1, 128, 128, 1},    // never below one pixel
-      {10, 5, 3, 3, 2},          // 1.5 rounds to even
-      {14, 5, 4, 4, 1},          // 1.43
+      {480, 320, 128, 128, 85},                                                      // 85.33
+      {320, 480, 128, 85, 128}, {480, 480, 100, 100, 100}, {100, 50, 128, 100, 50},  // fits: kept
+      {128, 20, 128, 128, 20},  {1000, 1, 128, 128, 1},  // never below one pixel
+      {10, 5, 3, 3, 2},                                  // 1.5 rounds to even
+      {14, 5, 4, 4, 1},                                  // 1.43
   };
   for (const Case& c : cases) {
     int32_t tw = 0, th = 0;
@@ -97,7 +94,8 @@ TEST(Thumbnail, BlockMeansMatchTheModel) {
     const Bitmap src = tvtest::RandomBitmap(c.sw, c.sh, seed++);
     const std::string label = std::to_string(c.sw) + "x" + std::to_string(c.sh) + " to " +
                               std::to_string(c.dw) + "x" + std::to_string(c.dh);
-    EXPECT_TRUE(tvtest::SamePixels(ShrinkByBlockMeans(src, c.dw, c.dh), BlockMeansModel(src, c.dw, c.dh), label));
+    EXPECT_TRUE(tvtest::SamePixels(ShrinkByBlockMeans(src, c.dw, c.dh),
+                                   BlockMeansModel(src, c.dw, c.dh), label));
   }
   // A 2 x 2 checker of black and white is 127.5 on average: rounded up.
   Bitmap checker = tvtest::SolidBitmap(2, 2, clBlack);
@@ -118,7 +116,9 @@ class ThumbnailerProgram : public ::testing::Test {
   // The batch mode's flattened picture of a project.
   Bitmap Flattened(const std::string& project) {
     const std::string bmp = dir_ + "/flat.bmp";
-    EXPECT_EQ(RunShell(env_ + "'" + kBin + "/tollvane' -Inn '" + project + "' -Out '" + bmp + "' -Close"), 0);
+    EXPECT_EQ(
+        RunShell(env_ + "'" + kBin + "/tollvane' -Inn '" + project + "' -Out '" + bmp + "' -Close"),
+        0);
     Bitmap b;
     ServiceRef<TRasManager> raster;
     EXPECT_TRUE(raster->LoadRasterFile(bmp, &b));
@@ -132,26 +132,31 @@ TEST_F(ThumbnailerProgram, GivesTheFlattenedPictureScaled) {
   ASSERT_TRUE(flat.HasPixels());
   // The archive form of the same project, under the default password.
   const std::string riz = dir_ + "/sample.riz";
-  ASSERT_EQ(RunShell(env_ + "'" + kBin + "/tollvane' -Inn '" + sample_ + "' -Out '" + riz + "' -Close"), 0);
+  ASSERT_EQ(
+      RunShell(env_ + "'" + kBin + "/tollvane' -Inn '" + sample_ + "' -Out '" + riz + "' -Close"),
+      0);
   for (const std::string& project : {sample_, riz}) {
     for (int size : {100, 256, 1000}) {
       const std::string png = dir_ + "/thumb-" + std::to_string(size) + ".png";
-      ASSERT_EQ(RunShell(env_ + "'" + thumbnailer_ + "' -s " + std::to_string(size) + " '" + project + "' '" + png + "'"), 0);
+      ASSERT_EQ(RunShell(env_ + "'" + thumbnailer_ + "' -s " + std::to_string(size) + " '" +
+                         project + "' '" + png + "'"),
+                0);
       int32_t tw = 0, th = 0;
       ThumbnailSize(flat.Width(), flat.Height(), size, tw, th);
       const Bitmap thumb = ReadPngFile(png);
       ASSERT_EQ(thumb.Width(), tw) << project << " at " << size;
       ASSERT_EQ(thumb.Height(), th) << project << " at " << size;
       EXPECT_LE(std::max(tw, th), size);
-      EXPECT_TRUE(tvtest::SamePixels(thumb, BlockMeansModel(flat, tw, th), project + " at " + std::to_string(size)));
+      EXPECT_TRUE(tvtest::SamePixels(thumb, BlockMeansModel(flat, tw, th),
+                                     project + " at " + std::to_string(size)));
     }
   }
 }
 
 TEST_F(ThumbnailerProgram, AnUnknownPasswordOrABadFileGivesNoThumbnailAndNoQuestion) {
   const std::string locked = dir_ + "/locked.riz";
-  ASSERT_EQ(RunShell("TOLLVANE_RIZ_PASSWORD=not-the-default XDG_DATA_HOME='" + dir_ + "/data' '" + kBin +
-                "/tollvane' -Inn '" + sample_ + "' -Out '" + locked + "' -Close"),
+  ASSERT_EQ(RunShell("TOLLVANE_RIZ_PASSWORD=not-the-default XDG_DATA_HOME='" + dir_ + "/data' '" +
+                     kBin + "/tollvane' -Inn '" + sample_ + "' -Out '" + locked + "' -Close"),
             0);
   const std::string damaged = dir_ + "/damaged.ris";
   std::vector<uint8_t> bytes = tvtest::ReadAll(sample_);
@@ -162,13 +167,15 @@ TEST_F(ThumbnailerProgram, AnUnknownPasswordOrABadFileGivesNoThumbnailAndNoQuest
   for (const std::string& input : {locked, damaged, text, dir_ + "/missing.ris"}) {
     const std::string png = dir_ + "/none.png";
     // `timeout`: a question would wait for an answer that never comes.
-    EXPECT_EQ(RunShell(env_ + "timeout 60 '" + thumbnailer_ + "' -s 64 '" + input + "' '" + png + "' 2>/dev/null"), 1)
+    EXPECT_EQ(RunShell(env_ + "timeout 60 '" + thumbnailer_ + "' -s 64 '" + input + "' '" + png +
+                       "' 2>/dev/null"),
+              1)
         << input;
     EXPECT_FALSE(Exists(png)) << input;
   }
   // The archive's own password opens it.
-  EXPECT_EQ(RunShell("TOLLVANE_RIZ_PASSWORD=not-the-default XDG_DATA_HOME='" + dir_ + "/data' '" + thumbnailer_ +
-                "' '" + locked + "' '" + dir_ + "/open.png'"),
+  EXPECT_EQ(RunShell("TOLLVANE_RIZ_PASSWORD=not-the-default XDG_DATA_HOME='" + dir_ + "/data' '" +
+                     thumbnailer_ + "' '" + locked + "' '" + dir_ + "/open.png'"),
             0);
   EXPECT_EQ(ReadPngFile(dir_ + "/open.png").Width(), 128);
 }

@@ -38,19 +38,26 @@ int main(int argc, char** argv) {
   }
   TRasImageManager m;
   TRasImageList brushes;
-  const auto add = [&](const char* name, const Bitmap& b) { AddBrushWithMask(m, brushes, &b, nullptr, name); };
+  const auto add = [&](const char* name, const Bitmap& b) {
+    AddBrushWithMask(m, brushes, &b, nullptr, name);
+  };
 
   // Hard disc with a one-pixel soft rim.
-  add("Circle01", Paint(64, [](double dx, double dy, double r) { return r - 1 - std::hypot(dx, dy) + 0.5; }));
+  add("Circle01",
+      Paint(64, [](double dx, double dy, double r) { return r - 1 - std::hypot(dx, dy) + 0.5; }));
   // Soft disc: brightness falls off to the rim as (1 - d/r)^2.
-  add("Soft01", Paint(96, [](double dx, double dy, double r) { return std::pow(std::max(0.0, 1 - std::hypot(dx, dy) / r), 2); }));
+  add("Soft01", Paint(96, [](double dx, double dy, double r) {
+        return std::pow(std::max(0.0, 1 - std::hypot(dx, dy) / r), 2);
+      }));
   add("Square01", Paint(48, [](double dx, double dy, double r) {
-        return std::max(std::abs(dx), std::abs(dy)) < r - 2 ? 1.0 : 0.0; }));
+        return std::max(std::abs(dx), std::abs(dy)) < r - 2 ? 1.0 : 0.0;
+      }));
   // Five-pointed star: the rim's distance swings with the angle.
   add("Star01", Paint(80, [](double dx, double dy, double r) {
         const double a = std::atan2(dy, dx), d = std::hypot(dx, dy);
         const double rim = r * (0.55 + 0.4 * std::pow(std::abs(std::cos(2.5 * a)), 3));
-        return rim - d + 0.5; }));
+        return rim - d + 0.5;
+      }));
   // Spatter: a scatter of small dots from a fixed sequence.
   add("Spatter01", Paint(96, [](double dx, double dy, double r) {
         double v = 0;
@@ -60,7 +67,8 @@ int main(int argc, char** argv) {
           const double size = 2.0 + (i * 7 % 5);
           v = std::max(v, size - std::hypot(dx - px, dy - py));
         }
-        return v; }));
+        return v;
+      }));
 
   const std::string folder = argv[1];
   if (FileResult r = SaveBrushLibrary(m, folder, brushes); !r) {

@@ -84,14 +84,16 @@ bool InstalledLayout() {
 
 std::string DataPath() {
   if (!InstalledLayout()) return AppPath();
-  std::string p = std::filesystem::path(AppPath() + TOLLVANE_DATA_FROM_BIN).lexically_normal().string();
+  std::string p =
+      std::filesystem::path(AppPath() + TOLLVANE_DATA_FROM_BIN).lexically_normal().string();
   if (p.back() != '/') p += '/';
   return p;
 }
 
 std::string LibraryPath() {
   if (!InstalledLayout()) return AppPath();
-  std::string p = std::filesystem::path(AppPath() + TOLLVANE_LIB_FROM_BIN).lexically_normal().string();
+  std::string p =
+      std::filesystem::path(AppPath() + TOLLVANE_LIB_FROM_BIN).lexically_normal().string();
   if (p.back() != '/') p += '/';
   return p;
 }
@@ -189,7 +191,8 @@ void SeedFolderFrom(const std::string& shipped, const std::string& folder) {
   if (base.empty() || base.back() != '/') base += '/';
   for (const std::string& from : files) {
     const std::string to = base + FileNameOnly(from);
-    std::filesystem::copy_file(from, to + ".part", std::filesystem::copy_options::overwrite_existing, ec);
+    std::filesystem::copy_file(from, to + ".part",
+                               std::filesystem::copy_options::overwrite_existing, ec);
     if (!ec) std::filesystem::rename(to + ".part", to, ec);
     if (ec) std::filesystem::remove(to + ".part", ec);
   }

@@ -52,7 +52,8 @@ void ThumbnailSize(int32_t width, int32_t height, int32_t size, int32_t& thumbWi
   const int32_t longer = std::max(width, height);
   if (size <= 0 || longer <= size) return;
   const auto side = [&](int32_t other) {
-    return std::max<int32_t>(1, static_cast<int32_t>(std::nearbyint(double(other) * size / longer)));
+    return std::max<int32_t>(1,
+                             static_cast<int32_t>(std::nearbyint(double(other) * size / longer)));
   };
   thumbWidth = width >= height ? size : side(width);
   thumbHeight = height > width ? size : side(height);
@@ -78,8 +79,10 @@ Bitmap ShrinkByBlockMeans(const Bitmap& source, int32_t width, int32_t height) {
     }
     uint8_t* dst = out.ScanLine(static_cast<int32_t>(y));
     for (int32_t x = 0; x < width; ++x) {
-      const uint64_t n = static_cast<uint64_t>(x0[x + 1] - x0[x]) * static_cast<uint64_t>(bottom - top);
-      for (int c = 0; c < 3; ++c) dst[x * 3 + c] = static_cast<uint8_t>((sums[x * 3 + c] + n / 2) / n);
+      const uint64_t n =
+          static_cast<uint64_t>(x0[x + 1] - x0[x]) * static_cast<uint64_t>(bottom - top);
+      for (int c = 0; c < 3; ++c)
+        dst[x * 3 + c] = static_cast<uint8_t>((sums[x * 3 + c] + n / 2) / n);
     }
   }
   return out;
@@ -98,8 +101,12 @@ FileResult MakeProjectThumbnail(TRasImageManager& manager, const std::string& pa
   } free{manager, layers};
   FileResult read;
   switch (SniffProject(path)) {
-    case ProjectKind::Ris: read = manager.LoadRis(path, layers); break;
-    case ProjectKind::Riz: read = manager.LoadRiz(path, layers); break;
+    case ProjectKind::Ris:
+      read = manager.LoadRis(path, layers);
+      break;
+    case ProjectKind::Riz:
+      read = manager.LoadRiz(path, layers);
+      break;
     case ProjectKind::Unknown:
       return FileResult::Fail(FileErrorText(op, path, "not a project file"));
   }
