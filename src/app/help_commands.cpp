@@ -13,7 +13,7 @@
 
 namespace tv::app {
 
-QString HelpDocumentPath() { return QString::fromStdString(AppPath()) + QStringLiteral("Tollvane.htm"); }
+QString HelpDocumentPath() { return QString::fromStdString(DataPath()) + QStringLiteral("Tollvane.htm"); }
 
 void AddHelpMenu(QMenu* help, EditorActions& actions) {
   EditorActions* a = &actions;

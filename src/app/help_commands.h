@@ -9,7 +9,7 @@ namespace tv::app {
 
 class EditorActions;
 
-// AppPath + "Tollvane.htm".
+// DataPath + "Tollvane.htm".
 QString HelpDocumentPath();
 // Registers "acHelp" and puts it into the menu.
 void AddHelpMenu(QMenu* help, EditorActions& actions);

@@ -118,7 +118,7 @@ void TMainForm::BuildMenus() {
   QMenu* tutorials = mnuHelp->addMenu(Tr("Tutorials"));
   tutorials->menuAction()->setObjectName("mnuTutorials");
   tutorials->menuAction()->setVisible(
-      shell_->FillTutorials(tutorials, QString::fromStdString(AppPath() + "Tutorials/")));
+      shell_->FillTutorials(tutorials, QString::fromStdString(DataPath() + "Tutorials/")));
   for (const char* id : {"acEmailMe", "acJoinMailingList", "acCheckUpdate"}) mnuHelp->addAction(a.Get(id));
 }
 

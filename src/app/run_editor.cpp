@@ -90,7 +90,7 @@ int RunEditor(int argc, char** argv) {
       if (!detail.empty()) body += QStringLiteral("\n\n") + QString::fromStdString(detail);
       QMessageBox::information(nullptr, QString::fromStdString(AppName()), body);
     };
-    s.SamplePath = AppPath() + "sample.ris";
+    s.SamplePath = DataPath() + "sample.ris";
     s.Progress = &progress;
     StartFrame(*form->RasFrame(), s);
 

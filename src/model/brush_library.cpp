@@ -70,10 +70,13 @@ void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bm
 }  // namespace
 
 std::string BrushFolder() {
-  const std::string beside = AppPath() + "Brushes/";
-  if (WritableFolder(beside)) return beside;
+  if (!InstalledLayout()) {
+    const std::string beside = AppPath() + "Brushes/";
+    if (WritableFolder(beside)) return beside;
+  }
   const std::string work = WorkFolder() + "Brushes/";
   ForceFolder(work);
+  SeedFolderFrom(DataPath() + "Brushes/", work);
   return work;
 }
 

@@ -25,7 +25,9 @@ inline constexpr const char* kBrushLibraryFileName = "Brushes.ris";
 inline constexpr uint8_t kBrushLibraryKind = 1;
 
 // AppPath + "Brushes/" when that folder can be created and written, else
-// WorkFolder + "Brushes/" (the settings file's rule). Created when missing.
+// WorkFolder + "Brushes/" (the settings file's rule); always the latter in
+// an installed tree. Created when missing; a work folder without any file
+// gets a copy of the brushes shipped in DataPath + "Brushes/".
 std::string BrushFolder();
 
 // The built-in brush "RasBrush01": 64 x 64, grey on black, a soft spot
