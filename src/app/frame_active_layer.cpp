@@ -38,6 +38,10 @@ void TRasFrame::BuildActiveLayerPage() {
   tbTransMask->setObjectName(QStringLiteral("tbTransMask"));
   tbTransMask->setDefaultAction(actions_->Get("acTransMask"));
   tbTransMask->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Down must read at a glance: the page's picture changes meaning with it.
+  tbTransMask->setStyleSheet(QStringLiteral(
+      "QToolButton:checked { background-color: palette(highlight); color: palette(highlighted-text);"
+      " border: 1px solid palette(dark); border-radius: 2px; padding: 3px 6px; }"));
   row->addWidget(tcActLyr, 1);
   row->addWidget(tbTransMask);
   col->addLayout(row);
