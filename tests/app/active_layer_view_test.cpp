@@ -431,6 +431,31 @@ class ActiveLayerViewTest : public QObject {
     QCOMPARE(PixelAt(*brush.Brush().Image, 0, 0), ColorToPixel(f_->FDrawForeColor));
   }
 
+  // The brush circle follows every paint mode on pbRas1; on the main canvas
+  // Blur and Eraser have none.
+  void BrushCircleForEveryPaintMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("layerPage");
+    QTest::addColumn<bool>("circle");
+    QTest::newRow("spray, layer page") << int(tmSpray) << true << true;
+    QTest::newRow("blur, layer page") << int(tmBlur) << true << true;
+    QTest::newRow("eraser, layer page") << int(tmEraser) << true << true;
+    QTest::newRow("blur, main canvas") << int(tmBlur) << false << false;
+    QTest::newRow("spray, main canvas") << int(tmSpray) << false << true;
+  }
+  void BrushCircleForEveryPaintMode() {
+    QFETCH(int, mode);
+    QFETCH(bool, layerPage);
+    QFETCH(bool, circle);
+    Mode(mode);
+    if (!layerPage) f_->SetCurrentPage(kPageAllLayers);
+    IdentityView();
+    QWidget* box = layerPage ? box_ : f_->MainBox();
+    QTest::mousePress(box, Qt::LeftButton, Qt::ShiftModifier, V(50, 40));
+    QCOMPARE(f_->Tools().OutlineShown(), circle);
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::ShiftModifier, V(50, 40));
+  }
+
   // On pbRas1 every paint mode needs the layer under the pointer at button
   // down (on the main canvas a Blur click beside the layer still blurs its
   // edge), and a Shift + right click picks no layer.
