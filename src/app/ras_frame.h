@@ -364,7 +364,7 @@ class TRasFrame : public QWidget, public EditorContext {
   QMenu* pmDisplay;
   QMenu* pmActLyrDisplay;
   QToolBar* tlbarTools;
-  TSettingsPanel* pnlSettings;
+  TSettingsPanel* pnlSettings = nullptr;
   std::unique_ptr<TToolController> tools_;
 
   TRasImageManager* manager_;

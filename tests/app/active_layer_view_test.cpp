@@ -348,6 +348,17 @@ class ActiveLayerViewTest : public QObject {
     QCOMPARE(CountDifferences(box_->RenderBitmap(), ExpectedLeaf(0, false)), 0L);
   }
 
+  // New Mask presses the button and shows the new black mask's effect.
+  void NewMaskPressesPreview() {
+    f_->SetActiveLayer(1);
+    f_->SetCurrentPage(kPageAllLayers);
+    dlg_.Choices.push_back(0);
+    QVERIFY(f_->Actions().Trigger("acNewMask"));
+    QVERIFY(f_->PreviewMaskResult());
+    QCOMPARE(f_->CurrentPage(), kPageActiveLayer);
+    QCOMPARE(Tabs()->currentIndex(), 1);
+  }
+
   void ToolModesShowTheLayerPage_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("page");
