@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/editor_actions.h"
+#include "app/current_page.h"
 #include "app/dialog_filters.h"
 #include "app/editor_dialogs.h"
 #include "app/frame_edit.h"
@@ -85,17 +86,6 @@ std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char*
     if (!ext.isEmpty() && name.endsWith(ext, Qt::CaseInsensitive)) index = i + 1;
   }
   return {name, index};
-}
-
-PageState CurrentPageState(TRasFrame& f) {
-  PageState s;
-  s.Page = f.CurrentPage() == kPageActiveLayer ? FramePage::ActiveLayer : FramePage::AllLayers;
-  s.Tab = static_cast<ActLyrTab>(std::clamp(f.ActiveTab(), 0, 4));
-  s.ActiveIndex = f.ActiveIndex;
-  s.WorkCanvas = {f.FWorkCanvas.wWidth, f.FWorkCanvas.wHeight};
-  s.CanvasFillColor = f.CanvasFillColor();
-  s.PreviewMask = (f.ActLyrDisplay() & adMask) != 0;
-  return s;
 }
 
 // The end of every loading command: wait a moment for the dialog to go,
@@ -276,7 +266,7 @@ void TRasFrame::BuildFileCommands() {
     const std::string path = ExportFileName(name.toStdString(), filter);
     f.FLastSaveRoot = FolderOf(path);
     Bitmap picture;
-    if (!RenderCurrentPage(f.LayerList, state, picture)) return;
+    if (!tv::RenderCurrentPage(f.LayerList, state, picture)) return;
     if (FileResult r = SaveRaster(path, picture); !r) f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
   });
   a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.RecentFiles.clear(); });

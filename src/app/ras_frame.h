@@ -6,6 +6,7 @@
 //   frame_commands.cpp the frame's commands as actions (the command table)
 //   frame_settings.cpp defaults (their one home) and the settings file
 //   frame_render.cpp   main canvas, overlays and navigator pictures
+//   frame_active_layer.cpp  the "Active Layer" page (tabs, pbRas1)
 //   frame_display.cpp  display settings and their commands
 //   frame_status.cpp   status bar and the progress events
 //   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
@@ -288,6 +289,20 @@ class TRasFrame : public QWidget, public EditorContext {
   // The tab of the "Active Layer" page: 0 Image, 1 Mask, 2 Red, 3 Green, 4 Blue.
   int ActiveTab() const;
   void SetActiveTab(int tab);
+
+  // ---- the "Active Layer" page (frame_active_layer.cpp)
+  // "Preview Mask Result" (tbTransMask) down: the page shows the layer as it
+  // composes, with its mask and opacity; up: its raw data.
+  bool PreviewMaskResult() const { return previewMask_; }
+  // Sets the button's state only (no page switch, no render).
+  void SetPreviewMaskResult(bool down);
+  // The button's click: toggle, show the page, re-render it.
+  void tbTransMaskClick();
+  // The tab changed: re-render pbRas1 and the correction preview.
+  void tcActLyrChange();
+  // From the "All Layers" page, switch to "Active Layer" (the tool modes).
+  void ShowActiveLayerPage();
+  TTabControlColor* ActiveLayerTabs() const { return tcActLyr; }
   // Drag state of the panel, taken at every press on a thumbnail.
   int DragIndex = -1;
   Qt::MouseButtons DragButtons;
@@ -308,6 +323,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void BuildActions();
   void BuildToolBar();
   void BuildPages();
+  void BuildActiveLayerPage();
   void BuildRightPanel();
   void BuildStatusBar();
   // A Home command's view: the window is remembered until the view changes
@@ -331,6 +347,7 @@ class TRasFrame : public QWidget, public EditorContext {
   QScrollBar* HScrollBar1;
   TTabControlColor* tcActLyr;
   TBasePaintboxRender* pbRas1;
+  QToolButton* tbTransMask;
   QSplitter* spV;
   QWidget* pnlRasLyr;
   QSlider* tkbarAlpha;
@@ -347,7 +364,7 @@ class TRasFrame : public QWidget, public EditorContext {
   QMenu* pmDisplay;
   QMenu* pmActLyrDisplay;
   QToolBar* tlbarTools;
-  TSettingsPanel* pnlSettings;
+  TSettingsPanel* pnlSettings = nullptr;
   std::unique_ptr<TToolController> tools_;
 
   TRasImageManager* manager_;
@@ -372,6 +389,7 @@ class TRasFrame : public QWidget, public EditorContext {
   bool alphaOn_;
   bool showActLyrFrame_;
   uint8_t actLyrDisplay_;
+  bool previewMask_ = false;
   bool autoZoomSmall_ = true;
   std::optional<TRect> homeWindow_;
 

@@ -71,6 +71,7 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
   a.Add({"acBriContrSatur", "Brightness / Contrast / Saturation"}, [panel, t] {
     if (!panel || t->Frame().LayerList.empty()) return;
     panel->ShowSettings(kSettingsCorrection);
+    t->Frame().ShowActiveLayerPage();
   });
   // "Brush Mode": a solid colour through the brush's shape, or its own picture.
   a.AddCheck(
