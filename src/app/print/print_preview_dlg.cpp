@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -184,26 +185,16 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   pbRas_->OnRender = [this](TBasePaintboxRender*, Bitmap& b) { RenderPages(b); };
   pbRas_->OnPaint = [this](TBasePaintboxRender*, Bitmap& c) { PaintOverlay(c); };
   pbRas_->OnResize = [this](TBasePaintboxRender*) { HomeAll(); };
-  pbRas_->OnMouseDown = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
-                               Qt::KeyboardModifiers, int x, int y) { pressAt_ = QPoint(x, y); };
-  pbRas_->OnMouseUp = [this](TBasePaintboxRender*, Qt::MouseButton button, Qt::MouseButtons,
-                             Qt::KeyboardModifiers, int x, int y) {
-    if (!picture_ || button != Qt::LeftButton) return;
-    const TRasViewControler& vc = ViewController();
-    if (std::abs(x - pressAt_.x()) <= 5 && std::abs(y - pressAt_.y()) <= 5) {
-      const TPoint p = vc.ViewToCanvas(view_, x, y);
-      for (size_t k = 0; k < pageRects_.size(); ++k) {
-        const TRect& r = pageRects_[k];
-        if (p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom) {
-          currentPage_ = static_cast<int32_t>(k);
-          break;
-        }
-      }
-    } else {
-      vc.FitWindow(view_, vc.ViewRectToCanvas(view_, pressAt_.x(), pressAt_.y(), x, y));
-    }
-    pbRas_->Render();
+  pbRas_->OnMouseDown = [this](TBasePaintboxRender*, Qt::MouseButton button,
+                               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x, int y) {
+    pbRasMouseDown(button, buttons, mods, x, y);
   };
+  pbRas_->OnMouseMove = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers mods, int x, int y) {
+    pbRasMouseMove(buttons, mods, x, y);
+  };
+  pbRas_->OnMouseUp = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
+                             Qt::KeyboardModifiers, int x, int y) { pbRasMouseUp(x, y); };
 
   connect(rdgpPrintSize_, &QButtonGroup::idClicked, this, [this] {
     if (picture_) LayoutPages();
@@ -505,6 +496,102 @@ void TPrintPreviewDlg::HomeAll() {
   if (picture_ && pageHeight_ > 0) CountChanged();
 }
 
+namespace {
+
+// "Exactly" one button: that button alone, no Shift, Ctrl or Alt held.
+bool Exactly(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, Qt::MouseButton button) {
+  return buttons == button &&
+         !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool Contains(const TRect& r, TPoint p) {
+  return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
+}
+
+// A pointer travel of `pixels` in layout units, sign kept.
+int32_t TravelToLayout(const TViewRec& v, int pixels) {
+  const auto len = static_cast<int32_t>(
+      std::min<uint32_t>(ViewController().ViewLenToCanvas(v, static_cast<uint32_t>(std::abs(pixels))),
+                         INT32_MAX / 4));
+  return pixels < 0 ? -len : len;
+}
+
+}  // namespace
+
+TRect TPrintPreviewDlg::PagesBounds() const {
+  const std::vector<TRect> pages = LayoutPageRects(Input(), grid_);
+  if (pages.empty()) return Rect(0, 0, 0, 0);
+  TRect b = pages.front();
+  for (const TRect& r : pages) {
+    b.Left = std::min(b.Left, r.Left);
+    b.Top = std::min(b.Top, r.Top);
+    b.Right = std::max(b.Right, r.Right);
+    b.Bottom = std::max(b.Bottom, r.Bottom);
+  }
+  return b;
+}
+
+// Where the picture lies on the pages. For "Original Size" that is (0, 0,
+// BW - 1, BH - 1); the other sizes scale or repeat it, and a right drag that
+// starts on the picture as drawn should pan there too.
+TRect TPrintPreviewDlg::PictureLayoutRect() const {
+  const PrintLayoutInput in = Input();
+  TRect r;
+  if (in.Size == PrintSize::StepRepeat) {
+    const StepRepeatValues& sr = stepRepeat_;
+    const TRect first = StepRepeatCell(sr, 0, 0);
+    const TRect last = StepRepeatCell(sr, std::max(1, sr.XNum) - 1, std::max(1, sr.YNum) - 1);
+    r = Rect(first.Left, first.Top, last.Right, last.Bottom);
+  } else {
+    r = PreviewPictureRect(in);
+  }
+  return Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+}
+
+void TPrintPreviewDlg::pbRasMouseDown(Qt::MouseButton, Qt::MouseButtons buttons,
+                                      Qt::KeyboardModifiers mods, int x, int y) {
+  if (!picture_ || IsEmptyBitmap(*picture_)) return;
+  pressAt_ = QPoint(x, y);
+  pressButtons_ = buttons;
+  pressMods_ = mods;
+  panAllowed_ = Contains(PictureLayoutRect(), ViewController().ViewToCanvas(view_, x, y));
+  if (Exactly(buttons, mods, Qt::RightButton)) pressCenter_ = Point(view_.CenterX, view_.CenterY);
+}
+
+// A right drag pans; the centre stays over the pages, so they cannot be
+// dragged out of sight.
+void TPrintPreviewDlg::pbRasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
+                                      int y) {
+  if (!picture_ || IsEmptyBitmap(*picture_) || !panAllowed_ ||
+      !Exactly(buttons, mods, Qt::RightButton) || !Exactly(pressButtons_, pressMods_, Qt::RightButton))
+    return;
+  const TRasViewControler& vc = ViewController();
+  vc.SetCenter(view_, pressCenter_.X - TravelToLayout(view_, x - pressAt_.x()),
+               pressCenter_.Y - TravelToLayout(view_, y - pressAt_.y()));
+  vc.ClampCenter(view_, PagesBounds());
+  pbRas_->Render();
+}
+
+void TPrintPreviewDlg::pbRasMouseUp(int x, int y) {
+  if (!picture_ || IsEmptyBitmap(*picture_) || !Exactly(pressButtons_, pressMods_, Qt::LeftButton))
+    return;
+  pressButtons_ = Qt::NoButton;
+  const TRasViewControler& vc = ViewController();
+  if (std::abs(x - pressAt_.x()) <= 5 && std::abs(y - pressAt_.y()) <= 5) {
+    const TPoint p = vc.ViewToCanvas(view_, x, y);
+    const std::vector<TRect> pages = LayoutPageRects(Input(), grid_);
+    for (size_t k = 0; k < pages.size(); ++k)
+      if (Contains(pages[k], p)) {
+        currentPage_ = static_cast<int32_t>(k);
+        break;
+      }
+  } else {
+    vc.FitWindow(view_, vc.ViewRectToCanvas(view_, pressAt_.x(), pressAt_.y(), x, y));
+    vc.ClampCenter(view_, PagesBounds());
+  }
+  pbRas_->Render();
+}
+
 bool TPrintPreviewDlg::LoadStepRepeat(const QString& path, QString* error) {
   const FileResult r = LoadStepRepeatFile(path.toStdString(), stepRepeat_);
   if (!r.Ok()) {
@@ -531,15 +618,21 @@ void TPrintPreviewDlg::showEvent(QShowEvent* e) {
 }
 
 void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
-  if (picture_) {
+  if (picture_ && !IsEmptyBitmap(*picture_)) {
     const TRasViewControler& vc = ViewController();
     const QPoint at = pbRas_->mapFromGlobal(e->globalPosition().toPoint());
-    if (pbRas_->rect().contains(at)) vc.SetCenter(view_, vc.ViewToCanvas(view_, at.x(), at.y()));
+    const bool over = pbRas_->rect().contains(at);
+    if (over) {
+      vc.SetCenter(view_, vc.ViewToCanvas(view_, at.x(), at.y()));
+      vc.ClampCenter(view_, PagesBounds());
+    }
     if (e->angleDelta().y() < 0)
       vc.ZoomIn(view_);
     else
       vc.ZoomOut(view_);
     pbRas_->Render();
+    // The point zoomed at is now the centre: the pointer follows it.
+    if (over) QCursor::setPos(pbRas_->mapToGlobal(pbRas_->rect().center()));
   }
   e->accept();
 }
