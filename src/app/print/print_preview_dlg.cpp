@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,23 +38,34 @@ constexpr TColor kNavy = 0x800000;
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlack = 0x000000;
 
-QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items, int columns) {
+// Radio buttons in `columns` columns, packed to the left; button i gets the
+// name `<box>Item<i>` so that its text can be translated.
+QButtonGroup* RadioGroup(QWidget* box, const QStringList& items, int columns) {
   auto* group = new QButtonGroup(box);
   auto* grid = new QGridLayout(box);
   for (int i = 0; i < items.size(); ++i) {
     auto* b = new QRadioButton(items[i], box);
+    b->setObjectName(box->objectName() + QStringLiteral("Item%1").arg(i));
     group->addButton(b, i);
     grid->addWidget(b, i / columns, i % columns);
   }
+  grid->setColumnStretch(columns, 1);
   group->button(0)->setChecked(true);
   return group;
+}
+
+QLabel* Label(QWidget* parent, const QString& name, const QString& text) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(name);
+  return l;
 }
 
 QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setReadOnly(true);
-  e->setMaximumWidth(90);
+  // Wide enough for "99999.999" (a page size in mm), no wider.
+  e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("99999.999")) + 16);
   return e;
 }
 
@@ -100,13 +112,13 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   pnlSplit_ = new QWidget(this);
   pnlSplit_->setObjectName("pnlSplit");
   auto* split = new QHBoxLayout(pnlSplit_);
-  split->addWidget(new QLabel("Overlap W", pnlSplit_));
+  split->addWidget(Label(pnlSplit_, "lblOvlp", "Overlap W"));
   split->addWidget(AddSpin(pnlSplit_, "spedOvlp", 0, 1000, 100, 10));
   middle->addWidget(pnlSplit_);
   pnlPercent_ = new QWidget(this);
   pnlPercent_->setObjectName("pnlPercent");
   auto* pct = new QHBoxLayout(pnlPercent_);
-  pct->addWidget(new QLabel("Percentage", pnlPercent_));
+  pct->addWidget(Label(pnlPercent_, "lblPercent", "Percentage"));
   pct->addWidget(AddSpin(pnlPercent_, "spedPercent", 10, 1000, 70, 10));
   middle->addWidget(pnlPercent_);
   pnlStpRpt_ = new QWidget(this);
@@ -121,7 +133,9 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
                {"Space X", "spedSrSpaceX", 600, 10},  {"SpaceY", "spedSrSpaceY", 600, 10},
                {"X Num", "spedSrXNum", 60, 2},        {"Y Num", "spedSrYNum", 60, 2}};
   for (int i = 0; i < 8; ++i) {
-    sr->addWidget(new QLabel(spins[i].label, pnlStpRpt_), i / 2, (i % 2) * 2);
+    // "spedSRLeft" -> "lblSRLeft"
+    const QString labelName = QStringLiteral("lbl") + QString::fromLatin1(spins[i].name + 4);
+    sr->addWidget(Label(pnlStpRpt_, labelName, spins[i].label), i / 2, (i % 2) * 2);
     sr->addWidget(AddSpin(pnlStpRpt_, spins[i].name, i >= 6 ? 1 : 0, spins[i].max, spins[i].value),
                   i / 2, (i % 2) * 2 + 1);
   }
@@ -137,35 +151,40 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   middle->addStretch(1);
 
   auto* right = new QVBoxLayout;
-  bottom->addLayout(right);
+  bottom->addLayout(right, 1);
   auto* info = new QGroupBox("Page Info", this);
   info->setObjectName("gpboxDisplay");
   auto* infoRow = new QHBoxLayout(info);
   ckbxShowPageID_ = new QCheckBox("Show Page No.", info);
   ckbxShowPageID_->setObjectName("ckbxShowPageID");
   infoRow->addWidget(ckbxShowPageID_);
-  infoRow->addWidget(new QLabel("Page#", info));
+  infoRow->addSpacing(12);
+  infoRow->addWidget(Label(info, "lblPageId", "Page#"));
   infoRow->addWidget(edPageId_ = ReadOnlyEdit(info, "edPageId"));
-  infoRow->addWidget(new QLabel("/", info));
+  infoRow->addWidget(Label(info, "lblPageOf", "/"));
   infoRow->addWidget(edPageNum_ = ReadOnlyEdit(info, "edPageNum"));
+  infoRow->addStretch(1);
   right->addWidget(info);
   auto* sizeInfo = new QGroupBox("Page Size", this);
   sizeInfo->setObjectName("gbxPageSize");
   auto* sizeCol = new QVBoxLayout(sizeInfo);
-  auto* unitBox = new QGroupBox(sizeInfo);
+  auto* unitBox = new QWidget(sizeInfo);
   unitBox->setObjectName("rdgpUnit");
   rdgpUnit_ = RadioGroup(unitBox, {"inch", "mm", "pixel"}, 3);
+  unitBox->layout()->setContentsMargins(0, 0, 0, 0);
   sizeCol->addWidget(unitBox);
   auto* wh = new QHBoxLayout;
   wh->addWidget(edPageW_ = ReadOnlyEdit(sizeInfo, "edPageW"));
-  wh->addWidget(new QLabel("X", sizeInfo));
+  wh->addWidget(Label(sizeInfo, "lblPageTimes", "X"));
   wh->addWidget(edPageH_ = ReadOnlyEdit(sizeInfo, "edPageH"));
+  wh->addStretch(1);
   sizeCol->addLayout(wh);
   right->addWidget(sizeInfo);
   ckbxShowOutline_ = new QCheckBox("Show StpRpt Outline", this);
   ckbxShowOutline_->setObjectName("ckbxShowOutline");
   ckbxShowOutline_->setChecked(true);
   right->addWidget(ckbxShowOutline_);
+  right->addStretch(1);
   auto* buttons = new QHBoxLayout;
   auto* btnHome = SpeedButton(this, "btnHome", "Home", "Home All");
   auto* btnZoomIn = SpeedButton(this, "btnZoomIn", "+", "Zoom In");
@@ -175,12 +194,13 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
   cancel->setObjectName("CancelBtn");
-  for (QWidget* w : {static_cast<QWidget*>(btnHome), static_cast<QWidget*>(btnZoomIn),
-                     static_cast<QWidget*>(btnZoomOut), static_cast<QWidget*>(ok),
-                     static_cast<QWidget*>(cancel)})
-    buttons->addWidget(w);
+  buttons->addWidget(btnHome);
+  buttons->addWidget(btnZoomIn);
+  buttons->addWidget(btnZoomOut);
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
   right->addLayout(buttons);
-  right->addStretch(1);
 
   pbRas_->OnRender = [this](TBasePaintboxRender*, Bitmap& b) { RenderPages(b); };
   pbRas_->OnPaint = [this](TBasePaintboxRender*, Bitmap& c) { PaintOverlay(c); };
@@ -609,6 +629,13 @@ bool TPrintPreviewDlg::SaveStepRepeat(const QString& path, QString* error) {
 }
 
 void TPrintPreviewDlg::showEvent(QShowEvent* e) {
+  if (!e->spontaneous() && !placed_ && screen()) {
+    // Centred on the screen, and kept on a small one (title bar included).
+    placed_ = true;
+    const QRect avail = screen()->availableGeometry();
+    resize(std::min(width(), avail.width() - 16), std::min(height(), avail.height() - 40));
+    move(avail.center() - QPoint(width() / 2, height() / 2 + 12));
+  }
   QDialog::showEvent(e);
   WriteStepRepeatEdits();
   // Edits clamp what they were given to their page-dependent ranges.

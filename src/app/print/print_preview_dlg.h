@@ -91,6 +91,7 @@ class TPrintPreviewDlg : public QDialog {
   StepRepeatValues stepRepeat_;
   bool testMode_ = false;
   bool loading_ = false;
+  bool placed_ = false;  // centred on the screen at the first show
   TViewRec view_;
   // The press: where, the buttons and keys held, whether a right drag may
   // pan, and the view centre it started from.
