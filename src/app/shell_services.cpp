@@ -9,7 +9,6 @@
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
-#include "app/folder_watch.h"
 #include "app/mail_share.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
@@ -121,16 +120,6 @@ void TShellServices::CheckUpdate() {
 
 bool TShellServices::FillTutorials(QMenu* menu, const QString& folder) {
   return BuildTutorialMenu(menu, folder, [this](const QUrl& u) { OpenUrl(u); });
-}
-
-void TShellServices::WatchBrushFolder(const QString& folder) {
-  if (!QFileInfo(folder).isDir()) return;
-  watch_ = new TDirectoryWatch(this);
-  watch_->SetDirectory(folder);
-  watch_->SetActive(true);
-  connect(watch_, &TDirectoryWatch::Changed, this, [this] {
-    if (ReloadBrushes) ReloadBrushes();
-  });
 }
 
 void TShellServices::SendToMaker(const QString& subject, const QString& body, const QString& attachment,

@@ -1,5 +1,6 @@
-// The editor's links to the outside: the update check, mail to the maker,
-// the tutorials menu and the brush-folder watch. Their commands are actions
+// The editor's links to the outside: the update check, mail to the maker
+// and the tutorials menu. (The brush folder is watched by the brush
+// commands, frame_brushes.h.) Their commands are actions
 // in the frame's EditorActions:
 //   acCheckUpdate      "Check Update" (File and Help menus)
 //   acShareArtWork     "Share My ArtWork" (the current picture as a JPEG)
@@ -23,7 +24,6 @@ class SettingsStore;
 
 namespace tv::app {
 
-class TDirectoryWatch;
 class TMailSender;
 class TRasFrame;
 struct MailMessage;
@@ -51,15 +51,9 @@ class TShellServices : public QObject {
   // Fills the tutorials sub-menu; false when there is nothing to show.
   bool FillTutorials(QMenu* menu, const QString& folder);
 
-  // Brush folder changes, debounced, on the interface thread.
-  // The main form points it at the brush library's reload.
-  std::function<void()> ReloadBrushes;
   // Browser and mail hand-overs (tests replace OpenUrl).
   std::function<void(const QUrl&)> OpenUrl;
   TMailSender& Mail() { return *mail_; }
-  TDirectoryWatch* BrushWatch() { return watch_; }
-  // Watches folder (when it exists) for brush changes.
-  void WatchBrushFolder(const QString& folder);
   int UpdateTimeOutMs = 10000;
 
  private:
@@ -74,7 +68,6 @@ class TShellServices : public QObject {
   MakerSettings maker_;
   QNetworkAccessManager* network_;
   TMailSender* mail_;
-  TDirectoryWatch* watch_ = nullptr;
   bool startupChecked_ = false;
 };
 
