@@ -237,7 +237,8 @@ void TBrushCommands::BrushBrowser() {
       place.moveCenter(frame_.mapToGlobal(frame_.rect().center()));
     }
     if (screen) {
-      const QRect avail = screen->availableGeometry();
+      // The window manager's title bar and borders come on top of this.
+      const QRect avail = screen->availableGeometry().adjusted(0, 0, -8, -40);
       place.setHeight(std::min(place.height(), avail.height()));
       place.moveBottom(std::min(place.bottom(), avail.bottom()));
       place.moveRight(std::min(place.right(), avail.right()));

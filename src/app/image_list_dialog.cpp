@@ -56,7 +56,6 @@ TImageListDlg::TImageListDlg(EditorDialogs& dialogs, TRasImageManager& manager, 
       manager_(manager) {
   setObjectName(QStringLiteral("ImageListDlg"));
   setWindowTitle(QStringLiteral("ImageListDlg"));
-  setSizeGripEnabled(true);
   resize(698, 284);
   LastOpenRoot = QDir::homePath();
 
@@ -90,7 +89,10 @@ TImageListDlg::TImageListDlg(EditorDialogs& dialogs, TRasImageManager& manager, 
   tkbarAlpha->setObjectName(QStringLiteral("tkbarAlpha"));
   tkbarAlpha->setRange(50, 255);
   tkbarAlpha->setToolTip(Tr("Opacity"));
-  outer->addWidget(tkbarAlpha);
+  auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(6, 2, 6, 2);
+  bottom->addWidget(tkbarAlpha);
+  outer->addLayout(bottom);
 
   connect(btnIncThumbSize, &QToolButton::clicked, this, [this] { IncThumbSizeClick(); });
   connect(btnDecThumbSize, &QToolButton::clicked, this, [this] { DecThumbSizeClick(); });
