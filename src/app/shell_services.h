@@ -17,6 +17,7 @@
 
 class QMenu;
 class QNetworkAccessManager;
+class QProgressBar;
 
 namespace tv {
 class SettingsStore;
@@ -26,6 +27,7 @@ namespace tv::app {
 
 class TMailSender;
 class TRasFrame;
+class TURLDownloader;
 struct MailMessage;
 
 struct MakerSettings {
@@ -55,8 +57,15 @@ class TShellServices : public QObject {
   std::function<void(const QUrl&)> OpenUrl;
   TMailSender& Mail() { return *mail_; }
   int UpdateTimeOutMs = 10000;
+  // In the editor's status bar while a user-requested check or a download
+  // the user asked for runs: at 0 when the check starts, then the
+  // download's progress.
+  QProgressBar* UpdateProgress() const { return prgsUpdateCheck_; }
 
  private:
+  void ShowDownload(TURLDownloader* download);
+  void ProgressStarted();
+  void ProgressEnded();
   void Register();
   void SendToMaker(const QString& subject, const QString& body, const QString& attachment,
                    const QString& deleteAfterwards);
@@ -69,6 +78,8 @@ class TShellServices : public QObject {
   QNetworkAccessManager* network_;
   TMailSender* mail_;
   bool startupChecked_ = false;
+  QProgressBar* prgsUpdateCheck_;
+  int progressUsers_ = 0;  // checks and downloads showing the bar
 };
 
 // At shutdown with a server configured: NewsFile_<AppName>.ini describing

@@ -113,6 +113,7 @@ void TUpdateCheck::Start(bool verbose) {
     download->deleteLater();
   });
   QFile::remove(download->LocalFile);
+  if (verbose_ && ShowDownload) ShowDownload(download);
   download->Start();
 }
 
@@ -186,6 +187,7 @@ void TUpdateCheck::SaveRelease(const QString& location) {
                          Tr(ok ? "Successed" : "Failed").toUtf8().constData(), ms / 1000.0));
             download->deleteLater();
           });
+  if (ShowDownload) ShowDownload(download);
   download->Start();
 }
 
