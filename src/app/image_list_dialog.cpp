@@ -75,7 +75,8 @@ TImageListDlg::TImageListDlg(EditorDialogs& dialogs, TRasImageManager& manager, 
   btnDelete = GlyphButton(Panel1, "btnDelete", "edit-delete", "Delete");
   btnOK = GlyphButton(Panel1, "btnOK", "dialog-ok-apply", "Apply");
   btnCancel = GlyphButton(Panel1, "btnCancel", "application-exit", "Exit");
-  for (QToolButton* b : {btnIncThumbSize, btnDecThumbSize, btnAdd, btnDelete}) buttons->addWidget(b);
+  for (QToolButton* b : {btnIncThumbSize, btnDecThumbSize, btnAdd, btnDelete})
+    buttons->addWidget(b);
   buttons->addStretch(1);
   buttons->addWidget(btnOK);
   buttons->addWidget(btnCancel);
@@ -125,8 +126,8 @@ void TImageListDlg::ReadSettings(const SettingsStore& store) {
   // The stored "gAlpha" is not applied: an opacity chosen with the track
   // bar lives for the next opening of this run only.
   DialogOpacity = 255;
-  const QString root =
-      QString::fromStdString(store.ReadString(kSection, "FLastOpenRoot", LastOpenRoot.toStdString()));
+  const QString root = QString::fromStdString(
+      store.ReadString(kSection, "FLastOpenRoot", LastOpenRoot.toStdString()));
   if (!root.isEmpty()) LastOpenRoot = root;
   const auto side = [&](const char* key) {
     return static_cast<int>(std::clamp<int64_t>(store.ReadInteger(kSection, key, 100), 30, 4096));

@@ -271,7 +271,8 @@ BrushLibrarySync::RefreshResult BrushLibrarySync::Refresh(TRasImageManager& m,
         continue;
       }
       // New or changed. A changed picture's brush is replaced in its place.
-      const int old = known != pictures_.end() && known->second.Uid ? indexOf(known->second.Uid) : -1;
+      const int old =
+          known != pictures_.end() && known->second.Uid ? indexOf(known->second.Uid) : -1;
       if (old >= 0) {
         auto previous = std::move(brushes[static_cast<size_t>(old)]);
         brushes.erase(brushes.begin() + old);
@@ -314,7 +315,8 @@ FileResult BrushLibrarySync::Save(TRasImageManager& m, const std::string& folder
     TRasImageList& list;
     std::vector<std::pair<size_t, std::unique_ptr<TRasImage>>> out;
     ~Aside() {
-      for (auto& [i, b] : out) list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(b));
+      for (auto& [i, b] : out)
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(b));
     }
   } aside{brushes, {}};
   for (size_t i = 0; i < brushes.size(); ++i)
@@ -329,15 +331,15 @@ FileResult BrushLibrarySync::Save(TRasImageManager& m, const std::string& folder
       fileUids_.clear();
       return {};
     }
-    return FileResult::Fail(FileErrorText("Save brush library", file,
-                                          "the emptied library could not be set aside"));
+    return FileResult::Fail(
+        FileErrorText("Save brush library", file, "the emptied library could not be set aside"));
   }
   ForceFolder(dir);
   struct stat st;
   if (unread_ && stat(file.c_str(), &st) == 0 &&
       std::rename(file.c_str(), (file + ".unread").c_str()) != 0)
-    return FileResult::Fail(FileErrorText("Save brush library", file,
-                                          "the unreadable library could not be set aside"));
+    return FileResult::Fail(
+        FileErrorText("Save brush library", file, "the unreadable library could not be set aside"));
   FileResult r = m.SaveRis(file, brushes, kBrushLibraryKind);
   if (r) {
     unread_ = false;
@@ -375,8 +377,8 @@ FileResult SaveBrushLibrary(TRasImageManager& m, const std::string& folder,
   struct stat st;
   if (keepUnreadFile && stat(file.c_str(), &st) == 0 &&
       std::rename(file.c_str(), (file + ".unread").c_str()) != 0)
-    return FileResult::Fail(FileErrorText("Save brush library", file,
-                                          "the unreadable library could not be set aside"));
+    return FileResult::Fail(
+        FileErrorText("Save brush library", file, "the unreadable library could not be set aside"));
   return m.SaveRis(file, brushes, kBrushLibraryKind);
 }
 

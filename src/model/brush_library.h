@@ -20,7 +20,7 @@ namespace tv {
 
 class TRasImageManager;
 
-inline constexpr int32_t kMaxBrushSize = 300;          // longest side kept, pixels
+inline constexpr int32_t kMaxBrushSize = 300;  // longest side kept, pixels
 inline constexpr const char* kBuiltInBrushName = "RasBrush01";
 inline constexpr const char* kPreferredBrushName = "Circle01";
 inline constexpr const char* kBrushLibraryFileName = "Brushes.ris";
@@ -56,11 +56,11 @@ bool AddBrushWithMask(const TRasImageManager& m, TRasImageList& brushes, const B
 int FindBrushByName(const TRasImageList& brushes, const std::string& name);
 
 struct BrushLibraryLoad {
-  int Selected = 0;       // "Circle01" when present, else 0
-  bool FromFile = false;  // the library file was read
+  int Selected = 0;         // "Circle01" when present, else 0
+  bool FromFile = false;    // the library file was read
   bool FromFolder = false;  // at least one of the folder's pictures joined
-  bool BuiltIn = false;   // nothing else was found
-  std::string Error;      // why the library file could not be read ("" when fine)
+  bool BuiltIn = false;     // nothing else was found
+  std::string Error;        // why the library file could not be read ("" when fine)
 };
 
 // The library as the editor keeps it while the brush folder changes under it.

@@ -1,12 +1,13 @@
 // The image list dialog on its own: thumbnail size steps, adding pictures
 // and projects (reduced to 300 pixels), deleting, the ways to close it, the
 // opacity carried between openings and the hidden settings switch.
+#include "app/image_list_dialog.h"
+
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/image_list_dialog.h"
 #include "app/paintbox_render.h"
 #include "app/thumb_list_frame.h"
 #include "app_test_support.h"
@@ -185,11 +186,21 @@ class ImageListDialogTest : public QObject {
         const TRect cell = CellPixelRect(list->Layout().View, list->Thumbs()[1]);
         const QPoint centre((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
         switch (c.way) {
-          case kApply: d->btnOK->click(); break;
-          case kExit: d->btnCancel->click(); break;
-          case kEscape: QTest::keyClick(d, Qt::Key_Escape); break;
-          case kEmptySpace: ClickAt(list, QPoint(list->pbRas->width() - 3, list->pbRas->height() - 3)); break;
-          case kDoubleClick: ClickAt(list, centre, true); break;
+          case kApply:
+            d->btnOK->click();
+            break;
+          case kExit:
+            d->btnCancel->click();
+            break;
+          case kEscape:
+            QTest::keyClick(d, Qt::Key_Escape);
+            break;
+          case kEmptySpace:
+            ClickAt(list, QPoint(list->pbRas->width() - 3, list->pbRas->height() - 3));
+            break;
+          case kDoubleClick:
+            ClickAt(list, centre, true);
+            break;
         }
         // A dialog left open would hang the test: close it as a failure.
         QTimer::singleShot(2000, d, [d] { d->done(99); });
@@ -241,13 +252,30 @@ class ImageListDialogTest : public QObject {
     };
     const Case cases[] = {
         {"Ctrl+Q J K", {{Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, true},
-        {"a plain key breaks it", {{Qt::Key_Q, true}, {Qt::Key_X, false}, {Qt::Key_J, true}, {Qt::Key_K, true}}, false},
-        {"another Ctrl key breaks it", {{Qt::Key_Q, true}, {Qt::Key_A, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, false},
+        {"a plain key breaks it",
+         {{Qt::Key_Q, true}, {Qt::Key_X, false}, {Qt::Key_J, true}, {Qt::Key_K, true}},
+         false},
+        {"another Ctrl key breaks it",
+         {{Qt::Key_Q, true}, {Qt::Key_A, true}, {Qt::Key_J, true}, {Qt::Key_K, true}},
+         false},
         // A match keeps the buffer: typing it again right away does nothing.
-        {"twice in a row", {{Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true},
-                            {Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, true},
-        {"twice with a key between", {{Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true}, {Qt::Key_X, false},
-                                      {Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, false},
+        {"twice in a row",
+         {{Qt::Key_Q, true},
+          {Qt::Key_J, true},
+          {Qt::Key_K, true},
+          {Qt::Key_Q, true},
+          {Qt::Key_J, true},
+          {Qt::Key_K, true}},
+         true},
+        {"twice with a key between",
+         {{Qt::Key_Q, true},
+          {Qt::Key_J, true},
+          {Qt::Key_K, true},
+          {Qt::Key_X, false},
+          {Qt::Key_Q, true},
+          {Qt::Key_J, true},
+          {Qt::Key_K, true}},
+         false},
     };
     for (const Case& c : cases) {
       auto dlg = Open();
