@@ -209,8 +209,13 @@ class UpdateCheckTest : public QObject {
       d.Url = server_.Base() + "/file.bin";
       d.LocalFile = target;
       int progress = 0;
+      qint64 lastMax = 0, last = 0;
       bool done = false, ok = false;
-      connect(&d, &TURLDownloader::Progress, this, [&](const QString&, qint64, qint64) { ++progress; });
+      connect(&d, &TURLDownloader::Progress, this, [&](const QString&, qint64 max, qint64 got) {
+        ++progress;
+        lastMax = max;
+        last = got;
+      });
       connect(&d, &TURLDownloader::Done, this, [&](const QString&, qint64, bool success) {
         done = true;
         ok = success;
@@ -221,6 +226,8 @@ class UpdateCheckTest : public QObject {
       QCOMPARE(QFile::exists(target), ok);
       if (ok) {
         QVERIFY(progress > 0);
+        QCOMPARE(lastMax, 5000);
+        QCOMPARE(last, 5000);
         QCOMPARE(QFileInfo(target).size(), 5000);
         QFile::remove(target);
       }
