@@ -26,8 +26,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   MakerSettings maker;
   maker.Read(Settings());
   shell_ = new TShellServices(*frame_, maker, this);
-  shell_->ReloadBrushes = [this] { frame_->Brushes().Load(); };
-  shell_->WatchBrushFolder(QString::fromStdString(BrushFolder()));
   BuildMenus();
 }
 

@@ -179,6 +179,8 @@ void TRasFrame::BuildToolBar() {
   ctrbarRas->addSeparator();
   ctrbarRas->addAction(a.Get("acRefresh"));
   ctrbarRas->addAction(a.Get("acRightPanel"));
+  ctrbarRas->addSeparator();
+  ctrbarRas->addAction(a.Get("acBrushBrowser"));
 }
 
 void TRasFrame::BuildPages() {

@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
-#include "app/folder_watch.h"
 #include "app/mail_share.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
@@ -51,6 +54,14 @@ TShellServices::TShellServices(TRasFrame& frame, const MakerSettings& maker, QOb
       network_(new QNetworkAccessManager(this)),
       mail_(new TMailSender(this)) {
   OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  auto* statusBar = frame_.findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+  prgsUpdateCheck_ = new QProgressBar(statusBar);
+  prgsUpdateCheck_->setObjectName(QStringLiteral("prgsUpdateCheck"));
+  prgsUpdateCheck_->setFixedWidth(220);
+  prgsUpdateCheck_->setMaximumHeight(18);
+  prgsUpdateCheck_->setTextVisible(true);
+  if (statusBar) statusBar->addPermanentWidget(prgsUpdateCheck_);
+  prgsUpdateCheck_->hide();
   connect(mail_, &TMailSender::Failed, this,
           [this](const QString& text) { frame_.Dialogs().ShowError(Tr("Mail"), text); });
   Register();
@@ -114,23 +125,42 @@ void TShellServices::CheckUpdate() {
                                  this);
   check->OpenUrl = OpenUrl;
   check->StatusText = [this](const QString& t) { frame_.SetStatusText(2, t); };
+  check->ShowDownload = [this](TURLDownloader* d) { ShowDownload(d); };
+  ProgressStarted();
+  connect(check, &TUpdateCheck::Finished, this, [this] { ProgressEnded(); });
   check->Start(true);
   if (IsWebAddress(maker_.UpdateBaseUrl.toStdString()))
     OpenUrl(QUrl(maker_.UpdateBaseUrl + "/WebNews.htm"));
 }
 
-bool TShellServices::FillTutorials(QMenu* menu, const QString& folder) {
-  return BuildTutorialMenu(menu, folder, [this](const QUrl& u) { OpenUrl(u); });
+void TShellServices::ProgressStarted() {
+  if (progressUsers_++ == 0) {
+    prgsUpdateCheck_->setRange(0, 100);
+    prgsUpdateCheck_->setValue(0);
+    prgsUpdateCheck_->setFormat(Tr("Check Update") + QStringLiteral("  %p%"));
+  }
+  prgsUpdateCheck_->show();
 }
 
-void TShellServices::WatchBrushFolder(const QString& folder) {
-  if (!QFileInfo(folder).isDir()) return;
-  watch_ = new TDirectoryWatch(this);
-  watch_->SetDirectory(folder);
-  watch_->SetActive(true);
-  connect(watch_, &TDirectoryWatch::Changed, this, [this] {
-    if (ReloadBrushes) ReloadBrushes();
-  });
+void TShellServices::ProgressEnded() {
+  if (progressUsers_ > 0 && --progressUsers_ == 0) prgsUpdateCheck_->hide();
+}
+
+void TShellServices::ShowDownload(TURLDownloader* download) {
+  ProgressStarted();
+  connect(download, &TURLDownloader::Progress, this,
+          [this](const QString& text, qint64 progressMax, qint64 progress) {
+            // Sizes beyond int are shown in KiB; an unknown size runs as busy.
+            const int shift = progressMax > INT_MAX ? 10 : 0;
+            prgsUpdateCheck_->setRange(0, progressMax > 0 ? static_cast<int>(progressMax >> shift) : 0);
+            prgsUpdateCheck_->setValue(static_cast<int>(std::max<qint64>(progress, 0) >> shift));
+            prgsUpdateCheck_->setFormat(text + QStringLiteral("  %p%"));
+          });
+  connect(download, &TURLDownloader::Done, this, [this] { ProgressEnded(); });
+}
+
+bool TShellServices::FillTutorials(QMenu* menu, const QString& folder) {
+  return BuildTutorialMenu(menu, folder, [this](const QUrl& u) { OpenUrl(u); });
 }
 
 void TShellServices::SendToMaker(const QString& subject, const QString& body, const QString& attachment,

@@ -150,6 +150,8 @@ QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, QMenu* draw
   fill->setIcon(icon("fill"));
   fill->setIconText(Tr("Fill"));
   bar->addAction(fill);
+  // "Brushes": the brush browser (frame_brushes.cpp).
+  if (QAction* brushes = a.Get("acBrushBrowser")) bar->addAction(brushes);
   return bar;
 }
 
