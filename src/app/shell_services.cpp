@@ -1,5 +1,6 @@
 #include "app/shell_services.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
+#include "app/current_page.h"
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
 #include "app/folder_watch.h"
@@ -16,11 +18,9 @@
 #include "app/tutorials_menu.h"
 #include "app/update_check.h"
 #include "engine/diagnostics.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/app_info.h"
 #include "model/atomic_file.h"
-#include "model/flatten.h"
 #include "model/news_file.h"
 #include "model/raster_manager.h"
 
@@ -151,14 +151,12 @@ void TShellServices::ShareArtWork() {
   if (!folder.isValid()) return;
   folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   const QString path = folder.filePath(QString::fromStdString(AppName() + ".jpg"));
+  // What the user is looking at: the canvas, or the active layer's tab.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   Bitmap picture;
-  TRasManager fallback;
-  TRasManager* raster = Service<TRasManager>::Instance() ? Service<TRasManager>::Instance() : &fallback;
-  const TWorkCanvas& canvas = frame_.WorkCanvas();
-  const bool saved =
-      FlattenLayers(&picture, &frame_.Layers(), canvas.wWidth, canvas.wHeight, frame_.CanvasFillColor(),
-                    false) &&
-      raster->SaveRasterFile(path.toStdString(), &picture);
+  const bool saved = RenderCurrentPage(frame_, picture) && !IsEmptyBitmap(picture) &&
+                     SaveRaster(path.toStdString(), picture);
+  QApplication::restoreOverrideCursor();
   if (!saved) {
     folder.remove();
     return;
