@@ -59,8 +59,11 @@ void TMainForm::RegisterFormCommands() {
   a.AddCheck(
       {"acMonoColor", "Mono Color", "Paint the brush's shape in the fore colour"},
       [f] { return f->Tools().Brush.MonoColor; },
-      [f] { f->SettingsPanel()->SetMonoColor(!f->Tools().Brush.MonoColor); });
-  a.SetEnabledWhen("acMonoColor", [f] { return !f->Tools().Brush.Empty(); });
+      [f] {
+        // Before any paint tool ran the brush is not built yet.
+        if (f->Tools().Brush.Empty()) f->SettingsPanel()->BuildBrush();
+        f->SettingsPanel()->SetMonoColor(!f->Tools().Brush.MonoColor);
+      });
   a.Add({"acForeColor", "Fore Color", "Choose the fore colour"}, [f] {
     if (const auto c = f->Dialogs().PickColor(Tr("Fore Color"), f->FDrawForeColor))
       f->SettingsPanel()->SetForeColor(*c);
