@@ -17,6 +17,7 @@ namespace tv::app {
 void HelpLinks::Read(const SettingsStore& s) {
   WebAddress = QString::fromStdString(s.ReadString("Maker", "WebAddress", "")).trimmed();
   Credits = QString::fromStdString(s.ReadString("Maker", "Credits", kDefaultCredits)).trimmed();
+  Credits.replace(QLatin1String("\\n"), QLatin1String("\n"));
 }
 
 QString HelpDocumentPath() { return QString::fromStdString(AppPath()) + QStringLiteral("Tollvane.htm"); }

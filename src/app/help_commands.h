@@ -20,11 +20,13 @@ namespace tv::app {
 
 class EditorActions;
 
-inline constexpr const char* kDefaultCredits = "Copyright (C) the Tollvane authors,";
+// "\n" in the setting starts a new line.
+inline constexpr const char* kDefaultCredits =
+    "A layered raster image compositor.\\nCopyright (C) the Tollvane authors,";
 
 struct HelpLinks {
   QString WebAddress;
-  QString Credits = QString::fromLatin1(kDefaultCredits);
+  QString Credits;
   void Read(const SettingsStore& s);
 };
 

@@ -245,6 +245,12 @@ class MainFormTest : public QObject {
       QVERIFY2(!Act(id)->isEnabled(), id);
       QVERIFY2(Act(id)->toolTip().contains(why), qPrintable(Act(id)->toolTip()));
     }
+    // About without settings: the default credits, "\n" making two lines.
+    QVERIFY(f_->Actions().Trigger("acAbout"));
+    QVERIFY2(dialogs_.Messages.value(0).endsWith(
+                 QString("\n\nA layered raster image compositor.\nCopyright (C) the Tollvane authors, %1")
+                     .arg(QDate::currentDate().year())),
+             qPrintable(dialogs_.Messages.value(0)));
     QVERIFY(form_->mnuHelp->toolTipsVisible());
     QVERIFY(form_->mnuFile->toolTipsVisible());
     QVERIFY(form_->mnuHelp->actions().contains(Act("acHomeWeb")));
