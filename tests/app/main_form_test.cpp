@@ -284,6 +284,23 @@ class MainFormTest : public QObject {
     QVERIFY(!VersionString().empty());
   }
 
+  // At exit the form adds the sections nothing reads back.
+  void InformationWrittenAtExit() {
+    IniSettings& ini = InstallSettings("info.ini");
+    ini.WriteString("Maker", "ContactName", "A. Maker");
+    MakeForm();
+    form_->WriteInformation(ini);
+    IniSettings back(Path("info.ini").toStdString());
+    QCOMPARE(back.ReadString("Application Info", "mApplicationName", ""), AppName());
+    QCOMPARE(back.ReadString("Application Info", "mApplicationPath", ""), AppPath());
+    QCOMPARE(back.ReadString("Maker", "ContactName", ""), std::string("A. Maker"));
+    QVERIFY(back.HasKey("Maker", "ContactAddress"));
+    const QDateTime written = QDateTime::fromString(
+        QString::fromStdString(back.ReadString("Maker", "Date", "")), Qt::ISODate);
+    QVERIFY(written.isValid());
+    QVERIFY(qAbs(written.secsTo(QDateTime::currentDateTime())) < 60);
+  }
+
   // A web address that is not http or https is refused, with the reason.
   void HomeWebTakesOnlyWebAddresses_data() {
     QTest::addColumn<QString>("address");
