@@ -200,6 +200,32 @@ class MainFormTest : public QObject {
     QCOMPARE(f_->FDrawForeColor, TColor(0x0000FF));
   }
 
+  // Every menu and every command in the menu bar carries a name the
+  // language files can key on (the lists of files and brushes excepted:
+  // their captions are names, not texts).
+  void MenuItemsCarryNames() {
+    const QStringList lists{"mnuRecent", "mnuBrushes", "mnuTutorials"};
+    std::vector<QMenu*> todo;
+    for (QAction* a : form_->menuBar()->actions()) todo.push_back(a->menu());
+    int seen = 0;
+    while (!todo.empty()) {
+      QMenu* m = todo.back();
+      todo.pop_back();
+      QVERIFY2(!m->objectName().isEmpty(), qPrintable(m->title()));
+      if (lists.contains(m->objectName())) continue;
+      for (QAction* a : m->actions()) {
+        if (a->isSeparator()) continue;
+        if (a->menu()) {
+          todo.push_back(a->menu());
+          continue;
+        }
+        QVERIFY2(!a->objectName().isEmpty(), qPrintable(m->title() + " > " + a->text()));
+        ++seen;
+      }
+    }
+    QVERIFY(seen > 50);  // the walk reached the submenus
+  }
+
   // F11 hides menu, tool bar, tools and right panel; F11 again brings back
   // what was shown before. Ctrl+L shows and hides the right panel.
   void F11TogglesFullViewAndBack() {
