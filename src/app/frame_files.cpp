@@ -287,7 +287,8 @@ void TRasFrame::BuildFileCommands() {
   // Debug menu: four pictures beside the program, three of them with masks
   // (02.jpg is its own mask). A missing picture is said, the others still load.
   a.Add({"acLoadDemoFiles", "Load Demo Files"}, [&f] {
-    const std::string folder = f.DemoFolder.empty() ? AppPath() : f.DemoFolder;
+    std::string folder = f.DemoFolder.empty() ? AppPath() : f.DemoFolder;
+    if (folder.back() != '/') folder += '/';
     const bool wasEmpty = f.LayerList.empty();
     const std::pair<const char*, const char*> demos[] = {
         {"01.jpg", nullptr}, {"02.jpg", "02.jpg"}, {"03.jpg", "03Msk.jpg"}, {"04.jpg", "04Msk.jpg"}};

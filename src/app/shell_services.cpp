@@ -149,18 +149,21 @@ void TShellServices::ShareArtWork() {
   // could be planted by another user. The picture keeps the program's name.
   QTemporaryDir folder(QString::fromStdString(TempFolder() + AppName() + "-share-XXXXXX"));
   if (!folder.isValid()) return;
-  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   const QString path = folder.filePath(QString::fromStdString(AppName() + ".jpg"));
   // What the user is looking at: the canvas, or the active layer's tab.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  Bitmap picture;
-  const bool saved = RenderCurrentPage(frame_, picture) && !IsEmptyBitmap(picture) &&
-                     SaveRaster(path.toStdString(), picture);
-  QApplication::restoreOverrideCursor();
-  if (!saved) {
-    folder.remove();
-    return;
+  struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  };
+  bool saved = false;
+  {
+    WaitCursor wait;  // restored also when the render fails with an error
+    Bitmap picture;
+    saved = RenderCurrentPage(frame_, picture) && !IsEmptyBitmap(picture) &&
+            SaveRaster(path.toStdString(), picture);
   }
+  if (!saved) return;  // the folder goes with `folder`, also after an error
+  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   SendToMaker(CaptionText(), Tr("Thanks for sharing your artwork. I will put it on my web.") + Signature(),
               path, path);
 }
