@@ -54,6 +54,7 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
     const bool there = QFileInfo::exists(path);
     charity->setToolTip(there ? Tr("Open the charity page")
                               : TrFormat("The page \"%s\" is not installed.", path.toUtf8().constData()));
+    charity->setStatusTip(charity->toolTip());
     return there;
   });
 
@@ -75,6 +76,7 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
                               web.toUtf8().constData()));
   else
     home->setToolTip(web);
+  home->setStatusTip(home->toolTip());
   actions.RefreshStates();
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
@@ -197,6 +198,14 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   e->accept();
+}
+
+bool TMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    frame_->SetStatusText(0, static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
 }
 
 void TMainForm::WriteInformation(SettingsStore& s) const {

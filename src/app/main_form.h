@@ -56,6 +56,8 @@ class TMainForm : public QMainWindow {
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // The hint of the item under the pointer goes to the frame's status panel 0.
+  bool event(QEvent* e) override;
 
  private:
   void BuildMenus();

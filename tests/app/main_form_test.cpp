@@ -200,6 +200,15 @@ class MainFormTest : public QObject {
     QCOMPARE(f_->FDrawForeColor, TColor(0x0000FF));
   }
 
+  // The hint of the item under the pointer shows in status panel 0, from
+  // the menus and from the frame's own buttons alike.
+  void HintsGoToTheFirstStatusPanel() {
+    Act("acCharity")->showStatusText(form_->menuBar());
+    QCOMPARE(f_->StatusText(0), Act("acCharity")->statusTip());
+    Act("acZoomIn")->showStatusText(f_->MainBox());
+    QCOMPARE(f_->StatusText(0), QString("Zoom In"));
+  }
+
   // Every menu and every command in the menu bar carries a name the
   // language files can key on (the lists of files and brushes excepted:
   // their captions are names, not texts).
