@@ -61,8 +61,13 @@ void BM_DecodeJpegOnly(benchmark::State& state) {
   }
 }
 
-#define IMPORT_BENCH(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true)
+#define IMPORT_BENCH(fn)              \
+  BENCHMARK(fn)                       \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()                 \
+      ->Iterations(2)                 \
+      ->Repetitions(5)                \
+      ->ReportAggregatesOnly(true)
 IMPORT_BENCH(BM_ImportJpegAsLayer);
 IMPORT_BENCH(BM_DecodeJpegOnly);
 

@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     const double s = 0.5 + 0.5 * std::sin(u * 60);
     r = 120 + 100 * s, g = 40, b = 160 + 80 * s;
   });
-  ok &= Paint(dir + "04Msk.jpg", [](double u, double, double& r, double& g, double& b) {
-    r = g = b = 255 * u;
-  });
+  ok &= Paint(dir + "04Msk.jpg",
+              [](double u, double, double& r, double& g, double& b) { r = g = b = 255 * u; });
   return ok ? 0 : 1;
 }

@@ -20,13 +20,18 @@ void HelpLinks::Read(const SettingsStore& s) {
   Credits.replace(QLatin1String("\\n"), QLatin1String("\n"));
 }
 
-QString HelpDocumentPath() { return QString::fromStdString(AppPath()) + QStringLiteral("Tollvane.htm"); }
+QString HelpDocumentPath() {
+  return QString::fromStdString(AppPath()) + QStringLiteral("Tollvane.htm");
+}
 
-QString CharityPagePath() { return QString::fromStdString(AppPath()) + QStringLiteral("Charity.html"); }
+QString CharityPagePath() {
+  return QString::fromStdString(AppPath()) + QStringLiteral("Charity.html");
+}
 
 QString AboutText(const QString& credits, int year) {
   QString text = TrFormat("%s (%s)", AppName().c_str(), VersionString().c_str());
-  if (!credits.isEmpty()) text += QStringLiteral("\n\n") + credits + QLatin1Char(' ') + QString::number(year);
+  if (!credits.isEmpty())
+    text += QStringLiteral("\n\n") + credits + QLatin1Char(' ') + QString::number(year);
   return text;
 }
 
@@ -36,8 +41,8 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
   actions.Add({"acHelp", "Help", "Open the user's guide", {}, "help-contents"}, [a] {
     const QString path = HelpDocumentPath();
     if (!QFileInfo::exists(path)) {
-      a->Dialogs()->ShowError(Tr("Help"), TrFormat("The user's guide \"%s\" is missing.",
-                                                   path.toUtf8().constData()));
+      a->Dialogs()->ShowError(
+          Tr("Help"), TrFormat("The user's guide \"%s\" is missing.", path.toUtf8().constData()));
       return;
     }
     // Failures of the desktop's handler are not reported.
@@ -52,8 +57,9 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
   actions.SetEnabledWhen("acCharity", [charity] {
     const QString path = CharityPagePath();
     const bool there = QFileInfo::exists(path);
-    charity->setToolTip(there ? Tr("Open the charity page")
-                              : TrFormat("The page \"%s\" is not installed.", path.toUtf8().constData()));
+    charity->setToolTip(
+        there ? Tr("Open the charity page")
+              : TrFormat("The page \"%s\" is not installed.", path.toUtf8().constData()));
     charity->setStatusTip(charity->toolTip());
     return there;
   });

@@ -41,9 +41,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   frame_->OnInterfaceRefresh = [this](TRasFrame* f) { menuBar()->setVisible(!f->FullView()); };
 }
 
-TMainForm::~TMainForm() {
-  frame_->OnInterfaceRefresh = nullptr;
-}
+TMainForm::~TMainForm() { frame_->OnInterfaceRefresh = nullptr; }
 
 QString TMainForm::CaptionText() {
   return TrFormat("%s (%s) ", AppName().c_str(), VersionString().c_str());
@@ -73,7 +71,8 @@ void TMainForm::RegisterFormCommands() {
     if (const auto c = f->Dialogs().PickColor(Tr("Back Color"), f->FDrawBackColor))
       f->SettingsPanel()->SetBackColor(*c);
   });
-  RegisterHelpCommands(a, links_, [this](const QUrl& u) { shell_->OpenUrl(u); });  // help_commands.cpp
+  RegisterHelpCommands(a, links_,
+                       [this](const QUrl& u) { shell_->OpenUrl(u); });  // help_commands.cpp
 }
 
 QMenu* TMainForm::AddMenu(QMenu* parent, const char* name, const char* caption) {
@@ -116,8 +115,8 @@ void TMainForm::BuildMenus() {
 
   // ---- Layer: every layer and mask command of the layers panel.
   mnuLayer = AddMenu(nullptr, "mnuLayer", "Layer");
-  AddActions(mnuLayer, {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage", "acTrashMask",
-                        "acClearImage", nullptr});
+  AddActions(mnuLayer, {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage",
+                        "acTrashMask", "acClearImage", nullptr});
   mnuLayer->addActions(frame_->LayerEditMenu()->actions());
   AddActions(mnuLayer, {nullptr, "acShowAll", "acHideAll", "acResizeCanvasWithAll"});
 
@@ -127,8 +126,9 @@ void TMainForm::BuildMenus() {
   QMenu* tools = AddMenu(mnuEdit, "mnuEditTools", "Edit");
   AddActions(tools, {"acFreeMode", nullptr, "acMove", "acCrop", "acRotate", "acResize"});
   QMenu* draw = AddMenu(mnuEdit, "mnuDraw", "Draw");
-  AddActions(draw, {"acSprayPaint", "acBrightnessPaint", "acContrastPaint", "acSaturationPaint",
-                    "acBlurPaint", "acEraser", "acFillPaint", "acText", nullptr, "acFillColor", nullptr});
+  AddActions(draw,
+             {"acSprayPaint", "acBrightnessPaint", "acContrastPaint", "acSaturationPaint",
+              "acBlurPaint", "acEraser", "acFillPaint", "acText", nullptr, "acFillColor", nullptr});
   QMenu* brushMode = AddMenu(draw, "mnuBrushMode", "Brush Mode");
   AddActions(brushMode, {"acUserDefineColor", "acOriginalBrush"});
   QMenu* layer = AddMenu(mnuEdit, "mnuEditLayer", "Layer");
@@ -146,9 +146,9 @@ void TMainForm::BuildMenus() {
   // ---- Display
   mnuDisplay = AddMenu(nullptr, "mnuDisplay", "Display");
   QMenu* view = AddMenu(mnuDisplay, "mnuView", "View");
-  AddActions(view, {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize", nullptr,
-                    "acZoomIn", "acZoomOut", nullptr, "acPanLeft", "acPanUp", "acPanRight",
-                    "acPanDown"});
+  AddActions(view,
+             {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize", nullptr, "acZoomIn",
+              "acZoomOut", nullptr, "acPanLeft", "acPanUp", "acPanRight", "acPanDown"});
   QMenu* canvas = AddMenu(mnuDisplay, "mnuDisplayCanvas", "Canvas");
   AddActions(canvas, {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"});
   AddActions(mnuDisplay, {"acAlphaOn", "acActLyrFrame"});
@@ -191,7 +191,8 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   EditorDialogs& d = frame_->Dialogs();
-  if (!frame_->LayerList.empty() && d.Confirm(windowTitle(), Tr("Do you want to save Project File?")))
+  if (!frame_->LayerList.empty() &&
+      d.Confirm(windowTitle(), Tr("Do you want to save Project File?")))
     frame_->Actions().Trigger("acSaveProject");
   if (!d.Confirm(windowTitle(), TrFormat("Are you sure to exit [ %s ].", AppName().c_str()))) {
     e->ignore();
@@ -213,8 +214,7 @@ void TMainForm::WriteInformation(SettingsStore& s) const {
   s.WriteString("Application Info", "mApplicationPath", AppPath());
   s.WriteString("Maker", "ContactName", makerName_.toStdString());
   s.WriteString("Maker", "ContactAddress", makerContact_.toStdString());
-  s.WriteString("Maker", "Date",
-                QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
+  s.WriteString("Maker", "Date", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
   s.Flush();
 }
 

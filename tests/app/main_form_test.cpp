@@ -2,6 +2,8 @@
 // view, the Help items that need a setting or a file, the debug menu's demo
 // files, the progress window during long reads, and Share with the current
 // page's picture.
+#include "app/main_form.h"
+
 #include <QFile>
 #include <QMenu>
 #include <QMenuBar>
@@ -13,7 +15,6 @@
 #include "app/frame_edit.h"
 #include "app/help_commands.h"
 #include "app/mail_share.h"
-#include "app/main_form.h"
 #include "app/paintbox_render.h"
 #include "app/progress_dialog.h"
 #include "app/ras_frame.h"
@@ -282,10 +283,12 @@ class MainFormTest : public QObject {
     }
     // About without settings: the default credits, "\n" making two lines.
     QVERIFY(f_->Actions().Trigger("acAbout"));
-    QVERIFY2(dialogs_.Messages.value(0).endsWith(
-                 QString("\n\nA layered raster image compositor.\nCopyright (C) the Tollvane authors, %1")
-                     .arg(QDate::currentDate().year())),
-             qPrintable(dialogs_.Messages.value(0)));
+    QVERIFY2(
+        dialogs_.Messages.value(0).endsWith(
+            QString(
+                "\n\nA layered raster image compositor.\nCopyright (C) the Tollvane authors, %1")
+                .arg(QDate::currentDate().year())),
+        qPrintable(dialogs_.Messages.value(0)));
     QVERIFY(form_->mnuHelp->toolTipsVisible());
     QVERIFY(form_->mnuFile->toolTipsVisible());
     QVERIFY(form_->mnuHelp->actions().contains(Act("acHomeWeb")));
@@ -412,7 +415,8 @@ class MainFormTest : public QObject {
   void ProgressWindowDuringLongReads() {
     TRasImageList many;
     for (int i = 0; i < 40; ++i)
-      many.push_back(testing::MakeLayer(QString("L%1").arg(i).toStdString(), 64, 48, i * 10, i * 5, 0x102030));
+      many.push_back(
+          testing::MakeLayer(QString("L%1").arg(i).toStdString(), 64, 48, i * 10, i * 5, 0x102030));
     const std::string path = Path("many.ris").toStdString();
     QVERIFY(f_->Manager().SaveRis(path, many, 0));
     f_->Manager().FreeImageList(many);
@@ -475,10 +479,11 @@ class MainFormTest : public QObject {
     const QString copy = Path("shared.jpg"), args = Path("args.txt");
     QFile script(Path("fake-mail"));
     QVERIFY(script.open(QIODevice::WriteOnly));
-    script.write(QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n"
-                         "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" '%2'; shift; done\n")
-                     .arg(args, copy)
-                     .toUtf8());
+    script.write(
+        QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > '%1'\n"
+                "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && cp \"$2\" '%2'; shift; done\n")
+            .arg(args, copy)
+            .toUtf8());
     script.close();
     script.setPermissions(script.permissions() | QFile::ExeOwner);
     form_->Shell()->Mail().Program = script.fileName();
