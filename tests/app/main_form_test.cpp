@@ -398,6 +398,10 @@ class MainFormTest : public QObject {
     QCOMPARE(testing::CountDifferences(mask3, *l[2]->Mask), 0L);
     QVERIFY(!IsEmptyBitmap(l[3]->Mask.get()));
     QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{60, 70}));
+    // Settings > Canvas > Auto Canvas Size fits the canvas again.
+    f_->FWorkCanvas = {5, 5};
+    QVERIFY(f_->Actions().Trigger("acAutoCanvasSize"));
+    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{60, 70}));
     QVERIFY(dialogs_.Errors.isEmpty());
 
     // Appended below what is there; a missing mask is reported.
