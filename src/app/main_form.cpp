@@ -140,7 +140,7 @@ void TMainForm::BuildMenus() {
   // ---- Settings
   mnuSettings = AddMenu(nullptr, "mnuSettings", "Settings");
   AddActions(mnuSettings, {"acTransparentColor", "acDefineCanvasColor", "acDefineFontColor"});
-  QMenu* canvasSize = AddMenu(mnuSettings, "mnuCanvasSize", "Canvas");
+  QMenu* canvasSize = AddMenu(mnuSettings, "mnuSettingsCanvas", "Canvas");
   AddActions(canvasSize, {"acDefineCanvasSize", "acInputCanvasSize", "acAutoCanvasSize"});
 
   // ---- Display
@@ -149,7 +149,7 @@ void TMainForm::BuildMenus() {
   AddActions(view,
              {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize", nullptr, "acZoomIn",
               "acZoomOut", nullptr, "acPanLeft", "acPanUp", "acPanRight", "acPanDown"});
-  QMenu* canvas = AddMenu(mnuDisplay, "mnuDisplayCanvas", "Canvas");
+  QMenu* canvas = AddMenu(mnuDisplay, "mnuCanvas", "Canvas");
   AddActions(canvas, {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"});
   AddActions(mnuDisplay, {"acAlphaOn", "acActLyrFrame"});
   QMenu* mode = AddMenu(mnuDisplay, "mnuDisplayMode", "Display Mode");
