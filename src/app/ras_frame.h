@@ -130,6 +130,9 @@ class TRasFrame : public QWidget, public EditorContext {
   // Binds the layer manager's progress events to the progress window.
   void BindManagerEvents(TGProgressDlg* progress);
   void UnbindManagerEvents();
+  // Closes the progress window after a read or write, also one that failed
+  // (the layer manager reports completion only for a success).
+  void EndProgress();
   // The frame gets the focus: with layers, layer 0 becomes active.
   void FrameEnter();
   // The All Layers page and the Image tab, without rendering (start-up).
@@ -284,6 +287,14 @@ class TRasFrame : public QWidget, public EditorContext {
   // Fired after the panels changed their layout (full view, right panel).
   std::function<void(TRasFrame*)> OnInterfaceRefresh;
 
+  // ---- full view (frame_full_view.cpp): F11 hides the tool bar, the tools
+  // and the right panel (the main form its menu); F11 again brings back
+  // what was shown before.
+  bool FullView() const { return fullView_; }
+  void SetFullView(bool on);
+  // "Load Demo Files" reads its pictures here; empty: the program's folder.
+  std::string DemoFolder;
+
   // ---- the layers panel (frame_layers.cpp)
   TRasListBoxFrame* LayersPanel() const { return RasListFrame1; }
   // The tab of the "Active Layer" page: 0 Image, 1 Mask, 2 Red, 3 Green, 4 Blue.
@@ -377,6 +388,10 @@ class TRasFrame : public QWidget, public EditorContext {
   TEditCommands* edit_;
   TGProgressDlg* progress_ = nullptr;
   bool eventsBound_ = false;
+  QElapsedTimer progressPump_;
+  bool fullView_ = false;
+  // What full view hid: tool bar, tools tool bar, right panel.
+  bool shownBeforeFullView_[3] = {true, true, true};
 
   // Display settings; their start values are set in SetDefaults only.
   TColor canvasFillColor_;

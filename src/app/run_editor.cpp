@@ -18,6 +18,7 @@
 #include "app/progress_dialog.h"
 #include "app/startup.h"
 #include "app/tr.h"
+#include "engine/settings_store.h"
 #include "model/app_info.h"
 
 namespace tv::app {
@@ -108,6 +109,7 @@ int RunEditor(int argc, char** argv) {
     }
     form->showMaximized();
     rc = app.exec();
+    form->WriteInformation(Settings());
     ShutdownFrame(*form->RasFrame());
   }
   return rc;

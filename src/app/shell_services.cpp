@@ -1,5 +1,6 @@
 #include "app/shell_services.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/current_page.h"
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
 #include "app/mail_share.h"
@@ -19,11 +21,9 @@
 #include "app/tutorials_menu.h"
 #include "app/update_check.h"
 #include "engine/diagnostics.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/app_info.h"
 #include "model/atomic_file.h"
-#include "model/flatten.h"
 #include "model/news_file.h"
 #include "model/raster_manager.h"
 
@@ -179,20 +179,21 @@ void TShellServices::ShareArtWork() {
   // could be planted by another user. The picture keeps the program's name.
   QTemporaryDir folder(QString::fromStdString(TempFolder() + AppName() + "-share-XXXXXX"));
   if (!folder.isValid()) return;
-  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   const QString path = folder.filePath(QString::fromStdString(AppName() + ".jpg"));
-  Bitmap picture;
-  TRasManager fallback;
-  TRasManager* raster = Service<TRasManager>::Instance() ? Service<TRasManager>::Instance() : &fallback;
-  const TWorkCanvas& canvas = frame_.WorkCanvas();
-  const bool saved =
-      FlattenLayers(&picture, &frame_.Layers(), canvas.wWidth, canvas.wHeight, frame_.CanvasFillColor(),
-                    false) &&
-      raster->SaveRasterFile(path.toStdString(), &picture);
-  if (!saved) {
-    folder.remove();
-    return;
+  // What the user is looking at: the canvas, or the active layer's tab.
+  struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  };
+  bool saved = false;
+  {
+    WaitCursor wait;  // restored also when the render fails with an error
+    Bitmap picture;
+    saved = RenderCurrentPage(frame_, picture) && !IsEmptyBitmap(picture) &&
+            SaveRaster(path.toStdString(), picture);
   }
+  if (!saved) return;  // the folder goes with `folder`, also after an error
+  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   SendToMaker(CaptionText(), Tr("Thanks for sharing your artwork. I will put it on my web.") + Signature(),
               path, path);
 }
