@@ -8,7 +8,7 @@
 
 namespace tv {
 
-std::string EditorModulePath() { return AppPath() + kEditorModuleName; }
+std::string EditorModulePath() { return LibraryPath() + kEditorModuleName; }
 
 int RunEditorModule(int argc, char** argv) {
   const std::string path = EditorModulePath();

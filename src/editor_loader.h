@@ -1,5 +1,6 @@
-// Opens the editor module that lies beside the executable and runs the
-// editor from it. The executable itself links no Qt.
+// Opens the editor module (beside the executable in a build tree, in the
+// program's library folder once installed) and runs the editor from it.
+// The executable itself links no Qt.
 #pragma once
 #include <string>
 
@@ -10,7 +11,7 @@ inline constexpr const char* kEditorModuleName = "tollvane-editor.so";
 // Runs the editor; when the module cannot be opened, prints why to stderr
 // and returns 1.
 int RunEditorModule(int argc, char** argv);
-// The module's full path (AppPath() + kEditorModuleName).
+// The module's full path (LibraryPath() + kEditorModuleName).
 std::string EditorModulePath();
 
 }  // namespace tv

@@ -9,12 +9,10 @@
 
 #include "engine/service.h"
 #include "model/app_info.h"
+#include "model/batch_settings.h"
 #include "model/command_line.h"
-#include "model/file_status.h"
-#include "model/ini_settings.h"
 #include "model/ras_image_manager.h"
 #include "model/streamed_flatten.h"
-#include "model/raster_manager.h"
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "editor_loader.h"
@@ -30,20 +28,6 @@ bool IsSwitch(const std::string& a, const char* name) {
   return true;
 }
 
-// The batch mode reads the settings the editor saved (the canvas fill
-// colour, the picture limits) but never writes the file: a script must not
-// change the user's settings.
-tv::TColor ApplyBatchSettings() {
-  std::string path = tv::SettingsFileName();
-  if (!tv::IsPlainFile(path)) path = tv::WorkFolder() + tv::AppName() + ".ini";
-  if (!tv::IsPlainFile(path)) return tv::clWhite;
-  tv::IniSettings ini(path);
-  if (!ini.LoadError().empty()) std::fprintf(stderr, "%s\n", ini.LoadError().c_str());
-  tv::TRasManager limits;
-  limits.LoadSettings(ini);
-  return static_cast<tv::TColor>(ini.ReadInteger("TRasFrame", "FCanvasFillColor", tv::clWhite));
-}
-
 int RunBatch(const std::vector<std::string>& args) {
   tv::TRasImageManager& manager = tv::Service<tv::TRasImageManager>::Acquire();
   tv::TRasImageList layers;
@@ -56,7 +40,7 @@ int RunBatch(const std::vector<std::string>& args) {
   };
   tv::CommandLineOutcome out;
   try {
-    out = tv::RunCommandLineStreamed(manager, args, layers, ApplyBatchSettings(), show);
+    out = tv::RunCommandLineStreamed(manager, args, layers, tv::ApplyBatchSettings(), show);
   } catch (const std::exception& e) {
     // The command reports its own failures; this is the last guard.
     std::fprintf(stderr, "%s: the batch run stopped: %s\n", tv::AppName().c_str(), e.what());

@@ -9,6 +9,7 @@
 #include "engine/painter.h"
 #include "engine/service.h"
 #include "model/app_info.h"
+#include "model/brush_library.h"
 #include "model/ini_settings.h"
 #include "test_support.h"
 
@@ -45,6 +46,49 @@ TEST(AppInfo, WorkFolderIsCreatedAndTheSettingsFileFallsBackToIt) {
   ResolveSettingsFile();
   EXPECT_EQ(SettingsFileName(), dir + "/Tool.ini");
   EXPECT_NE(stat((dir + "/Tool.ini").c_str(), &st), 0);  // the test write leaves no file
+  SetExecutablePathForTesting("");
+  unsetenv("XDG_DATA_HOME");
+}
+
+// A build tree keeps the shipped files beside the program; an installed tree
+// (prefix/bin/Tool with prefix/share/tollvane/) has them apart, and its
+// folders belong to the package manager, so nothing is written there even
+// where it could be.
+TEST(AppInfo, InstalledTreeFindsItsDataAndWritesToTheUsersFolders) {
+  const std::string home = tvtest::TempDir("xdg-installed");
+  setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const std::string build = tvtest::TempDir("build-tree");
+  SetExecutablePathForTesting(build + "/Tool");
+  EXPECT_FALSE(InstalledLayout());
+  EXPECT_EQ(DataPath(), build + "/");
+  EXPECT_EQ(LibraryPath(), build + "/");
+  ResolveSettingsFile();
+  EXPECT_EQ(SettingsFileName(), build + "/Tool.ini");
+  EXPECT_EQ(BrushFolder(), build + "/Brushes/");
+
+  const std::string prefix = tvtest::TempDir("prefix");
+  ForceFolder(prefix + "/bin");
+  ForceFolder(prefix + "/share/tollvane/Brushes");
+  std::ofstream(prefix + "/share/tollvane/Brushes/Brushes.ris") << "shipped";
+  SetExecutablePathForTesting(prefix + "/bin/Tool");
+  EXPECT_TRUE(InstalledLayout());
+  EXPECT_EQ(DataPath(), prefix + "/share/tollvane/");
+  const std::string lib = LibraryPath();
+  EXPECT_EQ(lib.rfind(prefix + "/lib", 0), 0u) << lib;
+  EXPECT_EQ(lib.substr(lib.size() - 10), "/tollvane/") << lib;
+  ResolveSettingsFile();  // bin/ is writable here, yet not used
+  EXPECT_EQ(SettingsFileName(), home + "/Tool/Tool.ini");
+  // The user's brush folder starts as a copy of the shipped one ...
+  const std::string brushes = BrushFolder();
+  EXPECT_EQ(brushes, home + "/Tool/Brushes/");
+  EXPECT_EQ(tvtest::ReadAll(brushes + "Brushes.ris"), (std::vector<uint8_t>{'s', 'h', 'i', 'p', 'p', 'e', 'd'}));
+  // ... and stays the user's once it holds anything.
+  std::ofstream(brushes + "Brushes.ris") << "mine";
+  BrushFolder();
+  EXPECT_EQ(tvtest::ReadAll(brushes + "Brushes.ris"), (std::vector<uint8_t>{'m', 'i', 'n', 'e'}));
+  std::vector<std::string> written;
+  ListFolderFiles(prefix + "/bin", written);
+  EXPECT_TRUE(written.empty());
   SetExecutablePathForTesting("");
   unsetenv("XDG_DATA_HOME");
 }

@@ -1,4 +1,5 @@
-// The brush library: its file, the fall-backs when the file is missing or
+// The brush library: its file, the folder's pictures beside it and how the
+// two meet when either changes, the fall-backs when the file is missing or
 // damaged, the size limit and the built-in brush.
 #include <gtest/gtest.h>
 
@@ -65,8 +66,9 @@ TEST(BrushLibrary, FallBacksWhenTheFileIsMissingDamagedOrEmpty) {
     bool builtIn;
   };
   const Case cases[] = {
-      // A missing library file does not list the folder.
-      {"no file", nullptr, true, {kBuiltInBrushName}, true},
+      // The folder's pictures are brushes whether or not a library file exists.
+      {"no file", nullptr, true, {"a_dot", "b_ring"}, false},
+      {"no file, no pictures", nullptr, false, {kBuiltInBrushName}, true},
       {"damaged file", "not a project", true, {"a_dot", "b_ring"}, false},
       {"damaged file, no pictures", "not a project", false, {kBuiltInBrushName}, true},
       {"empty file", "", true, {"a_dot", "b_ring"}, false},
@@ -111,6 +113,159 @@ TEST(BrushLibrary, EmptyLibraryLeavesTheFileAlone) {
   TRasImageList none;
   EXPECT_TRUE(SaveBrushLibrary(mgr, dir, none));
   EXPECT_EQ(tvtest::ReadAll(dir + "/Brushes.ris").size(), 3u);
+}
+
+// A library file holding one 5 x 5 brush per name.
+void WriteLibrary(const std::string& dir, const std::vector<std::string>& names) {
+  TRasImageList list;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const Bitmap b = RandomBitmap(5, 5, 100 + static_cast<uint32_t>(i));
+    ASSERT_TRUE(AddBrushWithMask(mgr, list, &b, nullptr, names[i]));
+  }
+  ASSERT_TRUE(SaveBrushLibrary(mgr, dir, list));
+  mgr.FreeImageList(list);
+}
+
+void AddOwn(TRasImageList& brushes, const std::string& name) {
+  const Bitmap b = RandomBitmap(3, 3, 77);
+  ASSERT_TRUE(AddBrushWithMask(mgr, brushes, &b, nullptr, name));
+}
+
+void Erase(TRasImageList& brushes, const std::string& name) {
+  const int i = FindBrushByName(brushes, name);
+  ASSERT_GE(i, 0) << name;
+  brushes.erase(brushes.begin() + i);
+}
+
+TEST(BrushLibrarySync, TheFileComesFirstAndWinsANameClashWithAPicture) {
+  const std::string dir = tvtest::TempDir("brush_sync_load");
+  WriteLibrary(dir, {"Star", "Circle01"});
+  WritePicture(dir + "/star.bmp", RandomBitmap(9, 9, 1));  // the file's "Star" wins
+  const Bitmap leaf = RandomBitmap(4, 6, 2);
+  WritePicture(dir + "/leaf.bmp", leaf);
+  std::ofstream(dir + "/other.ris") << "a project is no picture";
+  BrushLibrarySync sync;
+  TRasImageList brushes;
+  const BrushLibraryLoad r = sync.Load(mgr, dir, brushes);
+  ASSERT_EQ(Names(brushes), (std::vector<std::string>{"Star", "Circle01", "leaf"}));
+  EXPECT_TRUE(r.FromFile);
+  EXPECT_TRUE(r.FromFolder);
+  EXPECT_EQ(r.Selected, 1);
+  EXPECT_EQ(brushes[0]->Width, 5) << "the stored Star, not the picture";
+  EXPECT_TRUE(SamePixels(*brushes[2]->Image, leaf, "leaf"));
+  EXPECT_EQ(brushes[2]->FileName, dir + "/leaf.bmp");
+  EXPECT_FALSE(sync.IsFolderPicture(*brushes[0]));
+  EXPECT_TRUE(sync.IsFolderPicture(*brushes[2]));
+  mgr.FreeImageList(brushes);
+}
+
+TEST(BrushLibrarySync, PicturesThatComeGoOrChangeAreAppliedAlone) {
+  const std::string dir = tvtest::TempDir("brush_sync_refresh");
+  WriteLibrary(dir, {"Star"});
+  WritePicture(dir + "/a.bmp", RandomBitmap(4, 4, 1));
+  WritePicture(dir + "/b.bmp", RandomBitmap(4, 4, 2));
+  BrushLibrarySync sync;
+  TRasImageList brushes;
+  sync.Load(mgr, dir, brushes);
+  AddOwn(brushes, "Mine");  // made during the run
+  EXPECT_FALSE(sync.Refresh(mgr, dir, brushes).Changed);
+
+  // b edited (another size), c added, a removed.
+  const Bitmap b2 = RandomBitmap(7, 3, 3);
+  WritePicture(dir + "/b.bmp", b2);
+  WritePicture(dir + "/c.bmp", RandomBitmap(2, 2, 4));
+  ASSERT_EQ(std::remove((dir + "/a.bmp").c_str()), 0);
+  const auto r = sync.Refresh(mgr, dir, brushes);
+  EXPECT_TRUE(r.Changed);
+  EXPECT_FALSE(r.FileReread);
+  ASSERT_EQ(Names(brushes), (std::vector<std::string>{"Star", "b", "Mine", "c"}));
+  EXPECT_TRUE(SamePixels(*brushes[1]->Image, b2, "b replaced in its place"));
+
+  // A picture's brush the user deleted stays away until the picture changes.
+  Erase(brushes, "c");
+  EXPECT_FALSE(sync.Refresh(mgr, dir, brushes).Changed);
+  WritePicture(dir + "/c.bmp", RandomBitmap(3, 3, 5));
+  EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).Changed);
+  EXPECT_EQ(Names(brushes), (std::vector<std::string>{"Star", "b", "Mine", "c"}));
+
+  // A picture whose name is taken joins once the name is free.
+  WritePicture(dir + "/mine.bmp", RandomBitmap(2, 5, 6));
+  EXPECT_FALSE(sync.Refresh(mgr, dir, brushes).Changed);
+  Erase(brushes, "Mine");
+  EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).Changed);
+  EXPECT_EQ(Names(brushes), (std::vector<std::string>{"Star", "b", "c", "mine"}));
+  EXPECT_TRUE(sync.IsFolderPicture(*brushes[3]));
+
+  // An unreadable picture is no brush.
+  std::ofstream(dir + "/broken.bmp") << "BM not really";
+  EXPECT_FALSE(sync.Refresh(mgr, dir, brushes).Changed);
+  EXPECT_EQ(brushes.size(), 4u);
+  mgr.FreeImageList(brushes);
+}
+
+TEST(BrushLibrarySync, ARewrittenFileIsReadAgainAndTheRunsOwnBrushesStay) {
+  const std::string dir = tvtest::TempDir("brush_sync_file");
+  WriteLibrary(dir, {"Star"});
+  WritePicture(dir + "/a.bmp", RandomBitmap(4, 4, 1));
+  BrushLibrarySync sync;
+  TRasImageList brushes;
+  sync.Load(mgr, dir, brushes);
+  AddOwn(brushes, "Mine");
+  // Another program writes a library that holds an "a" of its own.
+  WriteLibrary(dir, {"Moon", "a"});
+  const auto r = sync.Refresh(mgr, dir, brushes);
+  EXPECT_TRUE(r.FileReread);
+  ASSERT_EQ(Names(brushes), (std::vector<std::string>{"Moon", "a", "Mine"}));
+  EXPECT_FALSE(sync.IsFolderPicture(*brushes[1])) << "the stored a wins";
+  // The file deleted: its brushes go, the picture's name is free again.
+  ASSERT_EQ(std::remove((dir + "/Brushes.ris").c_str()), 0);
+  EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).FileReread);
+  ASSERT_EQ(Names(brushes), (std::vector<std::string>{"Mine", "a"}));
+  EXPECT_TRUE(sync.IsFolderPicture(*brushes[1]));
+  // Nothing left at all: the built-in brush.
+  Erase(brushes, "Mine");
+  ASSERT_EQ(std::remove((dir + "/a.bmp").c_str()), 0);
+  EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).Changed);
+  EXPECT_EQ(Names(brushes), std::vector<std::string>{kBuiltInBrushName});
+  // It only stands in: the next picture takes its place.
+  WritePicture(dir + "/z.bmp", RandomBitmap(4, 4, 9));
+  EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).Changed);
+  EXPECT_EQ(Names(brushes), std::vector<std::string>{"z"});
+  mgr.FreeImageList(brushes);
+}
+
+TEST(BrushLibrarySync, SaveKeepsThePicturesOutOfTheFile) {
+  const std::string dir = tvtest::TempDir("brush_sync_save");
+  const std::string file = dir + "/Brushes.ris";
+  WritePicture(dir + "/a.bmp", RandomBitmap(4, 4, 1));
+  BrushLibrarySync sync;
+  TRasImageList brushes;
+  sync.Load(mgr, dir, brushes);
+  ASSERT_TRUE(sync.Save(mgr, dir, brushes));
+  struct stat st;
+  EXPECT_NE(stat(file.c_str(), &st), 0) << "pictures alone need no file";
+
+  AddOwn(brushes, "Mine");
+  const TRasImage* before[] = {brushes[0].get(), brushes[1].get()};
+  ASSERT_TRUE(sync.Save(mgr, dir, brushes));
+  ASSERT_EQ(brushes.size(), 2u);
+  EXPECT_EQ(brushes[0].get(), before[0]) << "the list is left as it was";
+  EXPECT_EQ(brushes[1].get(), before[1]);
+  TRasImageList back;
+  EXPECT_EQ(LoadBrushLibrary(mgr, dir, back).Error, "");
+  EXPECT_EQ(Names(back), (std::vector<std::string>{"Mine", "a"}));
+  mgr.FreeImageList(back);
+
+  // Every stored brush deleted: the file steps aside rather than bring
+  // them back at the next start.
+  Erase(brushes, "Mine");
+  ASSERT_TRUE(sync.Save(mgr, dir, brushes));
+  EXPECT_NE(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(stat((file + ".old").c_str(), &st), 0);
+  LoadBrushLibrary(mgr, dir, back);
+  EXPECT_EQ(Names(back), std::vector<std::string>{"a"});
+  mgr.FreeImageList(back);
+  mgr.FreeImageList(brushes);
 }
 
 TEST(BrushLibrary, LimitBrushSizeAppliesOneFactorToImageAndMask) {

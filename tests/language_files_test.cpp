@@ -131,6 +131,13 @@ TEST(LanguageFolder, ListsLanguageFilesWithoutBackups) {
   fs::create_directories(dir + "/Sub.lang");
   EXPECT_EQ(tv::ListLanguageFiles(dir),
             (std::vector<std::string>{dir + "/A.lang", dir + "/B.LANG", dir + "/English.Default"}));
+  // An installed program also offers the shipped files the user's folder lacks.
+  const std::string shipped = tvtest::TempDir("lang_list_shipped");
+  for (const char* name : {"a.lang", "Deutsch.lang", "English.Default.bak"}) Write(shipped + "/" + name, "");
+  EXPECT_EQ(tv::ListLanguageFiles(dir, shipped),
+            (std::vector<std::string>{dir + "/A.lang", dir + "/B.LANG", shipped + "/Deutsch.lang",
+                                      dir + "/English.Default"}));
+  EXPECT_EQ(tv::ListLanguageFiles(dir, dir).size(), 3u);
   EXPECT_EQ(tv::LanguageItemName(dir + "/Traditional Chinese.lang"), "TraditionalChineselang");
   EXPECT_EQ(tv::LanguageItemName(dir + "/English.Default"), "EnglishDefault");
 }

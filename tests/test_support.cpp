@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 namespace tvtest {
 
@@ -98,8 +99,15 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& d) {
 }
 
 std::string TempDir(const std::string& name) {
-  const auto base = std::filesystem::temp_directory_path() /
-                    ("tollvane-test-" + std::to_string(getpid())) / name;
+  const auto root = std::filesystem::temp_directory_path() / ("tollvane-test-" + std::to_string(getpid()));
+  // Process ids come round again: files an earlier test process with this id
+  // left behind would make "already exists" and file-count checks fail.
+  static std::once_flag cleared;
+  std::call_once(cleared, [&] {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  });
+  const auto base = root / name;
   std::filesystem::create_directories(base);
   return base.string();
 }

@@ -1,10 +1,10 @@
 #include "app/current_page.h"
 
+#include <algorithm>
+
 #include "app/ras_frame.h"
-#include "app/tab_control_color.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
-#include "model/flatten.h"
 
 namespace tv::app {
 
@@ -37,25 +37,19 @@ bool RenderLayerAlone(TRasImage& layer, TColor background, bool useMask, bool us
   return true;
 }
 
+PageState CurrentPageState(const TRasFrame& f) {
+  PageState s;
+  s.Page = f.CurrentPage() == kPageActiveLayer ? FramePage::ActiveLayer : FramePage::AllLayers;
+  s.Tab = static_cast<ActLyrTab>(std::clamp(f.ActiveTab(), 0, 4));
+  s.ActiveIndex = f.ActiveIndex;
+  s.WorkCanvas = {f.FWorkCanvas.wWidth, f.FWorkCanvas.wHeight};
+  s.CanvasFillColor = f.CanvasFillColor();
+  s.PreviewMask = f.PreviewMaskResult();
+  return s;
+}
+
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out) {
-  if (frame.CurrentPage() == kPageActiveLayer) {
-    PRasImage layer = frame.ActiveLayer();
-    if (!layer) return false;
-    // Tabs: Image, Mask, Red, Green, Blue.
-    const auto* tabs = frame.findChild<TTabControlColor*>();
-    const int tab = tabs ? tabs->currentIndex() : 0;
-    if (tab == 1) {
-      if (!layer->Mask || !layer->Mask->HasPixels()) return false;
-      out.Assign(*layer->Mask);
-      out.SetPixelFormat(PixelFormat::Bit24);
-      return true;
-    }
-    if (!RenderLayerAlone(*layer, frame.CanvasFillColor(), false, false, out)) return false;
-    if (tab >= 2 && tab <= 4) TRasProcessor().ExtractChannel(&out, tab - 2);
-    return true;
-  }
-  return FlattenLayers(&out, &frame.LayerList, frame.FWorkCanvas.wWidth, frame.FWorkCanvas.wHeight,
-                       frame.CanvasFillColor(), false);
+  return tv::RenderCurrentPage(frame.LayerList, CurrentPageState(frame), out);
 }
 
 }  // namespace tv::app

@@ -1,18 +1,27 @@
 #include "app/frame_brushes.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QMenu>
+#include <QScreen>
+#include <QToolBar>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
+#include <stdexcept>
 
 #include "app/current_page.h"
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
+#include "app/folder_watch.h"
+#include "app/image_list_dialog.h"
 #include "app/ras_frame.h"
 #include "app/tab_control_color.h"
+#include "app/thumb_list_frame.h"
+#include "app/tools/tool.h"
+#include "app/tools/tool_controller.h"
 #include "app/tr.h"
 #include "model/app_info.h"
 #include "model/brush_library.h"
@@ -22,6 +31,8 @@ namespace tv::app {
 
 namespace {
 constexpr int kMaskTab = 1;  // Image, Mask, Red, Green, Blue
+constexpr int kBrowserWidth = 320;
+constexpr int kBrowserHeight = 600;
 }
 
 TBrushCommands::TBrushCommands(TRasFrame& frame) : QObject(&frame), frame_(frame) {
@@ -39,6 +50,7 @@ TBrushCommands::TBrushCommands(TRasFrame& frame) : QObject(&frame), frame_(frame
   a.Add({"acSaveBrushes", "Save Brushes", "Save the brush library as a RIS file", {},
          "document-save-as"},
         [this] { SaveBrushesClick(); });
+  a.Add({"acBrushBrowser", "Brushes", "Brushes", {}, "tollvane-brushes"}, [this] { BrushBrowser(); });
   a.SetEnabledWhen("acAddToBrushes", [this] { return ActiveImageShown(); });
   a.SetEnabledWhen("acMakeBrush", [this] { return ActiveImageShown(); });
   a.SetEnabledWhen("acSaveBrushes", [this] { return !frame_.BrushList.empty(); });
@@ -53,48 +65,78 @@ std::string TBrushCommands::LibraryFolder() {
   return Folder;
 }
 
-std::pair<qint64, QDateTime> TBrushCommands::FileStamp() {
-  const QFileInfo f(QString::fromStdString(LibraryFolder() + kBrushLibraryFileName));
-  if (!f.exists()) return {-1, QDateTime()};
-  return {f.size(), f.lastModified()};
-}
-
-void TBrushCommands::FolderChanged() {
-  if (FileStamp() != stamp_) Load();
-}
-
 void TBrushCommands::Load() {
-  if (!watcher_) {
-    watcher_ = new QFileSystemWatcher(this);
-    reload_ = new QTimer(this);
-    reload_->setSingleShot(true);
-    connect(reload_, &QTimer::timeout, this, [this] {
-      frame_.Actions().RunQuiet([this] { FolderChanged(); });
-    });
-    // The folder reports files replaced, added and deleted; the file itself
-    // reports being rewritten in place.
-    const auto later = [this] { reload_->start(ReloadDelayMs); };
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, later);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, later);
+  if (!watch_) {
+    // The one watch of the brush folder: names, sizes and write times of
+    // its files (sub-folders are not watched).
+    watch_ = new TDirectoryWatch(this);
+    watch_->SetDebounceMs(reloadDelayMs_);
+    connect(watch_, &TDirectoryWatch::Changed, this,
+            [this] { frame_.Actions().RunQuiet([this] { FolderChanged(); }); });
     ForceFolder(LibraryFolder());
-    watcher_->addPath(QString::fromStdString(LibraryFolder()));
+    try {
+      watch_->SetDirectory(QString::fromStdString(LibraryFolder()));
+      watch_->SetActive(true);
+    } catch (const std::exception& e) {
+      // No folder (a read-only place): the library still loads, unwatched.
+      frame_.SetStatusText(0, QString::fromUtf8(e.what()));
+    }
   }
-  const QString file = QString::fromStdString(LibraryFolder() + kBrushLibraryFileName);
-  if (QFileInfo::exists(file) && !watcher_->files().contains(file)) watcher_->addPath(file);
-  stamp_ = FileStamp();
-  const BrushLibraryLoad r = LoadBrushLibrary(frame_.Manager(), LibraryFolder(), frame_.BrushList);
-  libraryUnread_ = !r.Error.empty();
-  if (libraryUnread_) frame_.SetStatusText(0, QString::fromStdString(r.Error));
+  const BrushLibraryLoad r = sync_.Load(frame_.Manager(), LibraryFolder(), frame_.BrushList);
+  if (!r.Error.empty()) frame_.SetStatusText(0, QString::fromStdString(r.Error));
   selected_ = -1;
+  selectedUid_ = 0;
   SelectBrush(r.Selected);
   RebuildBrushMenu();
 }
 
+void TBrushCommands::SetReloadDelayMs(int ms) {
+  reloadDelayMs_ = ms;
+  if (watch_) watch_->SetDebounceMs(ms);
+}
+
+void TBrushCommands::FolderChanged() {
+  // A dialog shows the list (the browser) or waits on the user: the list
+  // must not change under it.
+  if (frame_.Locked) {
+    changePending_ = true;
+    if (!retry_) {
+      retry_ = new QTimer(this);
+      retry_->setSingleShot(true);
+      connect(retry_, &QTimer::timeout, this, [this] {
+        if (changePending_) frame_.Actions().RunQuiet([this] { FolderChanged(); });
+      });
+    }
+    retry_->start(reloadDelayMs_ + 250);
+    return;
+  }
+  changePending_ = false;
+  if (retry_) retry_->stop();
+  const BrushLibrarySync::RefreshResult r =
+      sync_.Refresh(frame_.Manager(), LibraryFolder(), frame_.BrushList);
+  if (!r.Error.empty()) frame_.SetStatusText(0, QString::fromStdString(r.Error));
+  if (r.Changed) {
+    FollowSelection();
+    RebuildBrushMenu();
+  }
+  emit FolderRead();
+}
+
+void TBrushCommands::FollowSelection() {
+  selected_ = -1;
+  for (size_t i = 0; i < frame_.BrushList.size(); ++i)
+    if (frame_.BrushList[i]->Uid == selectedUid_) selected_ = static_cast<int>(i);
+  if (selected_ >= 0 || selectedUid_ == 0) return;
+  // Read again, or replaced by a new picture of the same name: paint with
+  // what the library holds now. Gone altogether: the library's first choice.
+  selectedUid_ = 0;
+  if (!SelectBrushByName(BrushSource.Name) && !SelectBrushByName(kPreferredBrushName))
+    SelectBrush(0);
+}
+
 bool TBrushCommands::Save() {
-  const FileResult r =
-      SaveBrushLibrary(frame_.Manager(), LibraryFolder(), frame_.BrushList, libraryUnread_);
+  const FileResult r = sync_.Save(frame_.Manager(), LibraryFolder(), frame_.BrushList);
   if (!r) std::fprintf(stderr, "%s\n", r.Message().c_str());
-  if (r) libraryUnread_ = false;
   return r.Ok();
 }
 
@@ -102,6 +144,7 @@ bool TBrushCommands::SelectBrush(int index) {
   if (index < 0 || index >= static_cast<int>(frame_.BrushList.size())) return false;
   frame_.Manager().CopyImage(*frame_.BrushList[index], BrushSource);
   selected_ = index;
+  selectedUid_ = frame_.BrushList[index]->Uid;
   if (OnBrushSelected) OnBrushSelected();
   return true;
 }
@@ -111,7 +154,13 @@ bool TBrushCommands::SelectBrushByName(const std::string& name) {
 }
 
 void TBrushCommands::ChooseForPainting(int index) {
-  if (SelectBrush(index)) frame_.ToolMode = kImageBrushMode;
+  if (!SelectBrush(index)) return;
+  // The mode's cursor and brush settings come with the tool; an empty
+  // project has no tool to arm, so the mode only waits for a layer there.
+  if (frame_.LayerList.empty())
+    frame_.ToolMode = kImageBrushMode;
+  else
+    frame_.Tools().SetToolMode(kImageBrushMode);
 }
 
 void TBrushCommands::RebuildBrushMenu() {
@@ -137,6 +186,79 @@ void TBrushCommands::FillMenu(QMenu* brushMenu) {
   brushMenu->addAction(a.Get("acLoadBrushes"));
   brushMenu->addAction(a.Get("acSaveBrushes"));
   connect(brushMenu, &QMenu::aboutToShow, &frame_.Actions(), &EditorActions::RefreshStates);
+}
+
+QWidget* TBrushCommands::BrowserButton() const {
+  QAction* action = frame_.Actions().Get("acBrushBrowser");
+  QWidget* fallback = nullptr;
+  for (QObject* o : action->associatedObjects()) {
+    auto* w = qobject_cast<QWidget*>(o);
+    auto* bar = qobject_cast<QToolBar*>(o);
+    QWidget* button = bar ? bar->widgetForAction(action) : nullptr;
+    if (!button && w && !qobject_cast<QMenu*>(w)) button = w;
+    if (!button || !button->isVisible()) continue;
+    if (button->underMouse()) return button;
+    if (!fallback) fallback = button;
+  }
+  return fallback;
+}
+
+void TBrushCommands::BrushBrowser() {
+  TRasImageManager& m = frame_.Manager();
+  if (frame_.BrushList.empty()) {
+    const Bitmap builtIn = MakeBuiltInBrush();
+    AddBrush(m, frame_.BrushList, &builtIn, kBuiltInBrushName);
+  }
+  bool chosen = false;
+  int result = QDialog::Rejected;
+  int index = -1;
+  {
+    const bool wasLocked = frame_.Locked;
+    frame_.Locked = true;
+    const DialogScope inDialog(frame_.Tools().InDialog);
+    struct Unlock {
+      TRasFrame& f;
+      bool was;
+      ~Unlock() { f.Locked = was; }
+    } unlock{frame_, wasLocked};
+
+    TImageListDlg dlg(frame_.Dialogs(), m, &frame_);
+    dlg.setWindowTitle(Tr("Brush List"));
+    dlg.TRasListBoxFrame1->SetShowMask(false);
+    dlg.TRasListBoxFrame1->SetList(&frame_.BrushList);
+    if (selected_ >= 0) dlg.TRasListBoxFrame1->SelectItem(selected_, false);
+    // Below the button, kept on the screen it opened on.
+    QRect place(0, 0, kBrowserWidth, kBrowserHeight);
+    QScreen* screen = frame_.screen();
+    if (QWidget* button = BrowserButton()) {
+      place.moveTopLeft(button->mapToGlobal(QPoint(0, button->height() - 10)));
+      screen = button->screen();
+    } else {
+      place.moveCenter(frame_.mapToGlobal(frame_.rect().center()));
+    }
+    if (screen) {
+      // The window manager's title bar and borders come on top of this.
+      const QRect avail = screen->availableGeometry().adjusted(0, 0, -8, -40);
+      place.setHeight(std::min(place.height(), avail.height()));
+      place.moveBottom(std::min(place.bottom(), avail.bottom()));
+      place.moveRight(std::min(place.right(), avail.right()));
+      place.moveTopLeft(QPoint(std::max(place.left(), avail.left()), std::max(place.top(), avail.top())));
+    }
+    dlg.setGeometry(place);
+    dlg.TRasListBoxFrame1->SetAlign(TAlign::alTop);
+    if (OnBrowserShown) QTimer::singleShot(0, &dlg, [this, &dlg] { OnBrowserShown(dlg); });
+    result = dlg.exec();
+    chosen = dlg.Chosen;
+    index = dlg.TRasListBoxFrame1->ItemIndex();
+  }
+  // The list may have changed in the dialog: items added, deleted, moved.
+  FollowSelection();
+  if ((result == QDialog::Accepted || chosen) && index >= 0 &&
+      index < static_cast<int>(frame_.BrushList.size()))
+    ChooseForPainting(index);
+  RebuildBrushMenu();
+  if (chosen) frame_.RenderCurrent();
+  if (changePending_) FolderChanged();
 }
 
 bool TBrushCommands::ActiveImageShown() const {
@@ -186,6 +308,7 @@ void TBrushCommands::MakeActiveImageAsBrush() {
   b.Width = image.Width();
   b.Height = image.Height();
   selected_ = -1;  // not a library brush
+  selectedUid_ = 0;
   if (OnBrushSelected) OnBrushSelected();
   frame_.ToolMode = kImageBrushMode;
 }
@@ -221,7 +344,11 @@ void TBrushCommands::LoadBrushesClick() {
     if (!ok) failed << QString::fromStdString(m.LastError);
   }
   for (auto& brush : frame_.BrushList) LimitBrushSize(*brush);
+  // A new list of the run's own: the folder's pictures join it again at the
+  // folder's next change.
+  sync_.Forget();
   selected_ = -1;
+  selectedUid_ = 0;
   RebuildBrushMenu();
   if (!failed.isEmpty()) frame_.Dialogs().ShowError(Tr("Load Brushes"), failed.join('\n'));
 }

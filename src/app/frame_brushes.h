@@ -1,27 +1,31 @@
-// The frame's brush library commands: the library read at start-up and
-// written at exit, the "Brushes" menu (one item per brush), "Add Active
-// Image To Brushes", "Make Active Image as Brush", "Load Brushes" and
-// "Save Brushes". The library itself is TRasFrame::BrushList; the brush
-// chosen for painting is a full copy in BrushSource.
+// The frame's brush library commands: the library read at start-up, kept in
+// step with the brush folder while the program runs and written at exit, the
+// "Brushes" menu (one item per brush), the brush browser, "Add Active Image
+// To Brushes", "Make Active Image as Brush", "Load Brushes" and "Save
+// Brushes". The library itself is TRasFrame::BrushList (the library file's
+// brushes, the run's own and the folder's pictures: BrushLibrarySync); the
+// brush chosen for painting is a full copy in BrushSource.
 //
 //   frame.Brushes().Load();              // start-up, after the command line
 //   frame.Brushes().SelectBrush(2);      // copy into BrushSource, image-brush mode
 //   frame.Brushes().FillMenu(brushMenu); // the main form's "Brush" menu
 //   frame.Brushes().Save();              // exit
 #pragma once
-#include <QDateTime>
 #include <QObject>
 #include <functional>
 #include <string>
 
 #include "engine/ras_image.h"
+#include "model/brush_library.h"
 
-class QFileSystemWatcher;
 class QMenu;
 class QTimer;
+class QWidget;
 
 namespace tv::app {
 
+class TDirectoryWatch;
+class TImageListDlg;
 class TRasFrame;
 
 // "Spray Paint", the tool mode that stamps the chosen brush.
@@ -38,17 +42,20 @@ class TBrushCommands : public QObject {
   std::string Folder;
   std::string LibraryFolder();
 
-  // Reads the library (with its fall-backs), selects "Circle01" or the first
-  // brush and rebuilds the menus. Problems with the file go to the status bar.
-  // From then on the folder is watched: when the library file itself changes
-  // on disk (replaced, rewritten, deleted) the library is read again, a
-  // quarter second after the last change. Other files coming and going do
-  // not throw away brushes added since.
+  // Reads the library (the file, the folder's pictures, the built-in brush
+  // when both give nothing), selects "Circle01" or the first brush and
+  // rebuilds the menus. Problems with the file go to the status bar.
+  // From then on the folder is watched, once: each change (after a quiet
+  // ReloadDelayMs) is applied by FolderChanged.
   void Load();
-  // Debounce of the folder watch, in ms.
-  int ReloadDelayMs = 250;
-  // Writes the library (nothing for an empty one). Errors go to stderr: the
-  // program is closing.
+  // Applies a change of the brush folder (BrushLibrarySync::Refresh) and
+  // keeps the brush chosen for painting. While a dialog holds the frame the
+  // change waits until it closes.
+  void FolderChanged();
+  void SetReloadDelayMs(int ms);
+  TDirectoryWatch* FolderWatch() const { return watch_; }
+  // Writes the library without the folder's pictures. Errors go to stderr:
+  // the program is closing.
   bool Save();
 
   // Copies the brush into BrushSource and calls OnBrushSelected; false when
@@ -70,6 +77,11 @@ class TBrushCommands : public QObject {
   void FillMenu(QMenu* brushMenu);
 
   // The commands (also reached through their actions).
+  // The brush browser: the library in the image list dialog; "Apply" or a
+  // double-click paints with the selected brush.
+  void BrushBrowser();
+  // Called with the browser before it shows (tests answer it from here).
+  std::function<void(TImageListDlg&)> OnBrowserShown;
   void AddActiveImageToBrushes();
   void MakeActiveImageAsBrush();
   void LoadBrushesClick();
@@ -82,17 +94,25 @@ class TBrushCommands : public QObject {
   // copy of its mask, both limited to the brush size.
   bool ActiveLayerAsBrush(Bitmap& image, Bitmap& mask);
   void ChooseForPainting(int index);
-  // Size and time of the library file ({-1, null} when missing).
-  std::pair<qint64, QDateTime> FileStamp();
-  void FolderChanged();
+  // Where the selected brush went after the list changed under it.
+  void FollowSelection();
+  // The browser's top-left corner: 10 pixels above the bottom of the button
+  // that opened it.
+  QWidget* BrowserButton() const;
 
   TRasFrame& frame_;
   QMenu* brushesMenu_;
   int selected_ = -1;
-  bool libraryUnread_ = false;  // the file exists but could not be read
-  QFileSystemWatcher* watcher_ = nullptr;
-  QTimer* reload_ = nullptr;
-  std::pair<qint64, QDateTime> stamp_;  // of the file as last read
+  uint64_t selectedUid_ = 0;
+  BrushLibrarySync sync_;
+  TDirectoryWatch* watch_ = nullptr;
+  int reloadDelayMs_ = 250;
+  bool changePending_ = false;  // a folder change came while a dialog was open
+  QTimer* retry_ = nullptr;     // looks again while the dialog stays open
+
+ signals:
+  // After each applied folder change (whether or not the list changed).
+  void FolderRead();
 };
 
 }  // namespace tv::app

@@ -123,8 +123,12 @@ void TRasFrame::BuildActions() {
   a.Add({"acActLyrDisplay", "Active Layer Display", nullptr, {}, "tollvane-active-layer"},
         [this] { tbActLyrDisplayClick(); });
   a.AddCheck(
-      {"acRightPanel", "Left Panel Visible", "Left Panel On/Off", {}, "tollvane-panel"},
+      {"acRightPanel", "Left Panel Visible", "Left Panel On/Off", {key(Qt::CTRL | Qt::Key_L)},
+       "tollvane-panel"},
       [this] { return RightPanelVisible(); }, [this] { RightPanelOnOffClick(); });
+  a.AddCheck(
+      {"acFullView", "Full View", "Full View On/Off", {key(Qt::Key_F11)}, "view-fullscreen"},
+      [this] { return fullView_; }, [this] { SetFullView(!fullView_); });
   // Shorter texts beside the tool bar icons.
   a.Get("acRightPanel")->setIconText(Tr("Panel"));
   a.Get("acOutputPreview")->setIconText(Tr("Preview"));

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/editor_actions.h"
+#include "app/current_page.h"
 #include "app/dialog_filters.h"
 #include "app/editor_dialogs.h"
 #include "app/frame_edit.h"
@@ -24,6 +25,7 @@
 #include "app/ras_frame.h"
 #include "app/scan_dialog.h"
 #include "app/tr.h"
+#include "model/app_info.h"
 #include "model/file_commands.h"
 #include "model/layer_commands.h"
 #include "model/ras_image_manager.h"
@@ -87,20 +89,10 @@ std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char*
   return {name, index};
 }
 
-PageState CurrentPageState(TRasFrame& f) {
-  PageState s;
-  s.Page = f.CurrentPage() == kPageActiveLayer ? FramePage::ActiveLayer : FramePage::AllLayers;
-  s.Tab = static_cast<ActLyrTab>(std::clamp(f.ActiveTab(), 0, 4));
-  s.ActiveIndex = f.ActiveIndex;
-  s.WorkCanvas = {f.FWorkCanvas.wWidth, f.FWorkCanvas.wHeight};
-  s.CanvasFillColor = f.CanvasFillColor();
-  s.PreviewMask = (f.ActLyrDisplay() & adMask) != 0;
-  return s;
-}
-
 // The end of every loading command: wait a moment for the dialog to go,
 // unlock, and show the whole canvas with the new layers.
 void AfterLoad(TRasFrame& f, bool wasEmpty) {
+  f.EndProgress();
   QThread::msleep(100);
   QCoreApplication::processEvents();
   f.Locked = false;
@@ -137,6 +129,7 @@ class DropFilter : public QObject {
       d->acceptProposedAction();
       f_.Actions().Run(Tr("Drop"), [this, paths] {
         const DropOutcome o = DropFiles(f_.Manager(), f_.LayerList, paths);
+        f_.EndProgress();
         if (o.Taken > 0) {
           f_.LayersChanged();
           f_.SetActiveLayer(o.ActiveIndex);
@@ -174,6 +167,7 @@ void TRasFrame::BuildFileCommands() {
       f.FLastSaveRoot = FolderOf(path);
       const FileResult r = filter == 2 ? f.Manager().SaveRiz(path, f.LayerList, 0)
                                        : f.Manager().SaveRis(path, f.LayerList, 0);
+      f.EndProgress();
       f.Dialogs().ShowMessage(Tr("Save Project"),
                               TrFormat(r ? "[ %s ] saved Successed." : "[ %s ] saved Failed.",
                                        path.c_str()));
@@ -276,10 +270,32 @@ void TRasFrame::BuildFileCommands() {
     const std::string path = ExportFileName(name.toStdString(), filter);
     f.FLastSaveRoot = FolderOf(path);
     Bitmap picture;
-    if (!RenderCurrentPage(f.LayerList, state, picture)) return;
+    if (!tv::RenderCurrentPage(f.LayerList, state, picture)) return;
     if (FileResult r = SaveRaster(path, picture); !r) f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
   });
   a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.RecentFiles.clear(); });
+  // Debug menu: four pictures beside the program, three of them with masks
+  // (02.jpg is its own mask). A missing picture is said, the others still load.
+  a.Add({"acLoadDemoFiles", "Load Demo Files"}, [&f] {
+    std::string folder = f.DemoFolder.empty() ? DataPath() : f.DemoFolder;
+    if (folder.back() != '/') folder += '/';
+    const bool wasEmpty = f.LayerList.empty();
+    const std::pair<const char*, const char*> demos[] = {
+        {"01.jpg", nullptr}, {"02.jpg", "02.jpg"}, {"03.jpg", "03Msk.jpg"}, {"04.jpg", "04Msk.jpg"}};
+    QStringList errors;
+    for (const auto& [image, mask] : demos) {
+      FileResult r = f.Manager().ImportImage(folder + image, f.LayerList, true);
+      if (r && mask) r = f.Manager().LoadMask(folder + mask, *f.LayerList.back());
+      if (!r) errors << Q(r.Message());
+    }
+    if (wasEmpty) f.FitCanvasToLayers();
+    f.LayersChanged();
+    if (wasEmpty && !f.LayerList.empty()) {
+      f.HomeCanvas();
+      f.SetActiveLayer(0);
+    }
+    if (!errors.isEmpty()) f.Dialogs().ShowError(Tr("Load Demo Files"), errors.join("\n"));
+  });
   a.Add({"acCloseAll", "Close All", nullptr, {}, "window-close"}, [&f] {
     if (f.LayerList.empty()) return;
     if (f.Dialogs().Confirm(Tr("Close All"), Tr("Do you want to release current Images?"))) ReleaseProject(f);
@@ -305,9 +321,14 @@ void TRasFrame::BuildFileCommands() {
   pmFile->addAction(a.Get("acClearOpenedHistry"));
   pmFile->addSeparator();
   pmFile->addActions({a.Get("Print1"), a.Get("acCloseAll"), a.Get("acShareArtWork"), a.Get("acCheckUpdate")});
+  QMenu* debug = pmFile->addMenu(Tr("Debug"));
+  debug->setObjectName(QStringLiteral("mnuDebug"));
+  debug->addAction(a.Get("acLoadDemoFiles"));
+  debug->menuAction()->setVisible(DebugMode);
   // PruneRecentFiles: every opening of the drop-down.
-  connect(pmFile, &QMenu::aboutToShow, this, [this, recent] {
+  connect(pmFile, &QMenu::aboutToShow, this, [this, recent, debug] {
     actions_->RefreshStates();
+    debug->menuAction()->setVisible(DebugMode);
     ::tv::RecentFiles r;
     r.Assign(RecentFiles);
     r.Prune();

@@ -109,7 +109,7 @@ void TRasFrame::BuildLayerPanel() {
     const int choice = AskScope(f, "Are you sure to New Mask(s)?", CheckedLayersWithoutMask(f.LayerList));
     if (choice < 0) return;
     Apply(f, NewMask(f.LayerList, f.ActiveIndex, static_cast<LayerScope>(choice)));
-    f.SetActLyrDisplay(f.ActLyrDisplay() | adMask);  // "Preview Mask Result" down
+    f.SetPreviewMaskResult(true);
     f.SetCurrentPage(kPageActiveLayer);
     f.SetActiveTab(1);
   });

@@ -170,24 +170,6 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
   PaintOutlinedText(canvas, 20, 20, state, painter_->FBackgroundColor ^ 0xFFFFFF, font());
 }
 
-void TRasFrame::pbRas1Render(TBasePaintboxRender*, Bitmap& b) {
-  // The page's own picture (image, mask, channels) is drawn by the
-  // active-layer view; until then it shows the work canvas only.
-  painter_->FillColor(b, pbRas1->BackGroundColor());
-  if (Locked || LayerList.empty()) return;
-  if (workCanvasOn_) {
-    const TRect w = ViewController().CanvasRectToView(MainView, 0, 0, (FWorkCanvas.wWidth / 2) * 2,
-                                                      (FWorkCanvas.wHeight / 2) * 2);
-    painter_->DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
-  }
-  pbRasSmall->PaintNow();
-  UpdateStatus();
-}
-
-void TRasFrame::pbRas1Paint(TBasePaintboxRender*, Bitmap& canvas) {
-  DrawMainOverlays(canvas, false);
-}
-
 void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   if (!pbRasSmall->isVisible()) return;
   painter_->FillBackground(b);

@@ -1,6 +1,7 @@
 // Defaults and the frame's keys in the settings file.
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/ras_frame.h"
 #include "engine/settings_store.h"
@@ -25,12 +26,19 @@ int32_t ReadInt32(const SettingsStore& s, const char* section, const char* key, 
   const int64_t v = s.ReadInteger(section, key, fallback);
   return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+// The program's folder, unless it is an installed one that belongs to the
+// package manager: then the user's home.
+std::string DefaultSaveRoot() {
+  if (!InstalledLayout()) return AppPath();
+  const char* home = std::getenv("HOME");
+  return home && *home == '/' ? std::string(home) + "/" : DataPath();
+}
 }  // namespace
 
 void TRasFrame::SetDefaults() {
   // The built-in start values, used when there is no settings file at all.
-  FLastOpenRoot = AppPath();
-  FLastSaveRoot = AppPath();
+  FLastOpenRoot = DataPath();
+  FLastSaveRoot = DefaultSaveRoot();
   canvasFillColor_ = 0xFFFFFF;
   canvasFontColor_ = 0x008000;
   FWorkCanvas = {800, 600};
@@ -50,8 +58,8 @@ void TRasFrame::SetDefaults() {
 
 void TRasFrame::ReadSettings(const SettingsStore& s) {
   if (!s.Exists()) return;
-  FLastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", AppPath());
-  FLastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", AppPath());
+  FLastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", DataPath());
+  FLastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", DefaultSaveRoot());
   canvasFillColor_ = ReadColour(s, kFrame, "FCanvasFillColor", 0xFFFFFF);
   canvasFontColor_ = ReadColour(s, kFrame, "FCanvasFontColor", 0x008000);
   FWorkCanvas.wWidth = ReadInt32(s, kFrame, "FWorkCanvas.wWidth", 800);

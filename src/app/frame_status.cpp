@@ -120,6 +120,7 @@ void TRasFrame::UnbindManagerEvents() {
 
 void TRasFrame::ManagerProgress(const std::string& caption, const std::string& mainText,
                                 const std::string& subText, uint8_t mainPos, uint8_t subPos) {
+  const bool first = progress_ && !progress_->isVisible();
   if (progress_) {
     // Showing the window resets its caption, so the first report of an
     // operation shows "... Running Progress" and later ones the caption.
@@ -130,6 +131,20 @@ void TRasFrame::ManagerProgress(const std::string& caption, const std::string& m
     progress_->SetSubPosition(subPos);
   }
   SetStatusText(2, TrFormat("%s: %d/100", caption.c_str(), static_cast<int>(subPos)));
+  // Let the windows map and repaint during a long read or write (the
+  // progress window's first show, a window uncovered meanwhile). Input,
+  // timers and network replies wait until the operation is over, so no
+  // command, brush reload or update message runs in the middle of it.
+  if (progress_ && (first || !progressPump_.isValid() || progressPump_.elapsed() >= 40)) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers);
+    progressPump_.start();
+  }
+}
+
+void TRasFrame::EndProgress() {
+  if (progress_ && progress_->isVisible()) progress_->close();
 }
 
 void TRasFrame::ManagerCompleted(const std::string& text, int32_t elapsedMs) {

@@ -11,6 +11,9 @@ namespace tv::app {
 TGuardedApplication::TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // The program's own icon (our drawing), for every window and dialog.
   setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
+  // Task bars and Wayland compositors find the desktop entry (and its icon)
+  // for the windows by this name.
+  setDesktopFileName(QStringLiteral("tollvane"));
   OnUnhandled = [](const QString& message) {
     QMessageBox::critical(QApplication::activeWindow(), Tr("Error"), message);
   };

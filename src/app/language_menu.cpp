@@ -31,7 +31,8 @@ QAction* AddItem(QMenu* menu, const QString& name, const QString& caption, int t
 
 void TLanguageTranslater::ListLanguageFiles() {
   LanguageFiles.clear();
-  for (const std::string& path : tv::ListLanguageFiles(LanguageFolder())) LanguageFiles << QStr(path);
+  for (const std::string& path : tv::ListLanguageFiles(LanguageFolder(), ShippedLanguageFolder()))
+    LanguageFiles << QStr(path);
 }
 
 void TLanguageTranslater::BuildLanguageMenu(QWidget* form) {

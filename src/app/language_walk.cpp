@@ -122,6 +122,8 @@ class Walker {
     if (auto* box = qobject_cast<QGroupBox*>(o)) return ActGroupBox(box);
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return ActButton(b);
     if (auto* l = qobject_cast<QLabel*>(o)) return ActLabel(l);
+    // A radio group without a frame: a widget holding the button group.
+    if (auto* w = qobject_cast<QWidget*>(o); w && RadioGroupOf(w)) return ActGroupBox(w);
   }
 
   static QString ActionHint(const QAction* a) {
@@ -149,7 +151,7 @@ class Walker {
     const QString name = a->objectName();
     if (name.isEmpty()) return;
     const QString oldText = TrimRightText(a->text());
-    const QString oldHint = ActionHint(a);
+    const QString oldHint = a->property(kComputedHintProperty).toBool() ? QString() : ActionHint(a);
     if (!Reading()) {
       if (!oldText.isEmpty() && oldText != QLatin1String("-")) Put(name, oldText);
       if (!oldHint.isEmpty() && oldHint != oldText) Put(name + QLatin1String("Hint"), oldHint);
@@ -219,19 +221,23 @@ class Walker {
     }
   }
 
-  static QButtonGroup* RadioGroupOf(const QGroupBox* box) {
+  static QButtonGroup* RadioGroupOf(const QWidget* box) {
     return box->findChild<QButtonGroup*>(QString(), Qt::FindDirectChildrenOnly);
   }
 
-  void ActGroupBox(QGroupBox* box) {
-    const QString name = box->objectName();
+  // A group box, or a radio group: a widget (framed or not) holding a
+  // QButtonGroup whose buttons are its items.
+  void ActGroupBox(QWidget* widget) {
+    const QString name = widget->objectName();
     if (name.isEmpty()) return;
-    QButtonGroup* group = RadioGroupOf(box);
-    const QString title = TrimRightText(box->title());
-    if (!Reading()) {
-      if (!title.isEmpty()) Put(name, title);
-    } else if (group || !title.isEmpty()) {
-      if (const auto v = Get(box, name)) box->setTitle(*v);
+    QButtonGroup* group = RadioGroupOf(widget);
+    if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+      const QString title = TrimRightText(box->title());
+      if (!Reading()) {
+        if (!title.isEmpty()) Put(name, title);
+      } else if (group || !title.isEmpty()) {
+        if (const auto v = Get(box, name)) box->setTitle(*v);
+      }
     }
     if (!group) return;
     const QList<QAbstractButton*> items = group->buttons();
@@ -239,7 +245,7 @@ class Walker {
       const QString key = QStringLiteral("%1Items%2").arg(name).arg(i);
       if (!Reading()) {
         if (!items[i]->text().isEmpty()) Put(key, TrimRightText(items[i]->text()));
-      } else if (const auto v = Get(box, key)) {
+      } else if (const auto v = Get(widget, key)) {
         items[i]->setText(*v);
       }
     }
@@ -260,7 +266,7 @@ class Walker {
     }
     // An item of a named radio group is keyed by the group.
     if (b->group()) {
-      auto* box = qobject_cast<QGroupBox*>(b->group()->parent());
+      auto* box = qobject_cast<QWidget*>(b->group()->parent());
       if (box && !box->objectName().isEmpty()) return;
     }
     const QString name = b->objectName();

@@ -12,7 +12,7 @@
 //   push button         name = caption; nameHint = tool tip
 //   check/radio button  name = caption; nameHint = tool tip
 //   tool button         with a caption as a push button, else nameHint only
-//   radio group         name = title; nameItems<i> = item i (a group box
+//   radio group         name = title; nameItems<i> = item i (a widget
 //                       holding a QButtonGroup)
 //   tab bar             nameTab<i> = tab i
 //   tab widget (pages)  <page's name> = page caption
@@ -41,6 +41,9 @@ inline constexpr int kMenuCaptionPadding = 10;
 
 // Set on generated items whose caption is data (a file name), not a text.
 inline constexpr char kFixedTextProperty[] = "tvFixedText";
+// Set on actions whose hint is computed from the state (why the command is
+// disabled, the address it opens): their hints are neither written nor read.
+inline constexpr char kComputedHintProperty[] = "tvComputedHint";
 
 // The language-file section of an object: its class name without namespace.
 std::string SectionOf(const QObject* object);

@@ -1,18 +1,21 @@
 #include "app/main_form.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QIcon>
 #include <QMenuBar>
+#include <QStatusTipEvent>
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
 #include "app/frame_brushes.h"
 #include "app/frame_edit.h"
-#include "app/help_commands.h"
 #include "app/ras_frame.h"
+#include "app/settings_panel.h"
 #include "app/shell_services.h"
-#include "engine/settings_store.h"
+#include "app/tools/tool_controller.h"
 #include "app/tr.h"
+#include "engine/settings_store.h"
 #include "model/app_info.h"
 #include "model/brush_library.h"
 
@@ -25,115 +28,149 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
   setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
   MakerSettings maker;
   maker.Read(Settings());
+  makerName_ = maker.ContactName;
+  makerContact_ = maker.ContactAddress;
+  links_.Read(Settings());
   shell_ = new TShellServices(*frame_, maker, this);
-  shell_->ReloadBrushes = [this] { frame_->Brushes().Load(); };
-  shell_->WatchBrushFolder(QString::fromStdString(BrushFolder()));
+  RegisterFormCommands();
   BuildMenus();
+  // Full view removes the menu; its commands keep their keys (the actions
+  // live on the frame).
+  frame_->OnInterfaceRefresh = [this](TRasFrame* f) { menuBar()->setVisible(!f->FullView()); };
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() { frame_->OnInterfaceRefresh = nullptr; }
 
 QString TMainForm::CaptionText() {
   return TrFormat("%s (%s) ", AppName().c_str(), VersionString().c_str());
 }
 
+void TMainForm::RegisterFormCommands() {
+  EditorActions& a = frame_->Actions();
+  TRasFrame* f = frame_;
+  a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
+  // The canvas menu's name for "Resize Canvas with All".
+  a.Add({"acAutoCanvasSize", "Auto Canvas Size", "Canvas from all layers"},
+        [f] { f->Actions().Trigger("acResizeCanvasWithAll"); });
+  // The brush's colour mode and colours, as the settings panel sets them.
+  a.AddCheck(
+      {"acMonoColor", "Mono Color", "Paint the brush's shape in the fore colour"},
+      [f] { return f->Tools().Brush.MonoColor; },
+      [f] {
+        // Before any paint tool ran the brush is not built yet.
+        if (f->Tools().Brush.Empty()) f->SettingsPanel()->BuildBrush();
+        f->SettingsPanel()->SetMonoColor(!f->Tools().Brush.MonoColor);
+      });
+  a.Add({"acForeColor", "Fore Color", "Choose the fore colour"}, [f] {
+    if (const auto c = f->Dialogs().PickColor(Tr("Fore Color"), f->FDrawForeColor))
+      f->SettingsPanel()->SetForeColor(*c);
+  });
+  a.Add({"acBackColor", "Back Color", "Choose the back colour"}, [f] {
+    if (const auto c = f->Dialogs().PickColor(Tr("Back Color"), f->FDrawBackColor))
+      f->SettingsPanel()->SetBackColor(*c);
+  });
+  RegisterHelpCommands(a, links_,
+                       [this](const QUrl& u) { shell_->OpenUrl(u); });  // help_commands.cpp
+}
+
+QMenu* TMainForm::AddMenu(QMenu* parent, const char* name, const char* caption) {
+  QMenu* m = parent ? parent->addMenu(Tr(caption)) : menuBar()->addMenu(Tr(caption));
+  m->setObjectName(QString::fromLatin1(name));
+  // Check marks and enabled states are read as the menu opens.
+  connect(m, &QMenu::aboutToShow, &frame_->Actions(), &EditorActions::RefreshStates);
+  return m;
+}
+
+void TMainForm::AddActions(QMenu* menu, std::initializer_list<const char*> ids) {
+  for (const char* id : ids) {
+    if (!id)
+      menu->addSeparator();
+    else if (QAction* action = frame_->Actions().Get(id))
+      menu->addAction(action);
+  }
+}
+
 void TMainForm::BuildMenus() {
   EditorActions& a = frame_->Actions();
-  a.Add({"acExit", "Exit", nullptr, {}, "application-exit"}, [this] { close(); });
-
-  mnuFile = menuBar()->addMenu(Tr("File"));
-  mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  // The frame's File drop-down, recent files included, then Exit.
   QMenu* frameFile = frame_->FileMenu();
-  mnuFile->addActions(frameFile->actions());
-  mnuFile->addSeparator();
-  mnuFile->addAction(a.Get("acShareArtWork"));
-  mnuFile->addAction(a.Get("acCheckUpdate"));
-  mnuFile->addAction(a.Get("acExit"));
+  const auto frameSubMenu = [frameFile](const char* name) {
+    return frameFile->findChild<QMenu*>(QString::fromLatin1(name))->menuAction();
+  };
+
+  // ---- File: the frame's file commands; the submenus (Import, recent
+  // files, Debug) are the frame's own, filled when the frame's drop-down
+  // would be.
+  mnuFile = AddMenu(nullptr, "mnuFile", "File");
+  mnuFile->setToolTipsVisible(true);  // a disabled item says why
+  AddActions(mnuFile, {"acNewProject", "acOpenProject", "acSaveProject"});
+  mnuFile->addAction(frameSubMenu("mnuImport"));
+  AddActions(mnuFile, {"acExportRaster", "acShareArtWork", nullptr});
+  mnuFile->addAction(frameSubMenu("mnuRecent"));
+  AddActions(mnuFile, {"acClearOpenedHistry", nullptr, "acCheckUpdate", "Print1", "acCloseAll"});
+  mnuFile->addAction(frameSubMenu("mnuDebug"));
+  AddActions(mnuFile, {nullptr, "acExit"});
   connect(mnuFile, &QMenu::aboutToShow, frameFile, &QMenu::aboutToShow);
 
-  QMenu* layer = menuBar()->addMenu(Tr("Layer"));
-  layer->setObjectName(QStringLiteral("mnuLayer"));
-  for (const char* id : {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage", "acTrashMask",
-                         "acClearImage"})
-    layer->addAction(a.Get(id));
-  layer->addSeparator();
-  layer->addActions(frame_->LayerEditMenu()->actions());
-  layer->addSeparator();
-  for (const char* id : {"acShowAll", "acHideAll", "acResizeCanvasWithAll"}) layer->addAction(a.Get(id));
-  connect(layer, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
+  // ---- Layer: every layer and mask command of the layers panel.
+  mnuLayer = AddMenu(nullptr, "mnuLayer", "Layer");
+  AddActions(mnuLayer, {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage",
+                        "acTrashMask", "acClearImage", nullptr});
+  mnuLayer->addActions(frame_->LayerEditMenu()->actions());
+  AddActions(mnuLayer, {nullptr, "acShowAll", "acHideAll", "acResizeCanvasWithAll"});
 
-  // ---- tools: the tool modes and the paint commands, after the edit commands
-  QMenu* edit = menuBar()->addMenu(Tr("Edit"));
-  edit->setObjectName(QStringLiteral("mnuEdit"));
-  frame_->Edit().FillMenu(edit);  // frame_edit.cpp
-  edit->addSeparator();
-  for (const char* id : {"acFreeMode", "acMove", "acCrop", "acRotate", "acResize",
-                         "acTransparentColor", "acDefineCanvasSize"})
-    edit->addAction(a.Get(id));
-  QMenu* draw = edit->addMenu(Tr("Draw"));
-  draw->setObjectName(QStringLiteral("mnuDraw"));
-  for (const char* id : {"acSprayPaint", "acSaturationPaint", "acBrightnessPaint",
-                         "acContrastPaint", "acBlurPaint", "acEraser", "acFillPaint", "acText"})
-    draw->addAction(a.Get(id));
-  draw->addSeparator();
-  draw->addAction(a.Get("acFillColor"));
-  QMenu* brushMode = edit->addMenu(Tr("Brush Mode"));
-  brushMode->setObjectName(QStringLiteral("mnuBrushMode"));
-  brushMode->addAction(a.Get("acUserDefineColor"));
-  brushMode->addAction(a.Get("acOriginalBrush"));
-  edit->addAction(a.Get("acBriContrSatur"));
-  for (QMenu* m : {edit, draw, brushMode})
-    connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
-  // ---- end tools
+  // ---- Edit
+  mnuEdit = AddMenu(nullptr, "mnuEdit", "Edit");
+  frame_->Edit().FillMenu(mnuEdit);  // Undo, Redo, Clip Board
+  QMenu* tools = AddMenu(mnuEdit, "mnuEditTools", "Edit");
+  AddActions(tools, {"acFreeMode", nullptr, "acMove", "acCrop", "acRotate", "acResize"});
+  QMenu* draw = AddMenu(mnuEdit, "mnuDraw", "Draw");
+  AddActions(draw,
+             {"acSprayPaint", "acBrightnessPaint", "acContrastPaint", "acSaturationPaint",
+              "acBlurPaint", "acEraser", "acFillPaint", "acText", nullptr, "acFillColor", nullptr});
+  QMenu* brushMode = AddMenu(draw, "mnuBrushMode", "Brush Mode");
+  AddActions(brushMode, {"acUserDefineColor", "acOriginalBrush"});
+  QMenu* layer = AddMenu(mnuEdit, "mnuEditLayer", "Layer");
+  AddActions(layer, {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashMask", "acTrashImage",
+                     "acClearImage"});
+  QMenu* process = AddMenu(mnuEdit, "mnuImageProcess", "Image Process");
+  AddActions(process, {"acBriContrSatur"});
 
-  mnuSettings = menuBar()->addMenu(Tr("Settings"));
-  mnuSettings->setObjectName(QStringLiteral("mnuSettings"));
-  mnuSettings->addAction(a.Get("acDefineCanvasColor"));
-  mnuSettings->addAction(a.Get("acDefineFontColor"));
-  QMenu* canvasSize = mnuSettings->addMenu(Tr("Canvas"));
-  canvasSize->setObjectName(QStringLiteral("mnuSettingsCanvas"));
-  canvasSize->addAction(a.Get("acInputCanvasSize"));
+  // ---- Settings
+  mnuSettings = AddMenu(nullptr, "mnuSettings", "Settings");
+  AddActions(mnuSettings, {"acTransparentColor", "acDefineCanvasColor", "acDefineFontColor"});
+  QMenu* canvasSize = AddMenu(mnuSettings, "mnuSettingsCanvas", "Canvas");
+  AddActions(canvasSize, {"acDefineCanvasSize", "acInputCanvasSize", "acAutoCanvasSize"});
 
-  mnuDisplay = menuBar()->addMenu(Tr("Display"));
-  mnuDisplay->setObjectName(QStringLiteral("mnuDisplay"));
-  QMenu* view = mnuDisplay->addMenu(Tr("View"));
-  view->setObjectName(QStringLiteral("mnuView"));
-  for (const char* id : {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize"})
-    view->addAction(a.Get(id));
-  view->addSeparator();
-  view->addAction(a.Get("acZoomIn"));
-  view->addAction(a.Get("acZoomOut"));
-  view->addSeparator();
-  for (const char* id : {"acPanLeft", "acPanUp", "acPanRight", "acPanDown"})
-    view->addAction(a.Get(id));
-  QMenu* canvas = mnuDisplay->addMenu(Tr("Canvas"));
-  canvas->setObjectName(QStringLiteral("mnuCanvas"));
-  for (const char* id : {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"})
-    canvas->addAction(a.Get(id));
-  mnuDisplay->addAction(a.Get("acAlphaOn"));
-  mnuDisplay->addAction(a.Get("acActLyrFrame"));
-  QMenu* mode = mnuDisplay->addMenu(Tr("Display Mode"));
-  mode->setObjectName(QStringLiteral("mnuDisplayMode"));
-  mode->addAction(a.Get("acRealImage"));
-  mode->addAction(a.Get("acRectangle"));
-  mode->addSeparator();
-  mode->addAction(a.Get("acSwitchDisplayMode"));
-  mnuDisplay->addAction(a.Get("acRightPanel"));
-  for (QMenu* m : {mnuDisplay, canvas, mode})
-    connect(m, &QMenu::aboutToShow, &a, &EditorActions::RefreshStates);
-  QMenu* brush = menuBar()->addMenu(Tr("Brush"));
-  brush->setObjectName(QStringLiteral("mnuBrush"));
-  frame_->Brushes().FillMenu(brush);  // frame_brushes.cpp
+  // ---- Display
+  mnuDisplay = AddMenu(nullptr, "mnuDisplay", "Display");
+  QMenu* view = AddMenu(mnuDisplay, "mnuView", "View");
+  AddActions(view,
+             {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize", nullptr, "acZoomIn",
+              "acZoomOut", nullptr, "acPanLeft", "acPanUp", "acPanRight", "acPanDown"});
+  QMenu* canvas = AddMenu(mnuDisplay, "mnuCanvas", "Canvas");
+  AddActions(canvas, {"acCanvasFrame", "acWorkCanvas", "acOnlyInside", "acDarkOutside"});
+  AddActions(mnuDisplay, {"acAlphaOn", "acActLyrFrame"});
+  QMenu* mode = AddMenu(mnuDisplay, "mnuDisplayMode", "Display Mode");
+  AddActions(mode, {"acRealImage", "acRectangle", nullptr, "acSwitchDisplayMode"});
+  AddActions(mnuDisplay, {"acRightPanel", "acFullView"});
 
-  mnuHelp = menuBar()->addMenu(Tr("Help"));
-  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
-  AddHelpMenu(mnuHelp, a);  // help_commands.cpp
+  // ---- Brush
+  mnuBrush = AddMenu(nullptr, "mnuBrush", "Brush");
+  frame_->Brushes().FillMenu(mnuBrush);  // Brushes, library commands (frame_brushes.cpp)
+  AddActions(mnuBrush, {nullptr, "acMonoColor", "acForeColor", "acBackColor"});
+
+  // ---- Help
+  mnuHelp = AddMenu(nullptr, "mnuHelp", "Help");
+  mnuHelp->setToolTipsVisible(true);
+  AddActions(mnuHelp, {"acHelp"});
   QMenu* tutorials = mnuHelp->addMenu(Tr("Tutorials"));
+  tutorials->setObjectName("mnuTutorials");
   tutorials->menuAction()->setObjectName("mnuTutorials");
   tutorials->menuAction()->setVisible(
-      shell_->FillTutorials(tutorials, QString::fromStdString(AppPath() + "Tutorials/")));
-  for (const char* id : {"acEmailMe", "acJoinMailingList", "acCheckUpdate"}) mnuHelp->addAction(a.Get(id));
+      shell_->FillTutorials(tutorials, QString::fromStdString(DataPath() + "Tutorials/")));
+  AddActions(mnuHelp, {"acCharity", nullptr, "acAbout", nullptr, "acEmailMe", "acJoinMailingList",
+                       "acHomeWeb", nullptr, "acCheckUpdate"});
+  a.RefreshStates();
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
@@ -147,14 +184,36 @@ void TMainForm::showEvent(QShowEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-  // Saving the project is asked here once the project commands exist.
-  if (ConfirmClose &&
-      !frame_->Dialogs().Confirm(windowTitle(),
-                                 TrFormat("Are you sure to exit [ %s ].", AppName().c_str()))) {
+  if (!ConfirmClose) {
+    e->accept();
+    return;
+  }
+  EditorDialogs& d = frame_->Dialogs();
+  if (!frame_->LayerList.empty() &&
+      d.Confirm(windowTitle(), Tr("Do you want to save Project File?")))
+    frame_->Actions().Trigger("acSaveProject");
+  if (!d.Confirm(windowTitle(), TrFormat("Are you sure to exit [ %s ].", AppName().c_str()))) {
     e->ignore();
     return;
   }
   e->accept();
+}
+
+bool TMainForm::event(QEvent* e) {
+  if (e->type() == QEvent::StatusTip) {
+    frame_->SetStatusText(0, static_cast<QStatusTipEvent*>(e)->tip());
+    return true;
+  }
+  return QMainWindow::event(e);
+}
+
+void TMainForm::WriteInformation(SettingsStore& s) const {
+  s.WriteString("Application Info", "mApplicationName", AppName());
+  s.WriteString("Application Info", "mApplicationPath", AppPath());
+  s.WriteString("Maker", "ContactName", makerName_.toStdString());
+  s.WriteString("Maker", "ContactAddress", makerContact_.toStdString());
+  s.WriteString("Maker", "Date", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
+  s.Flush();
 }
 
 }  // namespace tv::app

@@ -1,16 +1,28 @@
 // TMainForm: the main window, one editor frame and the main menu. The menu
 // items are the frame's actions (EditorActions), so a menu item, its tool
-// button and its keys are one command.
+// button and its keys are one command, and a check mark is the action's
+// (refreshed whenever a menu opens).
+//
+// Menus: File, Layer, Edit, Settings, Display, Brush, Help. Closing asks
+// whether to save the project (when there are layers) and whether to exit;
+// both questions go through the frame's dialogs, so tests answer them.
 #pragma once
 #include <QMainWindow>
 #include <functional>
 
+#include "app/help_commands.h"
+
 class QMenu;
+
+namespace tv {
+class SettingsStore;
+}
 
 namespace tv::app {
 
 class TRasFrame;
 class TShellServices;
+struct MakerSettings;
 
 class TMainForm : public QMainWindow {
   Q_OBJECT
@@ -23,24 +35,39 @@ class TMainForm : public QMainWindow {
   TShellServices* Shell() const { return shell_; }
   // "%s (%s) " with the program name and version.
   static QString CaptionText();
-  // Asks before closing (off in tests).
+  // Asks the two closing questions (off in most tests).
   bool ConfirmClose = true;
   // Runs once, the first time the window is shown.
   std::function<void()> OnFirstShow;
 
+  // At exit, beside the frame's keys: the sections nothing reads back,
+  // "Application Info" (name and folder of the program) and the maker's
+  // name, contact address and the date of writing.
+  void WriteInformation(SettingsStore& s) const;
+
   QMenu* mnuFile;
+  QMenu* mnuLayer;
+  QMenu* mnuEdit;
   QMenu* mnuSettings;
   QMenu* mnuDisplay;
+  QMenu* mnuBrush;
   QMenu* mnuHelp;
 
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  // The hint of the item under the pointer goes to the frame's status panel 0.
+  bool event(QEvent* e) override;
 
  private:
   void BuildMenus();
+  void RegisterFormCommands();
+  QMenu* AddMenu(QMenu* parent, const char* name, const char* caption);
+  void AddActions(QMenu* menu, std::initializer_list<const char*> ids);
   TRasFrame* frame_;
   TShellServices* shell_;
+  HelpLinks links_;
+  QString makerName_, makerContact_;
   bool shown_ = false;
 };
 

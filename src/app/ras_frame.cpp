@@ -179,6 +179,8 @@ void TRasFrame::BuildToolBar() {
   ctrbarRas->addSeparator();
   ctrbarRas->addAction(a.Get("acRefresh"));
   ctrbarRas->addAction(a.Get("acRightPanel"));
+  ctrbarRas->addSeparator();
+  ctrbarRas->addAction(a.Get("acBrushBrowser"));
 }
 
 void TRasFrame::BuildPages() {
@@ -202,35 +204,19 @@ void TRasFrame::BuildPages() {
   grid->addWidget(HScrollBar1, 1, 0);
   pgRas->addTab(tsAllLayers, Tr("All Layers"));
 
-  tsActLayer = new QWidget;
-  auto* col = new QVBoxLayout(tsActLayer);
-  col->setContentsMargins(0, 0, 0, 0);
-  col->setSpacing(0);
-  tcActLyr = new TTabControlColor(tsActLayer);
-  for (const char* t : {"Image", "Mask", "Red", "Green", "Blue"}) tcActLyr->addTab(Tr(t));
-  pbRas1 = new TBasePaintboxRender(tsActLayer);
-  col->addWidget(tcActLyr);
-  col->addWidget(pbRas1, 1);
-  pgRas->addTab(tsActLayer, Tr("Active Layer"));
-  connect(tcActLyr, &QTabBar::currentChanged, this, [this] { pbRas1->Render(); });
+  BuildActiveLayerPage();
 
   pbRas->OnRender = [this](TBasePaintboxRender* s, Bitmap& b) { pbRasRender(s, b); };
   pbRas->OnPaint = [this](TBasePaintboxRender* s, Bitmap& c) { pbRasPaint(s, c); };
   pbRas->OnMouseDown = [this](auto... a) { pbRasMouseDown(a...); };
   pbRas->OnMouseMove = [this](auto... a) { pbRasMouseMove(a...); };
   pbRas->OnMouseUp = [this](auto... a) { pbRasMouseUp(a...); };
-  pbRas1->OnRender = [this](TBasePaintboxRender* s, Bitmap& b) { pbRas1Render(s, b); };
-  pbRas1->OnPaint = [this](TBasePaintboxRender* s, Bitmap& c) { pbRas1Paint(s, c); };
-  pbRas1->OnMouseDown = [this](auto... a) { pbRasMouseDown(a...); };
-  pbRas1->OnMouseMove = [this](auto... a) { pbRasMouseMove(a...); };
-  pbRas1->OnMouseUp = [this](auto... a) { pbRasMouseUp(a...); };
   for (TBasePaintboxRender* box : {pbRas, pbRas1}) {
     box->OnMouseWheel = [this](TBasePaintboxRender*, const QPoint& g, int delta) {
       FrameWheel(g, delta);
     };
   }
   pbRas->OnResize = [this](TBasePaintboxRender* s) { ViewportResized(s); };
-  pbRas1->OnResize = [this](TBasePaintboxRender* s) { ViewportResized(s); };
   connect(pgRas, &QTabWidget::currentChanged, this, [this] { PageChange(); });
 }
 

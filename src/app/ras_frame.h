@@ -6,6 +6,7 @@
 //   frame_commands.cpp the frame's commands as actions (the command table)
 //   frame_settings.cpp defaults (their one home) and the settings file
 //   frame_render.cpp   main canvas, overlays and navigator pictures
+//   frame_active_layer.cpp  the "Active Layer" page (tabs, pbRas1)
 //   frame_display.cpp  display settings and their commands
 //   frame_status.cpp   status bar and the progress events
 //   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
@@ -129,6 +130,9 @@ class TRasFrame : public QWidget, public EditorContext {
   // Binds the layer manager's progress events to the progress window.
   void BindManagerEvents(TGProgressDlg* progress);
   void UnbindManagerEvents();
+  // Closes the progress window after a read or write, also one that failed
+  // (the layer manager reports completion only for a success).
+  void EndProgress();
   // The frame gets the focus: with layers, layer 0 becomes active.
   void FrameEnter();
   // The All Layers page and the Image tab, without rendering (start-up).
@@ -283,11 +287,33 @@ class TRasFrame : public QWidget, public EditorContext {
   // Fired after the panels changed their layout (full view, right panel).
   std::function<void(TRasFrame*)> OnInterfaceRefresh;
 
+  // ---- full view (frame_full_view.cpp): F11 hides the tool bar, the tools
+  // and the right panel (the main form its menu); F11 again brings back
+  // what was shown before.
+  bool FullView() const { return fullView_; }
+  void SetFullView(bool on);
+  // "Load Demo Files" reads its pictures here; empty: the program's folder.
+  std::string DemoFolder;
+
   // ---- the layers panel (frame_layers.cpp)
   TRasListBoxFrame* LayersPanel() const { return RasListFrame1; }
   // The tab of the "Active Layer" page: 0 Image, 1 Mask, 2 Red, 3 Green, 4 Blue.
   int ActiveTab() const;
   void SetActiveTab(int tab);
+
+  // ---- the "Active Layer" page (frame_active_layer.cpp)
+  // "Preview Mask Result" (tbTransMask) down: the page shows the layer as it
+  // composes, with its mask and opacity; up: its raw data.
+  bool PreviewMaskResult() const { return previewMask_; }
+  // Sets the button's state only (no page switch, no render).
+  void SetPreviewMaskResult(bool down);
+  // The button's click: toggle, show the page, re-render it.
+  void tbTransMaskClick();
+  // The tab changed: re-render pbRas1 and the correction preview.
+  void tcActLyrChange();
+  // From the "All Layers" page, switch to "Active Layer" (the tool modes).
+  void ShowActiveLayerPage();
+  TTabControlColor* ActiveLayerTabs() const { return tcActLyr; }
   // Drag state of the panel, taken at every press on a thumbnail.
   int DragIndex = -1;
   Qt::MouseButtons DragButtons;
@@ -308,6 +334,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void BuildActions();
   void BuildToolBar();
   void BuildPages();
+  void BuildActiveLayerPage();
   void BuildRightPanel();
   void BuildStatusBar();
   // A Home command's view: the window is remembered until the view changes
@@ -331,6 +358,7 @@ class TRasFrame : public QWidget, public EditorContext {
   QScrollBar* HScrollBar1;
   TTabControlColor* tcActLyr;
   TBasePaintboxRender* pbRas1;
+  QToolButton* tbTransMask;
   QSplitter* spV;
   QWidget* pnlRasLyr;
   QSlider* tkbarAlpha;
@@ -347,7 +375,7 @@ class TRasFrame : public QWidget, public EditorContext {
   QMenu* pmDisplay;
   QMenu* pmActLyrDisplay;
   QToolBar* tlbarTools;
-  TSettingsPanel* pnlSettings;
+  TSettingsPanel* pnlSettings = nullptr;
   std::unique_ptr<TToolController> tools_;
 
   TRasImageManager* manager_;
@@ -360,6 +388,10 @@ class TRasFrame : public QWidget, public EditorContext {
   TEditCommands* edit_;
   TGProgressDlg* progress_ = nullptr;
   bool eventsBound_ = false;
+  QElapsedTimer progressPump_;
+  bool fullView_ = false;
+  // What full view hid: tool bar, tools tool bar, right panel.
+  bool shownBeforeFullView_[3] = {true, true, true};
 
   // Display settings; their start values are set in SetDefaults only.
   TColor canvasFillColor_;
@@ -372,6 +404,7 @@ class TRasFrame : public QWidget, public EditorContext {
   bool alphaOn_;
   bool showActLyrFrame_;
   uint8_t actLyrDisplay_;
+  bool previewMask_ = false;
   bool autoZoomSmall_ = true;
   std::optional<TRect> homeWindow_;
 

@@ -20,6 +20,7 @@
 #include "app/thumb_list_frame.h"
 #include "app/startup.h"
 #include "app/tr.h"
+#include "engine/settings_store.h"
 #include "model/app_info.h"
 
 namespace tv::app {
@@ -92,7 +93,7 @@ int RunEditor(int argc, char** argv) {
       if (!detail.empty()) body += QStringLiteral("\n\n") + QString::fromStdString(detail);
       QMessageBox::information(nullptr, QString::fromStdString(AppName()), body);
     };
-    s.SamplePath = AppPath() + "sample.ris";
+    s.SamplePath = DataPath() + "sample.ris";
     s.Progress = &progress;
     StartFrame(*form->RasFrame(), s);
     // The form's create handler ends with its translation (menus built, lists filled).
@@ -120,6 +121,7 @@ int RunEditor(int argc, char** argv) {
     }
     form->showMaximized();
     rc = app.exec();
+    form->WriteInformation(Settings());
     ShutdownFrame(*form->RasFrame());
   }
   return rc;

@@ -274,6 +274,10 @@ void TSettingsPanel::BuildBrush() {
   if (kind_ == kSettingsBrush && isVisible()) UpdatePreview(false);
 }
 
+void TSettingsPanel::RefreshPreview() {
+  if (kind_ != kSettingsNone && isVisible()) UpdatePreview(false);
+}
+
 void TSettingsPanel::UpdatePreview(bool live) {
   const int w = std::max(pbBrush->width(), 60), h = kPreviewHeight;
   Bitmap box(w, h);

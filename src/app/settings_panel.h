@@ -39,6 +39,8 @@ class TSettingsPanel : public QFrame {
   void SetMonoColor(bool mono);
   // Rebuilds the brush from its source with the current values.
   void BuildBrush();
+  // Draws the preview again for a new target (the active-layer tab changed).
+  void RefreshPreview();
 
   QSlider* Track(int row) const { return track_[row - 1]; }
   QLineEdit* Edit(int row) const { return edit_[row - 1]; }

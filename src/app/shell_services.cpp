@@ -1,26 +1,30 @@
 #include "app/shell_services.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <climits>
 
+#include "app/current_page.h"
 #include "app/editor_actions.h"
+#include "app/language_walk.h"
 #include "app/editor_dialogs.h"
-#include "app/folder_watch.h"
 #include "app/mail_share.h"
 #include "app/ras_frame.h"
 #include "app/tr.h"
 #include "app/tutorials_menu.h"
 #include "app/update_check.h"
 #include "engine/diagnostics.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/app_info.h"
 #include "model/atomic_file.h"
-#include "model/flatten.h"
 #include "model/news_file.h"
 #include "model/raster_manager.h"
 
@@ -51,6 +55,14 @@ TShellServices::TShellServices(TRasFrame& frame, const MakerSettings& maker, QOb
       network_(new QNetworkAccessManager(this)),
       mail_(new TMailSender(this)) {
   OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  auto* statusBar = frame_.findChild<QStatusBar*>(QStringLiteral("StatusBar1"));
+  prgsUpdateCheck_ = new QProgressBar(statusBar);
+  prgsUpdateCheck_->setObjectName(QStringLiteral("prgsUpdateCheck"));
+  prgsUpdateCheck_->setFixedWidth(220);
+  prgsUpdateCheck_->setMaximumHeight(18);
+  prgsUpdateCheck_->setTextVisible(true);
+  if (statusBar) statusBar->addPermanentWidget(prgsUpdateCheck_);
+  prgsUpdateCheck_->hide();
   connect(mail_, &TMailSender::Failed, this,
           [this](const QString& text) { frame_.Dialogs().ShowError(Tr("Mail"), text); });
   Register();
@@ -75,8 +87,10 @@ void TShellServices::Register() {
   const bool haveContact = !maker_.ContactAddress.isEmpty();
   for (const char* id : {"acShareArtWork", "acEmailMe", "acJoinMailingList"}) {
     a.SetEnabledWhen(id, [haveContact] { return haveContact; });
-    if (!haveContact)
+    if (!haveContact) {
       a.Get(id)->setToolTip(Tr("No contact address is set (setting ContactAddress, section Maker)."));
+      a.Get(id)->setProperty(kComputedHintProperty, true);
+    }
   }
   a.RefreshStates();
 }
@@ -114,23 +128,42 @@ void TShellServices::CheckUpdate() {
                                  this);
   check->OpenUrl = OpenUrl;
   check->StatusText = [this](const QString& t) { frame_.SetStatusText(2, t); };
+  check->ShowDownload = [this](TURLDownloader* d) { ShowDownload(d); };
+  ProgressStarted();
+  connect(check, &TUpdateCheck::Finished, this, [this] { ProgressEnded(); });
   check->Start(true);
   if (IsWebAddress(maker_.UpdateBaseUrl.toStdString()))
     OpenUrl(QUrl(maker_.UpdateBaseUrl + "/WebNews.htm"));
 }
 
-bool TShellServices::FillTutorials(QMenu* menu, const QString& folder) {
-  return BuildTutorialMenu(menu, folder, [this](const QUrl& u) { OpenUrl(u); });
+void TShellServices::ProgressStarted() {
+  if (progressUsers_++ == 0) {
+    prgsUpdateCheck_->setRange(0, 100);
+    prgsUpdateCheck_->setValue(0);
+    prgsUpdateCheck_->setFormat(Tr("Check Update") + QStringLiteral("  %p%"));
+  }
+  prgsUpdateCheck_->show();
 }
 
-void TShellServices::WatchBrushFolder(const QString& folder) {
-  if (!QFileInfo(folder).isDir()) return;
-  watch_ = new TDirectoryWatch(this);
-  watch_->SetDirectory(folder);
-  watch_->SetActive(true);
-  connect(watch_, &TDirectoryWatch::Changed, this, [this] {
-    if (ReloadBrushes) ReloadBrushes();
-  });
+void TShellServices::ProgressEnded() {
+  if (progressUsers_ > 0 && --progressUsers_ == 0) prgsUpdateCheck_->hide();
+}
+
+void TShellServices::ShowDownload(TURLDownloader* download) {
+  ProgressStarted();
+  connect(download, &TURLDownloader::Progress, this,
+          [this](const QString& text, qint64 progressMax, qint64 progress) {
+            // Sizes beyond int are shown in KiB; an unknown size runs as busy.
+            const int shift = progressMax > INT_MAX ? 10 : 0;
+            prgsUpdateCheck_->setRange(0, progressMax > 0 ? static_cast<int>(progressMax >> shift) : 0);
+            prgsUpdateCheck_->setValue(static_cast<int>(std::max<qint64>(progress, 0) >> shift));
+            prgsUpdateCheck_->setFormat(text + QStringLiteral("  %p%"));
+          });
+  connect(download, &TURLDownloader::Done, this, [this] { ProgressEnded(); });
+}
+
+bool TShellServices::FillTutorials(QMenu* menu, const QString& folder) {
+  return BuildTutorialMenu(menu, folder, [this](const QUrl& u) { OpenUrl(u); });
 }
 
 void TShellServices::SendToMaker(const QString& subject, const QString& body, const QString& attachment,
@@ -149,20 +182,21 @@ void TShellServices::ShareArtWork() {
   // could be planted by another user. The picture keeps the program's name.
   QTemporaryDir folder(QString::fromStdString(TempFolder() + AppName() + "-share-XXXXXX"));
   if (!folder.isValid()) return;
-  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   const QString path = folder.filePath(QString::fromStdString(AppName() + ".jpg"));
-  Bitmap picture;
-  TRasManager fallback;
-  TRasManager* raster = Service<TRasManager>::Instance() ? Service<TRasManager>::Instance() : &fallback;
-  const TWorkCanvas& canvas = frame_.WorkCanvas();
-  const bool saved =
-      FlattenLayers(&picture, &frame_.Layers(), canvas.wWidth, canvas.wHeight, frame_.CanvasFillColor(),
-                    false) &&
-      raster->SaveRasterFile(path.toStdString(), &picture);
-  if (!saved) {
-    folder.remove();
-    return;
+  // What the user is looking at: the canvas, or the active layer's tab.
+  struct WaitCursor {
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  };
+  bool saved = false;
+  {
+    WaitCursor wait;  // restored also when the render fails with an error
+    Bitmap picture;
+    saved = RenderCurrentPage(frame_, picture) && !IsEmptyBitmap(picture) &&
+            SaveRaster(path.toStdString(), picture);
   }
+  if (!saved) return;  // the folder goes with `folder`, also after an error
+  folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards
   SendToMaker(CaptionText(), Tr("Thanks for sharing your artwork. I will put it on my web.") + Signature(),
               path, path);
 }

@@ -1,5 +1,6 @@
-// The editor's links to the outside: the update check, mail to the maker,
-// the tutorials menu and the brush-folder watch. Their commands are actions
+// The editor's links to the outside: the update check, mail to the maker
+// and the tutorials menu. (The brush folder is watched by the brush
+// commands, frame_brushes.h.) Their commands are actions
 // in the frame's EditorActions:
 //   acCheckUpdate      "Check Update" (File and Help menus)
 //   acShareArtWork     "Share My ArtWork" (the current picture as a JPEG)
@@ -16,6 +17,7 @@
 
 class QMenu;
 class QNetworkAccessManager;
+class QProgressBar;
 
 namespace tv {
 class SettingsStore;
@@ -23,9 +25,9 @@ class SettingsStore;
 
 namespace tv::app {
 
-class TDirectoryWatch;
 class TMailSender;
 class TRasFrame;
+class TURLDownloader;
 struct MailMessage;
 
 struct MakerSettings {
@@ -51,18 +53,19 @@ class TShellServices : public QObject {
   // Fills the tutorials sub-menu; false when there is nothing to show.
   bool FillTutorials(QMenu* menu, const QString& folder);
 
-  // Brush folder changes, debounced, on the interface thread.
-  // The main form points it at the brush library's reload.
-  std::function<void()> ReloadBrushes;
   // Browser and mail hand-overs (tests replace OpenUrl).
   std::function<void(const QUrl&)> OpenUrl;
   TMailSender& Mail() { return *mail_; }
-  TDirectoryWatch* BrushWatch() { return watch_; }
-  // Watches folder (when it exists) for brush changes.
-  void WatchBrushFolder(const QString& folder);
   int UpdateTimeOutMs = 10000;
+  // In the editor's status bar while a user-requested check or a download
+  // the user asked for runs: at 0 when the check starts, then the
+  // download's progress.
+  QProgressBar* UpdateProgress() const { return prgsUpdateCheck_; }
 
  private:
+  void ShowDownload(TURLDownloader* download);
+  void ProgressStarted();
+  void ProgressEnded();
   void Register();
   void SendToMaker(const QString& subject, const QString& body, const QString& attachment,
                    const QString& deleteAfterwards);
@@ -74,8 +77,9 @@ class TShellServices : public QObject {
   MakerSettings maker_;
   QNetworkAccessManager* network_;
   TMailSender* mail_;
-  TDirectoryWatch* watch_ = nullptr;
   bool startupChecked_ = false;
+  QProgressBar* prgsUpdateCheck_;
+  int progressUsers_ = 0;  // checks and downloads showing the bar
 };
 
 // At shutdown with a server configured: NewsFile_<AppName>.ini describing

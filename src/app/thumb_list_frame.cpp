@@ -744,8 +744,8 @@ void TRasListBoxFrame::pbRasMouseUp(Qt::MouseButton button, int x, int y) {
   Rerender();
 }
 
-void TRasListBoxFrame::pbRasDblClick() {
-  const int i = ItemAt(pbRas->LastX, pbRas->LastY);
+void TRasListBoxFrame::pbRasDblClick(int x, int y) {
+  const int i = ItemAt(x, y);
   if (i < 0 || static_cast<size_t>(i) >= thumbs_.size() || !OnDblClickThumb) return;
   TRasImage& layer = *(*list_)[static_cast<size_t>(i)];
   if (!IsEmptyBitmap(layer.Image.get())) OnDblClickThumb(pbRas, layer, i);
@@ -759,7 +759,10 @@ bool TRasListBoxFrame::eventFilter(QObject* watched, QEvent* e) {
     return true;
   }
   if (watched == pbRas && e->type() == QEvent::MouseButtonDblClick) {
-    pbRasDblClick();
+    // The event's own position: the paint box forgets its last pointer
+    // position whenever it repaints, which the first click's release does.
+    const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+    pbRasDblClick(p.x(), p.y());
     return true;
   }
   if (watched == VScrollBar1 && e->type() == QEvent::KeyPress) {

@@ -183,7 +183,7 @@ class TRasListBoxFrame : public QWidget {
                       Qt::KeyboardModifiers modifiers, int x, int y);
   void pbRasMouseMove(Qt::MouseButtons buttons, int x, int y);
   void pbRasMouseUp(Qt::MouseButton button, int x, int y);
-  void pbRasDblClick();
+  void pbRasDblClick(int x, int y);
   void DrawPicture(const TThumbCell& cell, TRasImage& layer, Bitmap& b);
   void DrawDropMarker(Bitmap& canvas);
   bool IsStrip() const { return align_ == TAlign::alTop || align_ == TAlign::alBottom; }

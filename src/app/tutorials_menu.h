@@ -1,4 +1,4 @@
-// The "Tutorials" menu: documents under AppPath/Tutorials and its
+// The "Tutorials" menu: documents under DataPath/Tutorials and its
 // sub-folders (at most three levels down), opened with the desktop's handler.
 #pragma once
 #include <QString>

@@ -62,10 +62,16 @@ void TURLDownloader::Start() {
       reply_->abort();
       return;
     }
-    if (file_->write(chunk) != chunk.size()) reply_->abort();
-  });
-  connect(reply_, &QNetworkReply::downloadProgress, this, [this](qint64 got, qint64 total) {
-    if (!timedOut_) emit Progress(Tr("Downloading File..."), total, got);
+    if (file_->write(chunk) != chunk.size()) {
+      reply_->abort();
+      return;
+    }
+    // Reported per chunk (Qt's own progress signal is held back for the
+    // first moments of a reply, which is all a slow server may give).
+    // A size we cannot trust (compressed transfer) is reported as unknown.
+    if (timedOut_) return;
+    const qint64 total = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    emit Progress(Tr("Downloading File..."), total >= received_ ? total : -1, received_);
   });
   connect(reply_, &QNetworkReply::finished, this, [this] {
     httpStatus_ = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -113,6 +119,7 @@ void TUpdateCheck::Start(bool verbose) {
     download->deleteLater();
   });
   QFile::remove(download->LocalFile);
+  if (verbose_ && ShowDownload) ShowDownload(download);
   download->Start();
 }
 
@@ -186,6 +193,7 @@ void TUpdateCheck::SaveRelease(const QString& location) {
                          Tr(ok ? "Successed" : "Failed").toUtf8().constData(), ms / 1000.0));
             download->deleteLater();
           });
+  if (ShowDownload) ShowDownload(download);
   download->Start();
 }
 

@@ -84,6 +84,10 @@ class TUpdateCheck : public QObject {
   std::function<void(const QUrl&)> OpenUrl;
   // The outcome texts of verbose checks, for the status bar.
   std::function<void(const QString&)> StatusText;
+  // Each download whose progress the user sees: the news file of a verbose
+  // check, and the release saved in developer mode (which may outlive the
+  // check). Its Progress and Done signals drive a progress bar.
+  std::function<void(TURLDownloader*)> ShowDownload;
 
   // Verbose checks report every outcome; silent ones show only the news and
   // the question about a newer version.

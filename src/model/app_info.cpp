@@ -13,6 +13,14 @@
 #ifndef TOLLVANE_VERSION_STRING
 #define TOLLVANE_VERSION_STRING ""
 #endif
+// From the installed executable's folder to the data and library folders;
+// set by the build from the install directories.
+#ifndef TOLLVANE_DATA_FROM_BIN
+#define TOLLVANE_DATA_FROM_BIN "../share/tollvane/"
+#endif
+#ifndef TOLLVANE_LIB_FROM_BIN
+#define TOLLVANE_LIB_FROM_BIN "../lib/tollvane/"
+#endif
 
 namespace tv {
 
@@ -68,6 +76,28 @@ std::string AppPath() {
   return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
 }
 
+bool InstalledLayout() {
+  struct stat st;
+  const std::string data = AppPath() + TOLLVANE_DATA_FROM_BIN;
+  return stat(data.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DataPath() {
+  if (!InstalledLayout()) return AppPath();
+  std::string p =
+      std::filesystem::path(AppPath() + TOLLVANE_DATA_FROM_BIN).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
+std::string LibraryPath() {
+  if (!InstalledLayout()) return AppPath();
+  std::string p =
+      std::filesystem::path(AppPath() + TOLLVANE_LIB_FROM_BIN).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
 std::string VersionString() { return TOLLVANE_VERSION_STRING; }
 
 std::string WorkFolder() {
@@ -85,7 +115,8 @@ std::string WorkFolder() {
 }
 
 std::string SettingsFileName() {
-  if (g_settingsInWorkFolder) return WorkFolder() + AppName() + ".ini";
+  // An installed program's folders belong to the package manager.
+  if (g_settingsInWorkFolder || InstalledLayout()) return WorkFolder() + AppName() + ".ini";
   const std::string exe = ExecutablePath();
   const size_t slash = exe.find_last_of('/');
   const size_t dot = exe.find_last_of('.');
@@ -96,6 +127,10 @@ std::string SettingsFileName() {
 
 void ResolveSettingsFile() {
   g_settingsInWorkFolder = false;
+  if (InstalledLayout()) {
+    g_settingsInWorkFolder = true;  // see SettingsFileName
+    return;
+  }
   const std::string beside = SettingsFileName();
   // A test write that leaves no file behind: a missing settings file must
   // stay missing, since its absence selects the built-in start values.
@@ -143,5 +178,24 @@ void ListFolderFiles(const std::string& folder, std::vector<std::string>& files)
 }
 
 bool DeleteFileQuietly(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void SeedFolderFrom(const std::string& shipped, const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(shipped, folder, ec)) return;
+  std::vector<std::string> mine;
+  ListFolderFiles(folder, mine);
+  if (!mine.empty()) return;
+  std::vector<std::string> files;
+  ListFolderFiles(shipped, files);
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  for (const std::string& from : files) {
+    const std::string to = base + FileNameOnly(from);
+    std::filesystem::copy_file(from, to + ".part",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(to + ".part", to, ec);
+    if (ec) std::filesystem::remove(to + ".part", ec);
+  }
+}
 
 }  // namespace tv

@@ -10,12 +10,26 @@ namespace tv {
 std::string AppName();
 // The executable's folder with a trailing slash.
 std::string AppPath();
+// Where the files shipped with the program lie (sample.ris, the help page,
+// Brushes/, Languages/, Tutorials/), with a trailing slash: AppPath in a
+// build tree, where they are copied beside the executable; in an installed
+// tree (bin/tollvane) the data folder found from AppPath by the relative
+// path fixed at build time (../share/tollvane/).
+std::string DataPath();
+// The installed tree: the data folder exists apart from the executable's.
+// Its folders belong to the package manager, so settings and brushes go to
+// the work folder even when the installed folder could be written (root).
+bool InstalledLayout();
+// Folder of a private library of the program (the editor module): AppPath
+// in a build tree, the installed library folder (../lib/tollvane/) otherwise.
+std::string LibraryPath();
 // Four numbers from the build, "major.minor.patch.build".
 std::string VersionString();
 // $XDG_DATA_HOME (or ~/.local/share) + "/" + AppName + "/", created on every call.
 std::string WorkFolder();
 // The executable's path with ".ini"; WorkFolder + AppName + ".ini" once
-// writing beside the executable has failed (see ResolveSettingsFile).
+// writing beside the executable has failed (see ResolveSettingsFile), and
+// always in an installed tree.
 std::string SettingsFileName();
 // Start-up: tries to create/flush the settings file beside the executable and
 // switches every later access to the work folder when that fails.
@@ -31,6 +45,11 @@ void ForceFolder(const std::string& path);
 // begin with "."; the list is emptied first when the folder exists.
 void ListFolderFiles(const std::string& folder, std::vector<std::string>& files);
 bool DeleteFileQuietly(const std::string& path);
+// A user's copy of a shipped folder (brushes, language files): copies the
+// plain files of `shipped` into `folder` when `folder` holds none yet, each
+// through a temporary name so that a copy cut short is never taken for the
+// file. Nothing when the two are the same folder.
+void SeedFolderFrom(const std::string& shipped, const std::string& folder);
 
 // Case-insensitive extension of a path including the dot, lower case ("" when none).
 std::string LowerExtension(const std::string& path);

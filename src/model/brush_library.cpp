@@ -70,10 +70,13 @@ void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bm
 }  // namespace
 
 std::string BrushFolder() {
-  const std::string beside = AppPath() + "Brushes/";
-  if (WritableFolder(beside)) return beside;
+  if (!InstalledLayout()) {
+    const std::string beside = AppPath() + "Brushes/";
+    if (WritableFolder(beside)) return beside;
+  }
   const std::string work = WorkFolder() + "Brushes/";
   ForceFolder(work);
+  SeedFolderFrom(DataPath() + "Brushes/", work);
   return work;
 }
 
@@ -138,38 +141,234 @@ int FindBrushByName(const TRasImageList& brushes, const std::string& name) {
   return -1;
 }
 
-BrushLibraryLoad LoadBrushLibrary(TRasImageManager& m, const std::string& folder,
-                                  TRasImageList& brushes) {
+BrushLibrarySync::Stamp BrushLibrarySync::StampOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  return {static_cast<int64_t>(st.st_size),
+          static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void BrushLibrarySync::ReadFile(TRasImageManager& m, const std::string& file,
+                                TRasImageList& brushes, std::string& error) {
+  file_ = StampOf(file);
+  unread_ = false;
+  fileUids_.clear();
+  if (file_.Size < 0) return;
+  TRasImageList read;
+  if (FileResult r = m.LoadRis(file, read); !r) {
+    error = r.Message();
+    unread_ = true;
+  }
+  for (auto& b : read) {
+    fileUids_.insert(b->Uid);
+    brushes.push_back(std::move(b));
+  }
+}
+
+std::map<std::string, BrushLibrarySync::Stamp> BrushLibrarySync::ScanFolder(
+    const TRasImageManager& m, const std::string& dir) const {
+  std::vector<std::string> files;
+  ListFolderFiles(dir, files);
+  std::map<std::string, Stamp> found;
+  for (const std::string& f : files) {
+    // Projects, the library itself, its set-aside copy and half-written
+    // temporary files are no pictures.
+    const std::string name = f.substr(f.find_last_of('/') + 1);
+    if (!m.IsAcceptedFile(f) || name.rfind(kBrushLibraryFileName, 0) == 0 ||
+        LowerExtension(f) == ".tmp")
+      continue;
+    const Stamp at = StampOf(f);
+    if (at.Size >= 0) found.emplace(f, at);
+  }
+  return found;
+}
+
+bool BrushLibrarySync::AddPicture(const TRasImageManager& m, const std::string& path,
+                                  const Stamp& at, TRasImageList& brushes) {
+  Picture& p = pictures_[path];
+  p = Picture{at};
+  if (FindBrushByName(brushes, FileBaseName(path)) >= 0) return false;  // tried again later
+  ServiceRef<TRasManager> raster;
+  Bitmap bmp;
+  if (!raster->LoadRasterFile(path, &bmp) || !AddBrush(m, brushes, &bmp, path)) {
+    p.Unreadable = true;  // until the picture changes
+    return false;
+  }
+  p.Uid = brushes.back()->Uid;
+  return true;
+}
+
+BrushLibraryLoad BrushLibrarySync::Load(TRasImageManager& m, const std::string& folder,
+                                        TRasImageList& brushes) {
   BrushLibraryLoad r;
   m.FreeImageList(brushes);
   brushes.clear();
+  pictures_.clear();
   const std::string dir = WithSlash(folder);
-  const std::string file = dir + kBrushLibraryFileName;
-  struct stat st;
-  if (stat(file.c_str(), &st) == 0) {
-    if (FileResult read = m.LoadRis(file, brushes); read) {
-      r.FromFile = true;
-    } else {
-      r.Error = read.Message();
-      std::vector<std::string> files;
-      ListFolderFiles(dir, files);
-      std::sort(files.begin(), files.end());
-      ServiceRef<TRasManager> raster;
-      for (const std::string& f : files) {
-        if (f == file) continue;
-        Bitmap bmp;
-        if (raster->LoadRasterFile(f, &bmp) && AddBrush(m, brushes, &bmp, f)) r.FromFolder = true;
-      }
-    }
-  }
+  ReadFile(m, dir + kBrushLibraryFileName, brushes, r.Error);
+  r.FromFile = file_.Size >= 0 && !unread_;
+  for (const auto& [path, at] : ScanFolder(m, dir))
+    if (AddPicture(m, path, at, brushes)) r.FromFolder = true;
+  standIn_ = 0;
   if (brushes.empty()) {
     const Bitmap builtIn = MakeBuiltInBrush();
     AddBrush(m, brushes, &builtIn, kBuiltInBrushName);
+    standIn_ = brushes.back()->Uid;
     r.BuiltIn = true;
   }
   const int preferred = FindBrushByName(brushes, kPreferredBrushName);
   r.Selected = preferred >= 0 ? preferred : 0;
   return r;
+}
+
+BrushLibrarySync::RefreshResult BrushLibrarySync::Refresh(TRasImageManager& m,
+                                                          const std::string& folder,
+                                                          TRasImageList& brushes) {
+  RefreshResult r;
+  bool brought = false;  // brushes arrived from the file or the folder
+  const std::string dir = WithSlash(folder);
+  const std::string file = dir + kBrushLibraryFileName;
+  const auto indexOf = [&brushes](uint64_t uid) {
+    for (size_t i = 0; i < brushes.size(); ++i)
+      if (brushes[i]->Uid == uid) return static_cast<int>(i);
+    return -1;
+  };
+
+  if (StampOf(file) != file_) {
+    // The file's part is read again; the run's own brushes stay, after it.
+    TRasImageList own, stale;
+    for (auto& b : brushes) {
+      if (!fileUids_.count(b->Uid) && !IsFolderPicture(*b))
+        own.push_back(std::move(b));
+      else
+        stale.push_back(std::move(b));
+    }
+    m.FreeImageList(stale);
+    brushes.clear();
+    pictures_.clear();
+    ReadFile(m, file, brushes, r.Error);
+    brought = !brushes.empty();
+    for (auto& b : own) brushes.push_back(std::move(b));
+    for (const auto& [path, at] : ScanFolder(m, dir)) brought |= AddPicture(m, path, at, brushes);
+    r.Changed = r.FileReread = true;
+  } else {
+    const std::map<std::string, Stamp> now = ScanFolder(m, dir);
+    // Pictures that went away take their brushes with them.
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+      if (now.count(it->first)) {
+        ++it;
+        continue;
+      }
+      if (const int i = it->second.Uid ? indexOf(it->second.Uid) : -1; i >= 0) {
+        brushes.erase(brushes.begin() + i);
+        r.Changed = true;
+      }
+      it = pictures_.erase(it);
+    }
+    for (const auto& [path, at] : now) {
+      const auto known = pictures_.find(path);
+      if (known != pictures_.end() && known->second.At == at) {
+        // Unchanged: only a picture whose name was taken may join now.
+        if (known->second.Uid || known->second.Unreadable) continue;
+        brought |= AddPicture(m, path, at, brushes);
+        continue;
+      }
+      // New or changed. A changed picture's brush is replaced in its place.
+      const int old =
+          known != pictures_.end() && known->second.Uid ? indexOf(known->second.Uid) : -1;
+      if (old >= 0) {
+        auto previous = std::move(brushes[static_cast<size_t>(old)]);
+        brushes.erase(brushes.begin() + old);
+        r.Changed = true;
+        if (AddPicture(m, path, at, brushes)) {
+          brought = true;
+          auto fresh = std::move(brushes.back());
+          brushes.pop_back();
+          brushes.insert(brushes.begin() + old, std::move(fresh));
+        }
+        continue;
+      }
+      brought |= AddPicture(m, path, at, brushes);
+    }
+  }
+  r.Changed |= brought;
+  if (const int i = standIn_ ? indexOf(standIn_) : -1; i < 0) {
+    standIn_ = 0;
+  } else if (brought && brushes.size() > 1) {
+    brushes.erase(brushes.begin() + i);
+    standIn_ = 0;
+  }
+  if (brushes.empty()) {
+    const Bitmap builtIn = MakeBuiltInBrush();
+    AddBrush(m, brushes, &builtIn, kBuiltInBrushName);
+    standIn_ = brushes.back()->Uid;
+    r.Changed = true;
+  }
+  return r;
+}
+
+FileResult BrushLibrarySync::Save(TRasImageManager& m, const std::string& folder,
+                                  TRasImageList& brushes) {
+  if (brushes.empty()) return {};
+  const std::string dir = WithSlash(folder);
+  const std::string file = dir + kBrushLibraryFileName;
+  // The pictures step out of the list for the write and go back to their
+  // places afterwards, whatever happens.
+  struct Aside {
+    TRasImageList& list;
+    std::vector<std::pair<size_t, std::unique_ptr<TRasImage>>> out;
+    ~Aside() {
+      for (auto& [i, b] : out)
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(b));
+    }
+  } aside{brushes, {}};
+  for (size_t i = 0; i < brushes.size(); ++i)
+    if (IsFolderPicture(*brushes[i])) aside.out.emplace_back(i, std::move(brushes[i]));
+  std::erase(brushes, nullptr);
+  if (brushes.empty()) {
+    // Nothing of our own to keep: every stored brush was deleted. The file
+    // steps aside (a RIS file holds at least one record), so they do not
+    // come back at the next start.
+    if (StampOf(file).Size < 0 || std::rename(file.c_str(), (file + ".old").c_str()) == 0) {
+      file_ = {};
+      fileUids_.clear();
+      return {};
+    }
+    return FileResult::Fail(
+        FileErrorText("Save brush library", file, "the emptied library could not be set aside"));
+  }
+  ForceFolder(dir);
+  struct stat st;
+  if (unread_ && stat(file.c_str(), &st) == 0 &&
+      std::rename(file.c_str(), (file + ".unread").c_str()) != 0)
+    return FileResult::Fail(
+        FileErrorText("Save brush library", file, "the unreadable library could not be set aside"));
+  FileResult r = m.SaveRis(file, brushes, kBrushLibraryKind);
+  if (r) {
+    unread_ = false;
+    standIn_ = 0;  // stored now, a brush like any other
+    file_ = StampOf(file);
+    fileUids_.clear();
+    for (const auto& b : brushes) fileUids_.insert(b->Uid);
+  }
+  return r;
+}
+
+bool BrushLibrarySync::IsFolderPicture(const TRasImage& brush) const {
+  for (const auto& [path, p] : pictures_)
+    if (p.Uid != 0 && p.Uid == brush.Uid) return true;
+  return false;
+}
+
+void BrushLibrarySync::Forget() {
+  pictures_.clear();
+  fileUids_.clear();
+  standIn_ = 0;
+}
+
+BrushLibraryLoad LoadBrushLibrary(TRasImageManager& m, const std::string& folder,
+                                  TRasImageList& brushes) {
+  return BrushLibrarySync().Load(m, folder, brushes);
 }
 
 FileResult SaveBrushLibrary(TRasImageManager& m, const std::string& folder,
@@ -181,8 +380,8 @@ FileResult SaveBrushLibrary(TRasImageManager& m, const std::string& folder,
   struct stat st;
   if (keepUnreadFile && stat(file.c_str(), &st) == 0 &&
       std::rename(file.c_str(), (file + ".unread").c_str()) != 0)
-    return FileResult::Fail(FileErrorText("Save brush library", file,
-                                          "the unreadable library could not be set aside"));
+    return FileResult::Fail(
+        FileErrorText("Save brush library", file, "the unreadable library could not be set aside"));
   return m.SaveRis(file, brushes, kBrushLibraryKind);
 }
 

@@ -62,6 +62,24 @@ std::vector<std::string> ListLanguageFiles(const std::string& folder) {
   return files;
 }
 
+std::string ShippedLanguageFolder() { return DataPath() + "Languages/"; }
+
+std::vector<std::string> ListLanguageFiles(const std::string& folder, const std::string& shippedFolder) {
+  std::vector<std::string> files = ListLanguageFiles(folder);
+  if (shippedFolder.empty() || shippedFolder == folder) return files;
+  const auto have = [&files](const std::string& name) {
+    return std::any_of(files.begin(), files.end(), [&](const std::string& f) {
+      return Lower(FileNameOnly(f)) == Lower(name);
+    });
+  };
+  for (const std::string& shipped : ListLanguageFiles(shippedFolder))
+    if (!have(FileNameOnly(shipped))) files.push_back(shipped);
+  std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+    return FileNameOnly(a) < FileNameOnly(b);
+  });
+  return files;
+}
+
 std::string LanguageItemName(const std::string& path) {
   std::string name = FileNameOnly(path);
   std::erase_if(name, [](char c) { return c == '.' || c == ' '; });

@@ -20,9 +20,18 @@ std::string LanguageFolder();
 // ".lang" or ".default" (ignoring case), and not a backup (".bak" or "Bkup@"
 // in the name).
 bool IsLanguageFileName(const std::string& fileName);
+// Where the shipped language files lie: DataPath() + "Languages/" (the same
+// folder as LanguageFolder in a build tree, share/tollvane/Languages/ in an
+// installed one).
+std::string ShippedLanguageFolder();
+
 // Full paths of the language files directly in the folder, sorted by name so
 // the menu keeps one order.
 std::vector<std::string> ListLanguageFiles(const std::string& folder);
+// The files the menu offers: those of `folder`, and the shipped folder's
+// whose names `folder` does not hold (an installed program's own files stay
+// where the package put them); sorted by file name.
+std::vector<std::string> ListLanguageFiles(const std::string& folder, const std::string& shippedFolder);
 // The menu item's component name: the file name without "." and " ".
 std::string LanguageItemName(const std::string& path);
 

@@ -79,6 +79,7 @@ void ScriptedDialogs::ShowError(const QString& title, const QString& text) {
 }
 
 bool ScriptedDialogs::Confirm(const QString& title, const QString& question) {
+  Questions << question;
   bool v = false;
   if (!Take(Confirms, v)) Unexpected << "Confirm " + title + ": " + question;
   return v;

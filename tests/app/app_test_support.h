@@ -38,6 +38,7 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   std::deque<std::optional<tv::app::TextStampRequest>> TextStamps;
 
   QStringList Messages;  // "title: text" of every message and error shown
+  QStringList Questions;  // every Yes/No question asked
   QStringList Errors;
   QStringList Unexpected;
   std::vector<tv::app::TwoValueRequest> TwoValueRequests;

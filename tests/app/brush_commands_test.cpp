@@ -2,12 +2,20 @@
 // Brushes menu, and the commands that make brushes from the active layer
 // or load and save a library file.
 #include <QAction>
+#include <QFileSystemWatcher>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
 #include <QtTest>
 
 #include "app/editor_actions.h"
 #include "app/frame_brushes.h"
+#include "app/image_list_dialog.h"
+#include "app/paintbox_render.h"
+#include "app/thumb_list_frame.h"
+#include "app/tools/tool_controller.h"
 #include "app/main_form.h"
 #include "app/ras_frame.h"
 #include "app/startup.h"
@@ -15,6 +23,7 @@
 #include "engine/service.h"
 #include "model/brush_library.h"
 #include "model/ras_image_manager.h"
+#include "model/raster_manager.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -43,6 +52,25 @@ Bitmap RandomBitmap(int w, int h) {
   return b;
 }
 
+void WritePicture(const std::string& path, int w, int h, TColor base) {
+  Bitmap b(w, h);
+  testing::FillGradient(b, base);
+  TRasManager raster;
+  QVERIFY2(raster.SaveRasterFile(path, &b), path.c_str());
+}
+
+QStringList Names(const TRasImageList& list) {
+  QStringList n;
+  for (const auto& r : list) n << QString::fromStdString(r->Name);
+  return n;
+}
+
+// The centre of item i's thumbnail in the browser's paint box.
+QPoint ThumbCentre(TRasListBoxFrame* list, int i) {
+  const TRect cell = CellPixelRect(list->Layout().View, list->Thumbs()[static_cast<size_t>(i)]);
+  return QPoint((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+}
+
 QStringList MenuTexts(const QMenu* m) {
   QStringList t;
   for (const QAction* a : m->actions()) t << a->text();
@@ -59,6 +87,15 @@ class BrushCommandsTest : public QObject {
   std::unique_ptr<TMainForm> form_;
   TRasFrame* f_ = nullptr;
   testing::ScriptedDialogs dialogs_;
+
+  // The browser's script; a dialog the script leaves open is closed after a
+  // while, so a failed check inside it cannot hang the test.
+  void Browse(std::function<void(TImageListDlg&)> script) {
+    f_->Brushes().OnBrowserShown = [script](TImageListDlg& dlg) {
+      QTimer::singleShot(5000, &dlg, [&dlg] { dlg.done(99); });
+      script(dlg);
+    };
+  }
 
   void Start() {
     dialogs_ = testing::ScriptedDialogs();
@@ -170,7 +207,7 @@ class BrushCommandsTest : public QObject {
   }
 
   void TheLibraryIsReadAgainWhenItsFileChanges() {
-    f_->Brushes().ReloadDelayMs = 20;
+    f_->Brushes().SetReloadDelayMs(20);
     const Bitmap extra = RandomBitmap(5, 5);
     // Another program writes a library into the brush folder.
     TRasImageList other;
@@ -190,11 +227,143 @@ class BrushCommandsTest : public QObject {
     QTest::qWait(200);
     QCOMPARE(f_->BrushList.size(), size_t(3));
 
-    // The file deleted: the built-in brush only.
+    // The file deleted: its brushes go, the one made during the run stays.
     QVERIFY(QFile::remove(QString::fromStdString(folder_) + "Brushes.ris"));
     QTRY_COMPARE(f_->BrushList.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString(kBuiltInBrushName));
+    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString("Mine"));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 0);  // its brush gone, the first is chosen
     f_->Manager().FreeImageList(other);
+  }
+
+  void APictureDroppedIntoTheFolderIsReadOnceThroughOneWatch() {
+    // One watch of the brush folder in the whole window.
+    const QString folder = QDir::cleanPath(QString::fromStdString(folder_));
+    int watching = 0;
+    for (const QFileSystemWatcher* w : form_->findChildren<QFileSystemWatcher*>())
+      for (const QString& d : w->directories()) watching += QDir::cleanPath(d) == folder ? 1 : 0;
+    QCOMPARE(watching, 1);
+
+    f_->Brushes().SetReloadDelayMs(100);
+    QSignalSpy read(&f_->Brushes(), &TBrushCommands::FolderRead);
+    WritePicture(folder_ + "Leaf.bmp", 12, 8, 0x30a050);
+    QTRY_COMPARE_WITH_TIMEOUT(read.count(), 1, 5000);
+    QTest::qWait(400);
+    QCOMPARE(read.count(), 1);
+    // It shows in the menu; the built-in brush that stood in steps aside.
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), QStringList{"Leaf"});
+    QCOMPARE(f_->Brushes().SelectedBrush(), 0);
+    QCOMPARE(f_->Brushes().BrushSource.Width, 12);
+
+    // At exit the picture stays out of the library file; a brush of the
+    // run's own goes in.
+    const Bitmap own = RandomBitmap(5, 5);
+    QVERIFY(AddBrushWithMask(f_->Manager(), f_->BrushList, &own, nullptr, "Mine"));
+    QVERIFY(f_->Brushes().Save());
+    TRasImageList stored;
+    QVERIFY(f_->Manager().LoadRis(folder_ + "Brushes.ris", stored));
+    QCOMPARE(Names(stored), QStringList{"Mine"});
+    f_->Manager().FreeImageList(stored);
+  }
+
+  void TheBrowserPicksAddsAndDeletesBrushes() {
+    const Bitmap second = RandomBitmap(20, 10);
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &second, "/x/Second.bmp"));
+    f_->Brushes().RebuildBrushMenu();
+    f_->LayerList.push_back(testing::MakeLayer("paper", 50, 40, 0, 0, RGBColor(250, 250, 250)));
+    f_->LayersChanged();
+    f_->SetActiveLayer(0);
+    const QString tall = dir_.filePath("tall.bmp");
+    WritePicture(tall.toStdString(), 400, 1000, 0x506070);
+
+    // Apply paints with the selected brush.
+    Browse([](TImageListDlg& dlg) {
+      QCOMPARE(dlg.windowTitle(), QString("Brush List"));
+      QVERIFY(!dlg.TRasListBoxFrame1->ShowMask());
+      QCOMPARE(dlg.size(), QSize(320, 600));
+      dlg.TRasListBoxFrame1->SelectItem(1);
+      dlg.btnOK->click();
+    });
+    QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 1);
+    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource.Name), QString("Second"));
+    QVERIFY(!f_->Locked);
+    QVERIFY(!f_->Tools().InDialog);
+
+    // Add a picture, delete the first brush, double-click the new one.
+    f_->Tools().SetToolMode(kFreeMode);
+    dialogs_.OpenFiles = {{tall}};
+    dialogs_.Confirms = {true};
+    Browse([](TImageListDlg& dlg) {
+      QVERIFY(dlg.isVisible());
+      dlg.btnAdd->click();
+      dlg.TRasListBoxFrame1->SelectItem(0);
+      dlg.btnDelete->click();
+      TRasListBoxFrame* list = dlg.TRasListBoxFrame1;
+      list->Rerender();
+      const QPoint tall = ThumbCentre(list, 1);
+      QTest::mouseClick(list->pbRas, Qt::LeftButton, {}, tall);
+      QTest::mouseDClick(list->pbRas, Qt::LeftButton, {}, tall);
+    });
+    QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
+    QCOMPARE(Names(f_->BrushList), (QStringList{"Second", "tall"}));
+    QCOMPARE(f_->BrushList[1]->Image->Width(), 300);
+    QCOMPARE(f_->BrushList[1]->Image->Height(), 750);
+    QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{"Second", "tall"}));
+    QCOMPARE(f_->Brushes().SelectedBrush(), 1);
+    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(dialogs_.Questions, QStringList{QString("Delete [ %1 ]?").arg(kBuiltInBrushName)});
+    // The library written at exit holds what the browser left.
+    QVERIFY(f_->Brushes().Save());
+    TRasImageList stored;
+    QVERIFY(f_->Manager().LoadRis(folder_ + "Brushes.ris", stored));
+    QCOMPARE(Names(stored), (QStringList{"Second", "tall"}));
+    f_->Manager().FreeImageList(stored);
+  }
+
+  void LeavingTheBrowserWithoutAPickChangesNothing() {
+    const Bitmap second = RandomBitmap(20, 10);
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &second, "/x/Second.bmp"));
+    f_->Brushes().RebuildBrushMenu();
+    const std::vector<const TRasImage*> before = {f_->BrushList[0].get(), f_->BrushList[1].get()};
+    enum Way { kExit, kEscape, kEmptySpace };
+    for (Way way : {kExit, kEscape, kEmptySpace}) {
+      f_->ToolMode = kFreeMode;
+      Browse([way](TImageListDlg& dlg) {
+        TRasListBoxFrame* list = dlg.TRasListBoxFrame1;
+        list->SelectItem(1);  // looked at, not picked
+        if (way == kExit) dlg.btnCancel->click();
+        if (way == kEscape) QTest::keyClick(&dlg, Qt::Key_Escape);
+        if (way == kEmptySpace)
+          QTest::mouseClick(list->pbRas, Qt::LeftButton, {},
+                            QPoint(list->pbRas->width() - 3, list->pbRas->height() - 3));
+        if (dlg.isVisible()) dlg.done(99);  // not closed: fails below
+      });
+      QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
+      QCOMPARE(f_->BrushList.size(), size_t(2));
+      QCOMPARE(f_->BrushList[0].get(), before[0]);
+      QCOMPARE(f_->BrushList[1].get(), before[1]);
+      QCOMPARE(f_->Brushes().SelectedBrush(), 0);
+      QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource.Name), QString(kBuiltInBrushName));
+      QCOMPARE(f_->ToolMode, kFreeMode);
+      QVERIFY(!f_->Locked);
+    }
+  }
+
+  void AFolderChangeWaitsWhileTheBrowserIsOpen() {
+    f_->Brushes().SetReloadDelayMs(20);
+    QSignalSpy read(&f_->Brushes(), &TBrushCommands::FolderRead);
+    size_t shown = 0;
+    Browse([&](TImageListDlg& dlg) {
+      WritePicture(folder_ + "Leaf.bmp", 12, 8, 0x30a050);
+      QTest::qWait(300);  // the watch has fired by now
+      shown = f_->BrushList.size();
+      dlg.btnCancel->click();
+    });
+    QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
+    QCOMPARE(shown, size_t(1));
+    QCOMPARE(read.count(), 1);  // applied once the dialog closed
+    QCOMPARE(Names(f_->BrushList), QStringList{"Leaf"});
   }
 
   void BrushMenuInTheMainMenu() {
@@ -206,6 +375,9 @@ class BrushCommandsTest : public QObject {
     QCOMPARE(texts.first(), QString("Brushes"));
     QVERIFY(texts.contains("Add Active Image To Brushes"));
     QVERIFY(texts.contains("Load Brushes"));
+    // The browser is a button of both tool bars.
+    for (const char* bar : {"tlbarTools", "ctrbarRas"})
+      QVERIFY2(f_->findChild<QToolBar*>(bar)->actions().contains(f_->Actions().Get("acBrushBrowser")), bar);
   }
 };
 

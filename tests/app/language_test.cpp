@@ -123,7 +123,7 @@ std::vector<VisibleText> GatherTexts(QWidget* form) {
       if (auto* m = qobject_cast<QMenu*>(w); m && IsDataMenu(m)) inDataMenu = true;
     if (inDataMenu) continue;
     AddText(out, a, a->text());
-    AddText(out, a, a->statusTip());
+    if (!a->property(kComputedHintProperty).toBool()) AddText(out, a, a->statusTip());
   }
   for (QWidget* w : form->findChildren<QWidget*>()) {
     if (InsideStatusBar(w) || w->objectName().startsWith("qt_")) continue;

@@ -2,40 +2,24 @@
 // with pdftoppm and checked against rectangles worked out from the layout
 // rules: fit, original size over a 2x2 grid with overlap, percent tiled and
 // on one page, a 3x2 step-and-repeat grid, and Test mode's outlines.
-#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <functional>
+#include <unistd.h>
 
 #include "app/print/ras_printer.h"
 #include "engine/raster.h"
+#include "print_probes.h"
 
 using namespace tv;
 using namespace tv::app;
+using namespace tv::testing;
 
 namespace {
 
 constexpr int kDpi = 100;  // a 4 x 3 inch page: 400 x 300 printer pixels
-
-class ScriptedPrint : public PrintQuestions {
- public:
-  bool AcceptPrinter = true;
-  bool AcceptPreview = true;
-  PrintChoice Answer;
-  PrintPage Shown;
-  int Previews = 0;
-  bool ChoosePrinter(QPrinter&) override { return AcceptPrinter; }
-  bool Preview(const Bitmap&, const PrintPage& page, PrintChoice& choice) override {
-    ++Previews;
-    Shown = page;
-    choice = Answer;
-    return AcceptPreview;
-  }
-};
 
 void SetUpPdf(QPrinter& printer, const QString& file) {
   printer.setOutputFormat(QPrinter::PdfFormat);
@@ -45,51 +29,6 @@ void SetUpPdf(QPrinter& printer, const QString& file) {
                                               QPageSize::ExactMatch),
                                     QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
-
-// Left part (x < split) red, the rest green.
-Bitmap TwoColourPicture(int w, int h, int split) {
-  Bitmap b(w, h);
-  FillBitmapColor(b, 0x00FF00);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < std::min(split, w); ++x) {
-      uint8_t* p = b.ScanLine(y) + 3 * x;
-      p[0] = 0, p[1] = 0, p[2] = 255;
-    }
-  return b;
-}
-
-QList<QImage> Rasterise(const QString& pdf, const QString& dir) {
-  QProcess::execute("/usr/bin/pdftoppm", {"-r", QString::number(kDpi), "-aa", "no", "-aaVector",
-                                          "no", "-png", pdf, dir + "/page"});
-  QList<QImage> pages;
-  for (int i = 1;; ++i) {
-    QImage img(dir + QStringLiteral("/page-%1.png").arg(i));
-    if (img.isNull()) break;
-    pages << img.convertToFormat(QImage::Format_RGB32);
-  }
-  return pages;
-}
-
-enum Ink { White, Red, Green, Black };
-
-bool Is(const QImage& page, int x, int y, Ink ink) {
-  const QColor c = page.pixelColor(x, y);
-  const auto near = [&](int r, int g, int b) {
-    return std::abs(c.red() - r) < 48 && std::abs(c.green() - g) < 48 && std::abs(c.blue() - b) < 48;
-  };
-  switch (ink) {
-    case White: return near(255, 255, 255);
-    case Red: return near(255, 0, 0);
-    case Green: return near(0, 255, 0);
-    case Black: return near(0, 0, 0);
-  }
-  return false;
-}
-
-struct Probe {
-  int page, x, y;
-  Ink ink;
-};
 
 }  // namespace
 
@@ -113,22 +52,10 @@ class PrinterTest : public QObject {
     QCOMPARE(q.Shown.PW, 400);
     QCOMPARE(q.Shown.PH, 300);
     QCOMPARE(q.Shown.WidthInch, 4.0);
-    const QList<QImage> got = Rasterise(dir.filePath("out.pdf"), dir.path());
+    const QList<QImage> got = Rasterise(dir.filePath("out.pdf"), dir.path(), kDpi);
     QCOMPARE(got.size(), pages);
-    for (const Probe& p : probes) {
-      QVERIFY2(Is(got[p.page], p.x, p.y, p.ink),
-               qPrintable(QStringLiteral("page %1 at (%2, %3): %4 wanted %5")
-                              .arg(p.page + 1).arg(p.x).arg(p.y)
-                              .arg(got[p.page].pixelColor(p.x, p.y).name()).arg(p.ink)));
-    }
-  }
-
-  static PrintChoice Choice(PrintSize size, int percent = 70, int overlap = 0) {
-    PrintChoice c;
-    c.Layout.Size = size;
-    c.Layout.Percent = percent;
-    c.Layout.Overlap = overlap;
-    return c;
+    const QString failed = FailedProbe(got, probes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
   }
 
  private slots:

@@ -1,5 +1,6 @@
 // Mail through xdg-email (replaced by a recording script on PATH), the
-// tutorials menu and the folder watch.
+// tutorials menu and the folder watch (the brush folder's own use of it is
+// tested with the brush commands).
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -237,23 +238,6 @@ class ShellServicesTest : public QObject {
       QCOMPARE(args.value(7), QString("maker@example.test"));
       QVERIFY(dialogs.Errors.isEmpty());
     }
-  }
-
-  void BrushFolderChangeReloadsTheLibraryOnce() {
-    QTemporaryDir brushes;
-    TRasFrame frame;
-    TShellServices shell(frame, MakerSettings{});
-    shell.WatchBrushFolder(brushes.path() + "/missing");  // no folder: no watch
-    QVERIFY(shell.BrushWatch() == nullptr);
-    shell.WatchBrushFolder(brushes.path());
-    QVERIFY(shell.BrushWatch() != nullptr);
-    shell.BrushWatch()->SetDebounceMs(100);
-    int reloads = 0;
-    shell.ReloadBrushes = [&reloads] { ++reloads; };
-    WriteFile(brushes.path() + "/new brush.png", "png");
-    QTRY_COMPARE_WITH_TIMEOUT(reloads, 1, 5000);
-    QTest::qWait(300);
-    QCOMPARE(reloads, 1);
   }
 
   void PublishedNewsFileDescribesThisProgram() {

@@ -85,7 +85,19 @@ class ToolsTest : public QObject {
     const TPoint p = ViewController().CanvasToView(f_->MainView, x, y);
     return {p.X, p.Y};
   }
-  void Mode(int m) { Tools().SetToolMode(m); }
+  // The main canvas stays under test: the modes that show the active-layer
+  // page are taken back to "All Layers" (active_layer_view_test covers pbRas1).
+  // The page's paint box has another size, so the view is put back too.
+  void Mode(int m) {
+    const TViewRec view = f_->MainView;
+    const int page = f_->CurrentPage();
+    Tools().SetToolMode(m);
+    if (page == kPageAllLayers && f_->CurrentPage() != kPageAllLayers) {
+      f_->SetCurrentPage(kPageAllLayers);
+      f_->MainView = view;
+      box_->Render();
+    }
+  }
   void Press(QPoint p, Qt::KeyboardModifiers m = Qt::ShiftModifier,
              Qt::MouseButton b = Qt::LeftButton, QWidget* w = nullptr) {
     QTest::mousePress(w ? w : box_, b, m, p);
@@ -386,6 +398,9 @@ class ToolsTest : public QObject {
 
   void PaintingOnTheMaskTabLeavesTheImage() {
     f_->SetActiveLayer(1);
+    Mode(tmBlur);
+    f_->FDrawForeColor = 0;
+    Mode(tmSpray);
     f_->SetCurrentPage(kPageActiveLayer);
     auto* tabs = f_->findChild<TTabControlColor*>();
     QVERIFY(tabs);
@@ -394,9 +409,6 @@ class ToolsTest : public QObject {
     QCoreApplication::processEvents();
     const Bitmap image = *Layer(1).Image;
     const Bitmap mask = *Layer(1).Mask;
-    Mode(tmBlur);
-    f_->FDrawForeColor = 0;
-    Mode(tmSpray);
     Tools().Brush.MonoColor = true;
     f_->FDrawStrength = 255;
     Tools().Brush.Build(40, 255, 0x000000);

@@ -8,8 +8,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <QProgressBar>
+
+#include "app/ras_frame.h"
+#include "app/shell_services.h"
 #include "app/update_check.h"
 #include "app_test_support.h"
+#include "model/app_info.h"
 
 using namespace tv::app;
 using tv::testing::ScriptedDialogs;
@@ -204,8 +209,13 @@ class UpdateCheckTest : public QObject {
       d.Url = server_.Base() + "/file.bin";
       d.LocalFile = target;
       int progress = 0;
+      qint64 lastMax = 0, last = 0;
       bool done = false, ok = false;
-      connect(&d, &TURLDownloader::Progress, this, [&](const QString&, qint64, qint64) { ++progress; });
+      connect(&d, &TURLDownloader::Progress, this, [&](const QString&, qint64 max, qint64 got) {
+        ++progress;
+        lastMax = max;
+        last = got;
+      });
       connect(&d, &TURLDownloader::Done, this, [&](const QString&, qint64, bool success) {
         done = true;
         ok = success;
@@ -216,10 +226,50 @@ class UpdateCheckTest : public QObject {
       QCOMPARE(QFile::exists(target), ok);
       if (ok) {
         QVERIFY(progress > 0);
+        QCOMPARE(lastMax, 5000);
+        QCOMPARE(last, 5000);
         QCOMPARE(QFileInfo(target).size(), 5000);
         QFile::remove(target);
       }
     }
+  }
+
+  void AUserCheckShowsItsProgressBarWhileItRuns() {
+    server_.mode = TinyServer::kServe;
+    server_.body = News("0.0.0.1");  // older than this program
+    tv::SetExecutablePathForTesting((dir_.path() + "/tollvane").toStdString());
+    {
+      TRasFrame frame;
+      ScriptedDialogs d;
+      frame.SetDialogs(&d);
+      MakerSettings maker;
+      maker.UpdateBaseUrl = server_.Base();
+      TShellServices shell(frame, maker);
+      shell.OpenUrl = [](const QUrl&) {};
+      QProgressBar* bar = shell.UpdateProgress();
+      QCOMPARE(bar->objectName(), QString("prgsUpdateCheck"));
+      QVERIFY(bar->isHidden());
+      int highest = 0;
+      connect(bar, &QProgressBar::valueChanged, this, [&highest](int v) { highest = std::max(highest, v); });
+
+      // A silent check shows no bar (only its news box).
+      shell.StartupCheck();
+      QVERIFY(bar->isHidden());
+      QTRY_COMPARE_WITH_TIMEOUT(d.Messages.size(), 1, 15000);
+      QVERIFY(bar->isHidden());
+
+      // "Check Update": the bar at 0 at once, the download's progress, gone
+      // when the check is over.
+      shell.CheckUpdate();
+      QVERIFY(!bar->isHidden());
+      QCOMPARE(bar->value(), 0);
+      QTRY_VERIFY_WITH_TIMEOUT(bar->isHidden(), 15000);
+      QCOMPARE(bar->maximum(), int(server_.body.size()));
+      QCOMPARE(highest, int(server_.body.size()));
+      QCOMPARE(d.Messages.size(), 3);  // news box, "There is no newer Version."
+      QCOMPARE(d.Messages.last(), QString("Check Update: There is no newer Version."));
+    }
+    tv::SetExecutablePathForTesting("");
   }
 
  private:

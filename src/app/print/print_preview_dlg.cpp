@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,20 +39,24 @@ constexpr TColor kNavy = 0x800000;
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlack = 0x000000;
 
-QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& items, int columns) {
+// Radio buttons in `columns` columns, packed to the left; button i gets the
+// name `<box>Item<i>` so that its text can be translated.
+QButtonGroup* RadioGroup(QWidget* box, const QStringList& items, int columns) {
   auto* group = new QButtonGroup(box);
   auto* grid = new QGridLayout(box);
   for (int i = 0; i < items.size(); ++i) {
     auto* b = new QRadioButton(items[i], box);
+    b->setObjectName(box->objectName() + QStringLiteral("Item%1").arg(i));
     group->addButton(b, i);
     grid->addWidget(b, i / columns, i % columns);
   }
+  grid->setColumnStretch(columns, 1);
   group->button(0)->setChecked(true);
   return group;
 }
 
-QLabel* Label(QWidget* parent, const QString& name, const char* text) {
-  auto* l = new QLabel(QString::fromUtf8(text), parent);
+QLabel* Label(QWidget* parent, const QString& name, const QString& text) {
+  auto* l = new QLabel(text, parent);
   l->setObjectName(name);
   return l;
 }
@@ -59,7 +65,8 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   e->setReadOnly(true);
-  e->setMaximumWidth(90);
+  // Wide enough for "99999.999" (a page size in mm), no wider.
+  e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("99999.999")) + 16);
   return e;
 }
 
@@ -106,7 +113,7 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   pnlSplit_ = new QWidget(this);
   pnlSplit_->setObjectName("pnlSplit");
   auto* split = new QHBoxLayout(pnlSplit_);
-  split->addWidget(Label(pnlSplit_, "lblOverlap", "Overlap W"));
+  split->addWidget(Label(pnlSplit_, "lblOvlp", "Overlap W"));
   split->addWidget(AddSpin(pnlSplit_, "spedOvlp", 0, 1000, 100, 10));
   middle->addWidget(pnlSplit_);
   pnlPercent_ = new QWidget(this);
@@ -127,8 +134,8 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
                {"Space X", "spedSrSpaceX", 600, 10},  {"SpaceY", "spedSrSpaceY", 600, 10},
                {"X Num", "spedSrXNum", 60, 2},        {"Y Num", "spedSrYNum", 60, 2}};
   for (int i = 0; i < 8; ++i) {
-    // The label's name follows its box's: lblSRLeft for spedSRLeft.
-    const QString labelName = QStringLiteral("lbl") + QLatin1String(spins[i].name + 4);
+    // "spedSRLeft" -> "lblSRLeft"
+    const QString labelName = QStringLiteral("lbl") + QString::fromLatin1(spins[i].name + 4);
     sr->addWidget(Label(pnlStpRpt_, labelName, spins[i].label), i / 2, (i % 2) * 2);
     sr->addWidget(AddSpin(pnlStpRpt_, spins[i].name, i >= 6 ? 1 : 0, spins[i].max, spins[i].value),
                   i / 2, (i % 2) * 2 + 1);
@@ -145,35 +152,40 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   middle->addStretch(1);
 
   auto* right = new QVBoxLayout;
-  bottom->addLayout(right);
+  bottom->addLayout(right, 1);
   auto* info = new QGroupBox("Page Info", this);
   info->setObjectName("gpboxDisplay");
   auto* infoRow = new QHBoxLayout(info);
   ckbxShowPageID_ = new QCheckBox("Show Page No.", info);
   ckbxShowPageID_->setObjectName("ckbxShowPageID");
   infoRow->addWidget(ckbxShowPageID_);
+  infoRow->addSpacing(12);
   infoRow->addWidget(Label(info, "lblPageId", "Page#"));
   infoRow->addWidget(edPageId_ = ReadOnlyEdit(info, "edPageId"));
   infoRow->addWidget(Label(info, "lblPageOf", "/"));
   infoRow->addWidget(edPageNum_ = ReadOnlyEdit(info, "edPageNum"));
+  infoRow->addStretch(1);
   right->addWidget(info);
   auto* sizeInfo = new QGroupBox("Page Size", this);
   sizeInfo->setObjectName("gbxPageSize");
   auto* sizeCol = new QVBoxLayout(sizeInfo);
-  auto* unitBox = new QGroupBox(sizeInfo);
+  auto* unitBox = new QWidget(sizeInfo);
   unitBox->setObjectName("rdgpUnit");
   rdgpUnit_ = RadioGroup(unitBox, {"inch", "mm", "pixel"}, 3);
+  unitBox->layout()->setContentsMargins(0, 0, 0, 0);
   sizeCol->addWidget(unitBox);
   auto* wh = new QHBoxLayout;
   wh->addWidget(edPageW_ = ReadOnlyEdit(sizeInfo, "edPageW"));
-  wh->addWidget(Label(sizeInfo, "lblPageBy", "X"));
+  wh->addWidget(Label(sizeInfo, "lblPageTimes", "X"));
   wh->addWidget(edPageH_ = ReadOnlyEdit(sizeInfo, "edPageH"));
+  wh->addStretch(1);
   sizeCol->addLayout(wh);
   right->addWidget(sizeInfo);
   ckbxShowOutline_ = new QCheckBox("Show StpRpt Outline", this);
   ckbxShowOutline_->setObjectName("ckbxShowOutline");
   ckbxShowOutline_->setChecked(true);
   right->addWidget(ckbxShowOutline_);
+  right->addStretch(1);
   auto* buttons = new QHBoxLayout;
   auto* btnHome = SpeedButton(this, "btnHome", "Home", "Home All");
   auto* btnZoomIn = SpeedButton(this, "btnZoomIn", "+", "Zoom In");
@@ -183,36 +195,27 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
   cancel->setObjectName("CancelBtn");
-  for (QWidget* w : {static_cast<QWidget*>(btnHome), static_cast<QWidget*>(btnZoomIn),
-                     static_cast<QWidget*>(btnZoomOut), static_cast<QWidget*>(ok),
-                     static_cast<QWidget*>(cancel)})
-    buttons->addWidget(w);
+  buttons->addWidget(btnHome);
+  buttons->addWidget(btnZoomIn);
+  buttons->addWidget(btnZoomOut);
+  buttons->addStretch(1);
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
   right->addLayout(buttons);
-  right->addStretch(1);
 
   pbRas_->OnRender = [this](TBasePaintboxRender*, Bitmap& b) { RenderPages(b); };
   pbRas_->OnPaint = [this](TBasePaintboxRender*, Bitmap& c) { PaintOverlay(c); };
   pbRas_->OnResize = [this](TBasePaintboxRender*) { HomeAll(); };
-  pbRas_->OnMouseDown = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
-                               Qt::KeyboardModifiers, int x, int y) { pressAt_ = QPoint(x, y); };
-  pbRas_->OnMouseUp = [this](TBasePaintboxRender*, Qt::MouseButton button, Qt::MouseButtons,
-                             Qt::KeyboardModifiers, int x, int y) {
-    if (!picture_ || button != Qt::LeftButton) return;
-    const TRasViewControler& vc = ViewController();
-    if (std::abs(x - pressAt_.x()) <= 5 && std::abs(y - pressAt_.y()) <= 5) {
-      const TPoint p = vc.ViewToCanvas(view_, x, y);
-      for (size_t k = 0; k < pageRects_.size(); ++k) {
-        const TRect& r = pageRects_[k];
-        if (p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom) {
-          currentPage_ = static_cast<int32_t>(k);
-          break;
-        }
-      }
-    } else {
-      vc.FitWindow(view_, vc.ViewRectToCanvas(view_, pressAt_.x(), pressAt_.y(), x, y));
-    }
-    pbRas_->Render();
+  pbRas_->OnMouseDown = [this](TBasePaintboxRender*, Qt::MouseButton button,
+                               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x, int y) {
+    pbRasMouseDown(button, buttons, mods, x, y);
   };
+  pbRas_->OnMouseMove = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons buttons,
+                               Qt::KeyboardModifiers mods, int x, int y) {
+    pbRasMouseMove(buttons, mods, x, y);
+  };
+  pbRas_->OnMouseUp = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
+                             Qt::KeyboardModifiers, int x, int y) { pbRasMouseUp(x, y); };
 
   connect(rdgpPrintSize_, &QButtonGroup::idClicked, this, [this] {
     if (picture_) LayoutPages();
@@ -515,6 +518,102 @@ void TPrintPreviewDlg::HomeAll() {
   if (picture_ && pageHeight_ > 0) CountChanged();
 }
 
+namespace {
+
+// "Exactly" one button: that button alone, no Shift, Ctrl or Alt held.
+bool Exactly(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, Qt::MouseButton button) {
+  return buttons == button &&
+         !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+bool Contains(const TRect& r, TPoint p) {
+  return p.X >= r.Left && p.X <= r.Right && p.Y >= r.Top && p.Y <= r.Bottom;
+}
+
+// A pointer travel of `pixels` in layout units, sign kept.
+int32_t TravelToLayout(const TViewRec& v, int pixels) {
+  const auto len = static_cast<int32_t>(
+      std::min<uint32_t>(ViewController().ViewLenToCanvas(v, static_cast<uint32_t>(std::abs(pixels))),
+                         INT32_MAX / 4));
+  return pixels < 0 ? -len : len;
+}
+
+}  // namespace
+
+TRect TPrintPreviewDlg::PagesBounds() const {
+  const std::vector<TRect> pages = LayoutPageRects(Input(), grid_);
+  if (pages.empty()) return Rect(0, 0, 0, 0);
+  TRect b = pages.front();
+  for (const TRect& r : pages) {
+    b.Left = std::min(b.Left, r.Left);
+    b.Top = std::min(b.Top, r.Top);
+    b.Right = std::max(b.Right, r.Right);
+    b.Bottom = std::max(b.Bottom, r.Bottom);
+  }
+  return b;
+}
+
+// Where the picture lies on the pages. For "Original Size" that is (0, 0,
+// BW - 1, BH - 1); the other sizes scale or repeat it, and a right drag that
+// starts on the picture as drawn should pan there too.
+TRect TPrintPreviewDlg::PictureLayoutRect() const {
+  const PrintLayoutInput in = Input();
+  TRect r;
+  if (in.Size == PrintSize::StepRepeat) {
+    const StepRepeatValues& sr = stepRepeat_;
+    const TRect first = StepRepeatCell(sr, 0, 0);
+    const TRect last = StepRepeatCell(sr, std::max(1, sr.XNum) - 1, std::max(1, sr.YNum) - 1);
+    r = Rect(first.Left, first.Top, last.Right, last.Bottom);
+  } else {
+    r = PreviewPictureRect(in);
+  }
+  return Rect(r.Left, r.Top, r.Right - 1, r.Bottom - 1);
+}
+
+void TPrintPreviewDlg::pbRasMouseDown(Qt::MouseButton, Qt::MouseButtons buttons,
+                                      Qt::KeyboardModifiers mods, int x, int y) {
+  if (!picture_ || IsEmptyBitmap(*picture_)) return;
+  pressAt_ = QPoint(x, y);
+  pressButtons_ = buttons;
+  pressMods_ = mods;
+  panAllowed_ = Contains(PictureLayoutRect(), ViewController().ViewToCanvas(view_, x, y));
+  if (Exactly(buttons, mods, Qt::RightButton)) pressCenter_ = Point(view_.CenterX, view_.CenterY);
+}
+
+// A right drag pans; the centre stays over the pages, so they cannot be
+// dragged out of sight.
+void TPrintPreviewDlg::pbRasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
+                                      int y) {
+  if (!picture_ || IsEmptyBitmap(*picture_) || !panAllowed_ ||
+      !Exactly(buttons, mods, Qt::RightButton) || !Exactly(pressButtons_, pressMods_, Qt::RightButton))
+    return;
+  const TRasViewControler& vc = ViewController();
+  vc.SetCenter(view_, pressCenter_.X - TravelToLayout(view_, x - pressAt_.x()),
+               pressCenter_.Y - TravelToLayout(view_, y - pressAt_.y()));
+  vc.ClampCenter(view_, PagesBounds());
+  pbRas_->Render();
+}
+
+void TPrintPreviewDlg::pbRasMouseUp(int x, int y) {
+  if (!picture_ || IsEmptyBitmap(*picture_) || !Exactly(pressButtons_, pressMods_, Qt::LeftButton))
+    return;
+  pressButtons_ = Qt::NoButton;
+  const TRasViewControler& vc = ViewController();
+  if (std::abs(x - pressAt_.x()) <= 5 && std::abs(y - pressAt_.y()) <= 5) {
+    const TPoint p = vc.ViewToCanvas(view_, x, y);
+    const std::vector<TRect> pages = LayoutPageRects(Input(), grid_);
+    for (size_t k = 0; k < pages.size(); ++k)
+      if (Contains(pages[k], p)) {
+        currentPage_ = static_cast<int32_t>(k);
+        break;
+      }
+  } else {
+    vc.FitWindow(view_, vc.ViewRectToCanvas(view_, pressAt_.x(), pressAt_.y(), x, y));
+    vc.ClampCenter(view_, PagesBounds());
+  }
+  pbRas_->Render();
+}
+
 bool TPrintPreviewDlg::LoadStepRepeat(const QString& path, QString* error) {
   const FileResult r = LoadStepRepeatFile(path.toStdString(), stepRepeat_);
   if (!r.Ok()) {
@@ -532,6 +631,13 @@ bool TPrintPreviewDlg::SaveStepRepeat(const QString& path, QString* error) {
 }
 
 void TPrintPreviewDlg::showEvent(QShowEvent* e) {
+  if (!e->spontaneous() && !placed_ && screen()) {
+    // Centred on the screen, and kept on a small one (title bar included).
+    placed_ = true;
+    const QRect avail = screen()->availableGeometry();
+    resize(std::min(width(), avail.width() - 16), std::min(height(), avail.height() - 40));
+    move(avail.center() - QPoint(width() / 2, height() / 2 + 12));
+  }
   QDialog::showEvent(e);
   WriteStepRepeatEdits();
   // Edits clamp what they were given to their page-dependent ranges.
@@ -541,15 +647,21 @@ void TPrintPreviewDlg::showEvent(QShowEvent* e) {
 }
 
 void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
-  if (picture_) {
+  if (picture_ && !IsEmptyBitmap(*picture_)) {
     const TRasViewControler& vc = ViewController();
     const QPoint at = pbRas_->mapFromGlobal(e->globalPosition().toPoint());
-    if (pbRas_->rect().contains(at)) vc.SetCenter(view_, vc.ViewToCanvas(view_, at.x(), at.y()));
+    const bool over = pbRas_->rect().contains(at);
+    if (over) {
+      vc.SetCenter(view_, vc.ViewToCanvas(view_, at.x(), at.y()));
+      vc.ClampCenter(view_, PagesBounds());
+    }
     if (e->angleDelta().y() < 0)
       vc.ZoomIn(view_);
     else
       vc.ZoomOut(view_);
     pbRas_->Render();
+    // The point zoomed at is now the centre: the pointer follows it.
+    if (over) QCursor::setPos(pbRas_->mapToGlobal(pbRas_->rect().center()));
   }
   e->accept();
 }

@@ -46,6 +46,12 @@ class TPrintPreviewDlg : public QDialog {
   QSpinBox* Spin(const char* name) const;
   QString PageSizeText() const;  // "w X h" as shown
   TBasePaintboxRender* PaintBox() const { return pbRas_; }
+  const TViewRec& View() const { return view_; }
+  // Layout units: the bounding rectangle of all pages, and the rectangle the
+  // picture is laid out in (the cells' bounds for step-and-repeat); both
+  // with inclusive corners.
+  TRect PagesBounds() const;
+  TRect PictureLayoutRect() const;
 
   void LayoutPages();
   void HomeAll();
@@ -57,6 +63,12 @@ class TPrintPreviewDlg : public QDialog {
  protected:
   void showEvent(QShowEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void pbRasMouseDown(Qt::MouseButton button, Qt::MouseButtons buttons, Qt::KeyboardModifiers mods,
+                      int x, int y);
+  void pbRasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x, int y);
+  void pbRasMouseUp(int x, int y);
 
  private:
   PrintLayoutInput Input() const;
@@ -79,8 +91,15 @@ class TPrintPreviewDlg : public QDialog {
   StepRepeatValues stepRepeat_;
   bool testMode_ = false;
   bool loading_ = false;
+  bool placed_ = false;  // centred on the screen at the first show
   TViewRec view_;
+  // The press: where, the buttons and keys held, whether a right drag may
+  // pan, and the view centre it started from.
   QPoint pressAt_;
+  Qt::MouseButtons pressButtons_;
+  Qt::KeyboardModifiers pressMods_;
+  bool panAllowed_ = false;
+  TPoint pressCenter_{};
 
   TBasePaintboxRender* pbRas_ = nullptr;
   QButtonGroup* rdgpPrintSize_ = nullptr;

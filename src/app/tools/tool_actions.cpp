@@ -71,6 +71,7 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
   a.Add({"acBriContrSatur", "Brightness / Contrast / Saturation"}, [panel, t] {
     if (!panel || t->Frame().LayerList.empty()) return;
     panel->ShowSettings(kSettingsCorrection);
+    t->Frame().ShowActiveLayerPage();
   });
   // "Brush Mode": a solid colour through the brush's shape, or its own picture.
   a.AddCheck(
@@ -150,6 +151,8 @@ QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, QMenu* draw
   fill->setIcon(icon("fill"));
   fill->setIconText(Tr("Fill"));
   bar->addAction(fill);
+  // "Brushes": the brush browser (frame_brushes.cpp).
+  if (QAction* brushes = a.Get("acBrushBrowser")) bar->addAction(brushes);
   return bar;
 }
 

@@ -9,6 +9,7 @@
 #include "app/editor_actions.h"
 #include "app/paintbox_render.h"
 #include "app/ras_frame.h"
+#include "app/settings_panel.h"
 #include "app/tools/canvas_part_render.h"
 #include "app/tools/canvas_size_tool.h"
 #include "app/tools/crop_tool.h"
@@ -159,8 +160,11 @@ void TToolController::SetToolMode(int mode) {
       if (OnShowSettings) OnShowSettings(1);
       break;
   }
-  // The tools stay on the main canvas: the active-layer page does not show
-  // the layer's picture yet, so it is not switched to.
+  // Crop, rotate, resize, the transparent colour and the paint modes work on
+  // the layer alone.
+  if (mode == tmCrop || mode == tmRotate || mode == tmResize || mode == tmTransparent ||
+      mode >= tmSpray)
+    f.ShowActiveLayerPage();
   f.MainBox()->SetDrawMode(dm);
   f.ActiveLayerBox()->SetDrawMode(dm);
   if (mode != tmFree) f.SetShowActLyrFrame(true);
@@ -325,13 +329,23 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
     const TRect r = ViewController().CanvasRectToView(f.MainView, ImageRect(*layer));
     return RectOutline(r);
   };
+  // On the active-layer page a paint stroke takes the foreground colour
+  // with Shift and the background colour with Ctrl (a mono brush changes),
+  // and every paint mode needs the layer under the pointer.
+  const bool layerPage = box == f.ActiveLayerBox();
+  if (dragging_ && layerPage && Mode() >= tmSpray) {
+    if (Brush.Recolour(shift_ == ShiftKind::ShiftLeft ? f.FDrawForeColor : f.FDrawBackColor) &&
+        f.SettingsPanel())
+      f.SettingsPanel()->RefreshPreview();
+    if (!layerHit_) dragging_ = false;
+  }
   if (dragging_) {
     TTool* tool = Tool(Mode());
     const int m = Mode();
     if (tool && !tool->Down(MakeEvent({x, y}), layerHit_)) dragging_ = false;
     if (dragging_ && (m == tmMove || m == tmRotate || m == tmResize)) {
       ShowOutline(layerOutline());
-    } else if (dragging_ && m >= tmSpray && m <= tmContrast) {
+    } else if (dragging_ && m >= tmSpray && (m <= tmContrast || layerPage)) {
       const int32_t radius = static_cast<int32_t>(
           ViewController().CanvasLenToView(f.MainView, static_cast<uint32_t>(f.FDrawSize)) / 2);
       int32_t count = 0;
@@ -428,7 +442,8 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
       break;
     case ShiftKind::ShiftRight:
       if (click) {
-        PickLayer(u.Canvas);
+        // The active-layer page shows one layer: there is nothing to pick.
+        if (box != f.ActiveLayerBox()) PickLayer(u.Canvas);
       } else if (layerDrag_) {
         if (const PRasImage layer = f.ActiveLayer();
             layer && layer->Image && layer->Image->HasPixels()) {
