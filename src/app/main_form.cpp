@@ -167,7 +167,10 @@ void TMainForm::BuildMenus() {
   tutorials->setObjectName("mnuTutorials");
   tutorials->menuAction()->setObjectName("mnuTutorials");
   tutorials->menuAction()->setVisible(
-  RegisterFormCommands();
+      shell_->FillTutorials(tutorials, QString::fromStdString(DataPath() + "Tutorials/")));
+  AddActions(mnuHelp, {"acCharity", nullptr, "acAbout", nullptr, "acEmailMe", "acJoinMailingList",
+                       "acHomeWeb", nullptr, "acCheckUpdate"});
+  a.RefreshStates();
 }
 
 void TMainForm::showEvent(QShowEvent* e) {
