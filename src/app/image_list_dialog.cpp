@@ -186,11 +186,7 @@ void TImageListDlg::AddClick() {
   // Read into a list of our own first, so the shown list only ever holds
   // finished, size-limited records; it is freed on every path.
   TRasImageList read;
-  struct Free {
-    TRasImageManager& m;
-    TRasImageList& list;
-    ~Free() { m.FreeImageList(list); }
-  } freeRead{manager_, read};
+  ScopedImageListFree freeRead(manager_, read);
   QStringList failed;
   for (const QString& f : files) {
     const std::string path = f.toStdString();

@@ -132,4 +132,17 @@ class WaitCursorScope {
   const TRasImageManager& m_;
 };
 
+// A list that owns its records for a scope: they are freed on every way out.
+class ScopedImageListFree {
+ public:
+  ScopedImageListFree(const TRasImageManager& m, TRasImageList& list) : m_(m), list_(list) {}
+  ~ScopedImageListFree() { m_.FreeImageList(list_); }
+  ScopedImageListFree(const ScopedImageListFree&) = delete;
+  ScopedImageListFree& operator=(const ScopedImageListFree&) = delete;
+
+ private:
+  const TRasImageManager& m_;
+  TRasImageList& list_;
+};
+
 }  // namespace tv

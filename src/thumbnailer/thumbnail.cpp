@@ -93,12 +93,7 @@ FileResult MakeProjectThumbnail(TRasImageManager& manager, const std::string& pa
   const char* op = "Thumbnail";
   DecodeBudgetScope budget;
   TRasImageList layers;
-  // The list owns nothing by itself: the manager frees its records on every exit.
-  struct Free {
-    TRasImageManager& m;
-    TRasImageList& l;
-    ~Free() { m.FreeImageList(l); }
-  } free{manager, layers};
+  ScopedImageListFree freeLayers(manager, layers);
   FileResult read;
   switch (SniffProject(path)) {
     case ProjectKind::Ris:
