@@ -34,18 +34,17 @@ QAction* EditorActions::Add(const CommandInfo& info, std::function<void()> run) 
     old->enabled = nullptr;
     a->setEnabled(true);
     ApplyInfo(a, info);
-    const QString caption = a->text();
     connect(a, &QAction::triggered, this,
-            [this, caption, run = std::move(run)] { Run(caption, run); });
+            [this, a, run = std::move(run)] { Run(a->text().trimmed(), run); });
     return a;
   }
   auto* a = new QAction(Tr(info.Caption), host_);
   a->setObjectName(QString::fromLatin1(info.Id));
   ApplyInfo(a, info);
   host_->addAction(a);
-  const QString caption = a->text();
+  // The caption at the time of the click: the language may have changed.
   connect(a, &QAction::triggered, this,
-          [this, caption, run = std::move(run)] { Run(caption, run); });
+          [this, a, run = std::move(run)] { Run(a->text().trimmed(), run); });
   actions_.push_back(a);
   entries_.push_back({a, nullptr, nullptr});
   return a;

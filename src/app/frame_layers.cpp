@@ -266,12 +266,17 @@ void TRasFrame::BuildLayerPanel() {
   btnLayerEdit->setAutoRaise(true);
   btnLayerEdit->setToolButtonStyle(Qt::ToolButtonIconOnly);
   btnLayerEdit->setIconSize(QSize(20, 20));
-  auto* sbSelectAll = PanelButton(buttons, a.Get("acShowAll"), "sbSelectAll");
-  sbSelectAll->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  sbSelectAll->setText("V");
-  auto* sbUnSelectAll = PanelButton(buttons, a.Get("acHideAll"), "sbUnSelectAll");
-  sbUnSelectAll->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  sbUnSelectAll->setText("X");
+  // Two narrow symbol buttons; the action's caption would take the
+  // button's text back whenever the action changes (a check, a translation).
+  const auto symbolButton = [&](const char* id, const char* name, const char* symbol) {
+    QToolButton* b = PanelButton(buttons, a.Get(id), name);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setText(QString::fromLatin1(symbol));
+    connect(a.Get(id), &QAction::changed, b, [b, symbol] { b->setText(QString::fromLatin1(symbol)); });
+    return b;
+  };
+  QToolButton* sbSelectAll = symbolButton("acShowAll", "sbSelectAll", "V");
+  QToolButton* sbUnSelectAll = symbolButton("acHideAll", "sbUnSelectAll", "X");
   for (QToolButton* b : {btnNewImage, btnNewMask, btnDuplicate, btnTrash, btnTrashMask, btnLayerEdit})
     row->addWidget(b);
   row->addStretch(1);
@@ -283,6 +288,7 @@ void TRasFrame::BuildLayerPanel() {
   pmThumb->setObjectName(QStringLiteral("pmThumb"));
   pmThumb->addActions({a.Get("acShowThisOnly"), a.Get("acShowAll"), a.Get("acHideAll")});
   QMenu* file = pmThumb->addMenu(Tr("File"));
+  file->setObjectName(QStringLiteral("mnuThumbFile"));
   file->addActions({a.Get("acSaveImage"), a.Get("acSaveMask"), a.Get("acLoadImage"), a.Get("acLoadMask")});
   pmThumb->addSeparator();
   pmThumb->addActions({a.Get("acResizeCanvasWithThis"), a.Get("acResizeCanvasWithAll")});

@@ -7,6 +7,7 @@
 
 #include "app/editor_actions.h"
 #include "app/editor_dialogs.h"
+#include "app/language_walk.h"
 #include "app/tr.h"
 #include "engine/settings_store.h"
 #include "model/app_info.h"
@@ -83,6 +84,7 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
   else
     home->setToolTip(web);
   home->setStatusTip(home->toolTip());
+  for (QAction* computed : {charity, home}) computed->setProperty(kComputedHintProperty, true);
   actions.RefreshStates();
 }
 

@@ -230,6 +230,7 @@ void TRasFrame::BuildRightPanel() {
 
   auto* alphaRow = new QHBoxLayout;
   auto* lbl = new QLabel(Tr("Opacity"), pnlRasLyr);
+  lbl->setObjectName(QStringLiteral("lblAlpha"));
   tkbarAlpha = new QSlider(Qt::Horizontal, pnlRasLyr);
   tkbarAlpha->setRange(0, 255);
   tkbarAlpha->setValue(255);

@@ -13,9 +13,11 @@
 #include <memory>
 
 #include "app/guarded_application.h"
+#include "app/language_translater.h"
 #include "app/main_form.h"
 #include "app/paintbox_render.h"
 #include "app/progress_dialog.h"
+#include "app/thumb_list_frame.h"
 #include "app/startup.h"
 #include "app/tr.h"
 #include "engine/settings_store.h"
@@ -94,6 +96,16 @@ int RunEditor(int argc, char** argv) {
     s.SamplePath = DataPath() + "sample.ris";
     s.Progress = &progress;
     StartFrame(*form->RasFrame(), s);
+    // The form's create handler ends with its translation (menus built, lists filled).
+    if (TLanguageTranslater* translator = Translator()) {
+      // The layer name a translation replaced comes back.
+      translator->OnLanguageApplied = [](QWidget* w) {
+        auto* f = qobject_cast<TMainForm*>(w);
+        if (TRasListBoxFrame* list = f ? f->RasFrame()->LayersPanel() : nullptr) list->RefreshItemName();
+      };
+      translator->TranslateForm(form.get(), true);
+      translator->OnLanguageApplied(form.get());
+    }
 
     FirstPaintProbe probe;
     if (qEnvironmentVariableIntValue("TOLLVANE_EXIT_AFTER_FIRST_PAINT") == 1) {

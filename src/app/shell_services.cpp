@@ -14,6 +14,7 @@
 
 #include "app/current_page.h"
 #include "app/editor_actions.h"
+#include "app/language_walk.h"
 #include "app/editor_dialogs.h"
 #include "app/mail_share.h"
 #include "app/ras_frame.h"
@@ -86,8 +87,10 @@ void TShellServices::Register() {
   const bool haveContact = !maker_.ContactAddress.isEmpty();
   for (const char* id : {"acShareArtWork", "acEmailMe", "acJoinMailingList"}) {
     a.SetEnabledWhen(id, [haveContact] { return haveContact; });
-    if (!haveContact)
+    if (!haveContact) {
       a.Get(id)->setToolTip(Tr("No contact address is set (setting ContactAddress, section Maker)."));
+      a.Get(id)->setProperty(kComputedHintProperty, true);
+    }
   }
   a.RefreshStates();
 }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "app/frame_brushes.h"
+#include "app/language_translater.h"
 #include "app/progress_dialog.h"
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
@@ -28,11 +29,13 @@ EditorServices::EditorServices() {
   Service<TRasImageManager>::Acquire();
   Service<TPolygonOperate>::Acquire();
   Service<TRasPainter>::Acquire();
+  Service<TLanguageTranslater>::Acquire();
   Service<TShapeDecoder>::Acquire();
 }
 
 EditorServices::~EditorServices() {
   Service<TShapeDecoder>::Release();
+  Service<TLanguageTranslater>::Release();
   Service<TRasPainter>::Release();
   Service<TPolygonOperate>::Release();
   Service<TRasImageManager>::Release();

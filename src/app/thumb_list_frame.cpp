@@ -205,6 +205,13 @@ PRasImage TRasListBoxFrame::ImageAt(int index) const {
   return (*list_)[static_cast<size_t>(index)].get();
 }
 
+void TRasListBoxFrame::RefreshItemName() {
+  const PRasImage layer = ImageAt(itemIndex_);
+  if (!layer) return;
+  const std::string& name = showFullImageName_ ? layer->FileName : layer->Name;
+  stRasName->setText(QString("%1) %2").arg(itemIndex_).arg(QString::fromStdString(name)));
+}
+
 std::string TRasListBoxFrame::ItemName(int index) const {
   const PRasImage l = ImageAt(index);
   return l ? l->Name : std::string();
@@ -215,8 +222,7 @@ void TRasListBoxFrame::SelectItem(int index, bool focus) {
   if (!layer) return;
   itemIndex_ = index;
   if (focus) FocusName();
-  const std::string& name = showFullImageName_ ? layer->FileName : layer->Name;
-  stRasName->setText(QString("%1) %2").arg(index).arg(QString::fromStdString(name)));
+  RefreshItemName();
   if (OnClickThumb) OnClickThumb(this, *layer, index);
   // The handler may have changed the list.
   if (index >= Count()) return;

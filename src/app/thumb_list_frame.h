@@ -64,6 +64,8 @@ class TRasListBoxFrame : public QWidget {
   // focus: give the name label the keyboard focus (a click on the list does;
   // an owner following its own active layer need not).
   void SelectItem(int index, bool focus = true);
+  // Shows the selected item's name again (after a language switch replaced it).
+  void RefreshItemName();
   int ItemIndex() const { return itemIndex_; }
   PRasImage SelectedImage() const { return ImageAt(itemIndex_); }
   PRasImage ImageAt(int index) const;

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 #include "app/bitmap_view.h"
+#include "app/language_translater.h"
 #include "app/paintbox_render.h"
 #include "app/print/ras_printer.h"
 #include "engine/painter.h"
@@ -270,6 +271,7 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  if (TLanguageTranslater* translator = Translator()) translator->TranslateForm(this, false);
 }
 
 TPrintPreviewDlg::~TPrintPreviewDlg() {

@@ -94,6 +94,7 @@ QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a) {
     m->addAction(a.Get(id));
   m->addSeparator();
   QMenu* mode = m->addMenu(Tr("Brush Mode"));
+  mode->setObjectName(QStringLiteral("mnuDrawBrushMode"));
   mode->addAction(a.Get("acUserDefineColor"));
   mode->addAction(a.Get("acOriginalBrush"));
   QObject::connect(mode, &QMenu::aboutToShow, const_cast<EditorActions*>(&a),
