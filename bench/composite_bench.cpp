@@ -58,9 +58,16 @@ void BM_Composite(benchmark::State& state) {
   TRasPainter painter;
   for (auto _ : state) {
     switch (form) {
-      case 0: painter.PaintBitmap_AlphaBlend(f.view, &f.src, nullptr, 0, 0, std::nullopt, clNone, nullptr, f.dst); break;
-      case 1: painter.PaintBitmap_AlphaBlend(f.view, &f.src, nullptr, 0, 0, 128, clNone, nullptr, f.dst); break;
-      case 2: painter.PaintBitmap_AlphaBlend(f.view, &f.src, nullptr, 0, 0, 200, clNone, &f.mask, f.dst); break;
+      case 0:
+        painter.PaintBitmap_AlphaBlend(f.view, &f.src, nullptr, 0, 0, std::nullopt, clNone, nullptr,
+                                       f.dst);
+        break;
+      case 1:
+        painter.PaintBitmap_AlphaBlend(f.view, &f.src, nullptr, 0, 0, 128, clNone, nullptr, f.dst);
+        break;
+      case 2:
+        painter.PaintBitmap_AlphaBlend(f.view, &f.src, nullptr, 0, 0, 200, clNone, &f.mask, f.dst);
+        break;
     }
     benchmark::ClobberMemory();
   }

@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace {
 

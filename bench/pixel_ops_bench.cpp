@@ -51,7 +51,9 @@ void Memcpy(benchmark::State& state, size_t bytes) {
 
 void BM_MemcpyBitmap(benchmark::State& state) { Memcpy(state, Picture().ByteSize()); }
 // The stretch's baseline: its output, a quarter of the picture.
-void BM_MemcpyHalfSize(benchmark::State& state) { Memcpy(state, RowStride(kW / 2, PixelFormat::Bit24) * (kH / 2)); }
+void BM_MemcpyHalfSize(benchmark::State& state) {
+  Memcpy(state, RowStride(kW / 2, PixelFormat::Bit24) * (kH / 2));
+}
 
 void BM_Brightness(benchmark::State& state) {
   TRasProcessor p;

@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/paintbox_render.h"
 #include "app/print/print_preview_dlg.h"
 #include "app/print/ras_printer.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/raster.h"
 
 using namespace tv;
@@ -68,12 +68,15 @@ void BM_PrintFitToPageA4At300Dpi(benchmark::State& state) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("a4.pdf"));
     printer.setResolution(300);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(0, 0, 0, 0)));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
     benchmark::DoNotOptimize(TRasPrinter().PrintBitmap(Picture(), printer, answers));
   }
 }
-BENCHMARK(BM_PrintFitToPageA4At300Dpi)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3)
+BENCHMARK(BM_PrintFitToPageA4At300Dpi)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(3)
     ->ReportAggregatesOnly(true);
 
 // The preview re-rendered as a value changes, at the dialog's own size and
@@ -115,7 +118,9 @@ void BM_PreviewRerender(benchmark::State& state) {
   };
   const QPoint centre = box->rect().center();
   switch (kind) {
-    case kPercent: dlg.SetSize(PrintSize::Percent); break;
+    case kPercent:
+      dlg.SetSize(PrintSize::Percent);
+      break;
     case kCells:
       dlg.Spin("spedSrThumbW")->setValue(400);  // selects Step_Repeat
       dlg.Spin("spedSrYNum")->setValue(8);
@@ -130,9 +135,15 @@ void BM_PreviewRerender(benchmark::State& state) {
   QApplication::processEvents();
   const auto change = [&](int step) {
     switch (kind) {
-      case kPercent: dlg.Spin("spedPercent")->setValue(step % 2 ? 60 : 70); break;
-      case kCells: dlg.Spin("spedSrXNum")->setValue(step % 2 ? 5 : 6); break;
-      case kZoomed: Mouse(box, QEvent::MouseMove, centre + QPoint(step % 2 ? 7 : 0, 0)); break;
+      case kPercent:
+        dlg.Spin("spedPercent")->setValue(step % 2 ? 60 : 70);
+        break;
+      case kCells:
+        dlg.Spin("spedSrXNum")->setValue(step % 2 ? 5 : 6);
+        break;
+      case kZoomed:
+        Mouse(box, QEvent::MouseMove, centre + QPoint(step % 2 ? 7 : 0, 0));
+        break;
     }
   };
   // The two states must give different pictures, or there is nothing to measure.

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "engine/bitmap.h"
-#include "model/colour_quantiser.h"
+#include "engine/colour_quantiser.h"
 
 using namespace tv;
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
+#include "app/frame/ras_frame.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace {
 

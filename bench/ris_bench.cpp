@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace {
 
@@ -110,8 +110,13 @@ void BM_MemcpySameSize(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FileBytes()));
 }
 
-#define RIS_BENCH(fn) \
-  BENCHMARK(fn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(5)->ReportAggregatesOnly(true)
+#define RIS_BENCH(fn)                 \
+  BENCHMARK(fn)                       \
+      ->Unit(benchmark::kMillisecond) \
+      ->UseRealTime()                 \
+      ->Iterations(2)                 \
+      ->Repetitions(5)                \
+      ->ReportAggregatesOnly(true)
 RIS_BENCH(BM_SaveRis);
 RIS_BENCH(BM_LoadRis);
 RIS_BENCH(BM_ReadLoopLikeCat);

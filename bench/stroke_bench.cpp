@@ -13,11 +13,11 @@
 #include <memory>
 #include <vector>
 
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
+#include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/view_control.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace {
 

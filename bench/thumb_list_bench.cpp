@@ -7,8 +7,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/paintbox_render.h"
-#include "app/thumb_list_frame.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/thumb_list_frame.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/bmp_codec.h"
-#include "model/image_limits.h"
+#include "model/codecs/bmp_codec.h"
+#include "model/document/image_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tv::SetMaxImagePixels(1 << 20);

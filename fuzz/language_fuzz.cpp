@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "model/language_file.h"
-#include "model/string_operator.h"
+#include "model/i18n/language_file.h"
+#include "model/i18n/string_operator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tv::LanguageFile f;

@@ -2,9 +2,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/decode_budget.h"
-#include "model/image_limits.h"
-#include "model/png_codec.h"
+#include "model/codecs/png_codec.h"
+#include "model/document/image_limits.h"
+#include "model/io/decode_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small pictures only, so that each input runs quickly.

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/image_limits.h"
-#include "model/ris_file.h"
+#include "model/document/image_limits.h"
+#include "model/project/ris_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small pictures only, so that each input runs quickly.

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "model/step_repeat_file.h"
+#include "model/shell/step_repeat_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/step_repeat_fuzz_" + std::to_string(getpid()) + ".StRt";

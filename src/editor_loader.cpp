@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "model/app_info.h"
+#include "model/shell/app_info.h"
 
 namespace tv {
 

@@ -2,17 +2,17 @@
 // (and Qt with it) is a module opened only when a window is wanted, so a
 // batch run neither needs a display nor pays for loading Qt.
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "engine/service.h"
-#include "model/app_info.h"
-#include "model/batch_settings.h"
-#include "model/command_line.h"
-#include "model/ras_image_manager.h"
-#include "model/streamed_flatten.h"
+#include "model/batch/batch_settings.h"
+#include "model/batch/command_line.h"
+#include "model/batch/streamed_flatten.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "editor_loader.h"
@@ -23,7 +23,8 @@ namespace {
 bool IsSwitch(const std::string& a, const char* name) {
   if (a.size() != std::char_traits<char>::length(name)) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i])))
       return false;
   return true;
 }
@@ -51,8 +52,9 @@ int RunBatch(const std::vector<std::string>& args) {
   for (const std::string& f : out.Parse.Failures) std::fprintf(stderr, "%s\n", f.c_str());
   if (!out.Parse.OutputPath.empty() && !out.OutputWritten)
     std::fprintf(stderr, "%s\n",
-                 out.OutputError.empty() ? ("Nothing written to \"" + out.Parse.OutputPath + "\"").c_str()
-                                         : out.OutputError.c_str());
+                 out.OutputError.empty()
+                     ? ("Nothing written to \"" + out.Parse.OutputPath + "\"").c_str()
+                     : out.OutputError.c_str());
   manager.FreeImageList(layers);
   tv::Service<tv::TRasImageManager>::Release();
   return out.ExitStatus();
@@ -67,7 +69,8 @@ bool HasDisplay() {
     return v && *v ? std::string(v) : std::string();
   };
   const std::string platform = set("QT_QPA_PLATFORM");
-  if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0) return true;
+  if (!platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0)
+    return true;
   return !set("DISPLAY").empty() || !set("WAYLAND_DISPLAY").empty();
 }
 
@@ -106,7 +109,8 @@ int main(int argc, char** argv) {
                    tv::AppName().c_str());
       return 1;
     }
-    std::fprintf(stderr, "%s: no display: the batch work is done without the editor\n", tv::AppName().c_str());
+    std::fprintf(stderr, "%s: no display: the batch work is done without the editor\n",
+                 tv::AppName().c_str());
   }
 #endif
   // Without the editor the program ends after the batch work in any case.

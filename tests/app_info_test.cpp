@@ -1,6 +1,7 @@
 // Program locations, folder helpers, and service objects with their settings.
-#include <gtest/gtest.h>
+#include "model/shell/app_info.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,9 +9,8 @@
 
 #include "engine/painter.h"
 #include "engine/service.h"
-#include "model/app_info.h"
-#include "model/brush_library.h"
-#include "model/ini_settings.h"
+#include "model/shell/brush_library.h"
+#include "model/shell/ini_settings.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -81,7 +81,8 @@ TEST(AppInfo, InstalledTreeFindsItsDataAndWritesToTheUsersFolders) {
   // The user's brush folder starts as a copy of the shipped one ...
   const std::string brushes = BrushFolder();
   EXPECT_EQ(brushes, home + "/Tool/Brushes/");
-  EXPECT_EQ(tvtest::ReadAll(brushes + "Brushes.ris"), (std::vector<uint8_t>{'s', 'h', 'i', 'p', 'p', 'e', 'd'}));
+  EXPECT_EQ(tvtest::ReadAll(brushes + "Brushes.ris"),
+            (std::vector<uint8_t>{'s', 'h', 'i', 'p', 'p', 'e', 'd'}));
   // ... and stays the user's once it holds anything.
   std::ofstream(brushes + "Brushes.ris") << "mine";
   BrushFolder();
@@ -114,9 +115,7 @@ TEST(AppInfo, FolderHelpers) {
 
 TEST(Services, OneInstanceCountedAndSettingsWrittenOnTheLastRelease) {
   const std::string path = tvtest::TempDir("svc") + "/Tool.ini";
-  {
-    std::ofstream(path) << "[trasPAINTER]\nfbackgroundcolor=255\n";
-  }
+  { std::ofstream(path) << "[trasPAINTER]\nfbackgroundcolor=255\n"; }
   IniSettings ini(path);
   SetSettings(&ini);
   TRasPainter& a = Service<TRasPainter>::Acquire();

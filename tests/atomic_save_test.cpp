@@ -3,7 +3,6 @@
 // temporary file behind, also when the program is interrupted. Settings
 // files of absurd size are left alone; RIZ errors name their cause.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,13 +12,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/atomic_file.h"
-#include "model/ini_settings.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
-#include "model/riz_file.h"
-#include "model/riz_password.h"
-#include "model/temp_files.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/io/atomic_file.h"
+#include "model/io/temp_files.h"
+#include "model/project/riz_file.h"
+#include "model/project/riz_password.h"
+#include "model/shell/ini_settings.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -133,7 +132,8 @@ TEST_F(AtomicSave, TemporaryFilesAreRemovedWhenTheProgramIsInterrupted) {
     const std::string temp = dir_ + "/half-written.tmp", folder = dir_ + "/private";
     tvtest::WriteAll(temp, {'x'});
     std::filesystem::create_directories(folder);
-    for (int i = 0; i < 300; ++i) tvtest::WriteAll(folder + "/archive.tmp." + std::to_string(i), {'y'});
+    for (int i = 0; i < 300; ++i)
+      tvtest::WriteAll(folder + "/archive.tmp." + std::to_string(i), {'y'});
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -145,7 +145,8 @@ TEST_F(AtomicSave, TemporaryFilesAreRemovedWhenTheProgramIsInterrupted) {
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "the process still ends by the signal";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig)
+        << "the process still ends by the signal";
     EXPECT_FALSE(std::filesystem::exists(temp));
     EXPECT_FALSE(std::filesystem::exists(folder));
   }

@@ -2,7 +2,6 @@
 // do nothing in silence: every case is reported, the other inputs go on,
 // and the exit status says that something asked for was not done.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "model/command_line.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/batch/command_line.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -25,9 +24,9 @@ namespace {
 // A project of 1 x 1 layers at the given positions, written byte by byte
 // (positions a save would never write).
 std::vector<uint8_t> ProjectAt(const std::vector<std::pair<int32_t, int32_t>>& at) {
-  const uint8_t bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
-                         0,   1,   0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                         0,   0,   0, 0, 0, 10, 20, 30, 0};
+  const uint8_t bmp[] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0,  0,  0, 1, 0,
+                         0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0,  0,  0, 0, 0,
+                         0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 10, 20, 30, 0};
   const size_t n = at.size();
   std::vector<uint8_t> d(280 + 552 * n, 0);
   auto put = [&](size_t pos, int32_t v) { std::memcpy(&d[pos], &v, 4); };
@@ -184,8 +183,8 @@ TEST_F(BatchErrors, TheExecutableReportsInsteadOfAborting) {
   const std::string a = Picture("a.bmp", 4, 3);
   const std::string edge = Project("edge.ris", {{2147483647, 0}});
   const auto run = [&](const std::string& args, std::string* err) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + exe + "' " + args +
-                            " >/dev/null 2>" + dir_ + "/stderr.txt";
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + exe + "' " +
+                            args + " >/dev/null 2>" + dir_ + "/stderr.txt";
     const int rc = std::system(cmd.c_str());
     std::ifstream f(dir_ + "/stderr.txt");
     std::stringstream s;
@@ -207,8 +206,8 @@ TEST_F(BatchErrors, TheExecutableReportsInsteadOfAborting) {
   const std::string big = Picture("big.bmp", 2000, 1000);
   EXPECT_EQ(run("'" + big + "' '" + big + "' -Out '" + dir_ + "/b.bmp' -Close", &err), 0) << err;
   const std::string low = "TOLLVANE_DECODE_BUDGET_MB=8 '" + exe + "'";
-  const int rc = std::system(("env -u DISPLAY " + low + " '" + big + "' '" + big + "' -Out '" + dir_ +
-                              "/c.bmp' -Close 2>" + dir_ + "/stderr.txt")
+  const int rc = std::system(("env -u DISPLAY " + low + " '" + big + "' '" + big + "' -Out '" +
+                              dir_ + "/c.bmp' -Close 2>" + dir_ + "/stderr.txt")
                                  .c_str());
   EXPECT_EQ(WEXITSTATUS(rc), 1);
 }

@@ -1,11 +1,12 @@
 // The bitmap's row rules, resizing, format conversion and raster helpers.
+#include "engine/bitmap.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
-#include <vector>
 #include <cstring>
+#include <vector>
 
-#include "engine/bitmap.h"
 #include "engine/raster.h"
 #include "test_support.h"
 
@@ -22,9 +23,9 @@ TEST(Bitmap, RowsArePaddedToFourBytes) {
     int32_t w;
     PixelFormat f;
     size_t stride;
-  } cases[] = {{1, PixelFormat::Bit24, 4}, {2, PixelFormat::Bit24, 8}, {4, PixelFormat::Bit24, 12},
-               {5, PixelFormat::Bit24, 16}, {3, PixelFormat::Bit8, 4}, {9, PixelFormat::Bit1, 4},
-               {33, PixelFormat::Bit1, 8}, {3, PixelFormat::Bit16, 8}, {1, PixelFormat::Bit32, 4}};
+  } cases[] = {{1, PixelFormat::Bit24, 4},  {2, PixelFormat::Bit24, 8}, {4, PixelFormat::Bit24, 12},
+               {5, PixelFormat::Bit24, 16}, {3, PixelFormat::Bit8, 4},  {9, PixelFormat::Bit1, 4},
+               {33, PixelFormat::Bit1, 8},  {3, PixelFormat::Bit16, 8}, {1, PixelFormat::Bit32, 4}};
   for (const auto& c : cases) {
     Bitmap b(c.w, 2, c.f);
     EXPECT_EQ(b.Stride(), c.stride) << c.w << " " << PixelFormatName(c.f);
@@ -83,7 +84,8 @@ TEST(Bitmap, RowPaddingHoldsZeroesWhateverTheBufferHeldBefore) {
     b.SetSize(5, 7);  // 15 bytes of pixels in rows of 16
     b.SetSize(5, 12);
     ASSERT_EQ(b.Stride(), 16u);
-    for (int32_t y = 0; y < b.Height(); ++y) EXPECT_EQ(b.ScanLine(y)[15], 0) << "row " << y << (reused ? " (reused)" : "");
+    for (int32_t y = 0; y < b.Height(); ++y)
+      EXPECT_EQ(b.ScanLine(y)[15], 0) << "row " << y << (reused ? " (reused)" : "");
   }
 }
 
@@ -100,13 +102,18 @@ TEST(Bitmap, FormatConversionsRoundTrip) {
   }
   // The small formats are lossy but keep black, white and primaries.
   Bitmap prim(6, 1);
-  const TColor colours[] = {clBlack, clWhite, RGBColor(255, 0, 0), RGBColor(0, 255, 0),
-                            RGBColor(0, 0, 255), RGBColor(255, 255, 0)};
+  const TColor colours[] = {clBlack,
+                            clWhite,
+                            RGBColor(255, 0, 0),
+                            RGBColor(0, 255, 0),
+                            RGBColor(0, 0, 255),
+                            RGBColor(255, 255, 0)};
   for (int i = 0; i < 6; ++i) {
     const PixelBGR p = ColorToPixel(colours[i]);
     std::memcpy(prim.ScanLine(0) + 3 * i, &p, 3);
   }
-  for (PixelFormat f : {PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit15, PixelFormat::Bit16}) {
+  for (PixelFormat f :
+       {PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit15, PixelFormat::Bit16}) {
     Bitmap c = prim;
     c.SetPixelFormat(f);
     c.SetPixelFormat(PixelFormat::Bit24);
@@ -173,18 +180,16 @@ TEST(AverageColour, MeansRoundHalfToEvenAndSkipPixelsOutside) {
     int32_t cx, hw;
     uint8_t want;
   } cases[] = {
-      {{1, 2}, 0, 1, 2},        // 1.5 rounds to 2
-      {{3, 4}, 0, 1, 4},        // 3.5 rounds to 4
-      {{2, 3}, 0, 1, 2},        // 2.5 rounds to 2
-      {{0, 1, 0}, 1, 1, 0},     // 1/3
-      {{9, 9, 200}, 0, 1, 9},   // window columns -1..1: the pixel outside is skipped
-      {{9, 9, 200}, 2, 0, 200},
-      {{9, 9, 200}, 7, 1, 0},   // nothing counted: black
+      {{1, 2}, 0, 1, 2},       // 1.5 rounds to 2
+      {{3, 4}, 0, 1, 4},       // 3.5 rounds to 4
+      {{2, 3}, 0, 1, 2},       // 2.5 rounds to 2
+      {{0, 1, 0}, 1, 1, 0},    // 1/3
+      {{9, 9, 200}, 0, 1, 9},  // window columns -1..1: the pixel outside is skipped
+      {{9, 9, 200}, 2, 0, 200}, {{9, 9, 200}, 7, 1, 0},  // nothing counted: black
   };
   for (const auto& c : cases) {
     Bitmap b(static_cast<int32_t>(c.values.size()), 1);
-    for (size_t i = 0; i < c.values.size(); ++i)
-      std::memset(b.ScanLine(0) + 3 * i, c.values[i], 3);
+    for (size_t i = 0; i < c.values.size(); ++i) std::memset(b.ScanLine(0) + 3 * i, c.values[i], 3);
     PixelBGR out{1, 1, 1};
     WindowAverageColor(b, c.cx, 0, c.hw, 0, out);
     EXPECT_EQ(out, (PixelBGR{c.want, c.want, c.want})) << c.cx << " " << c.hw;

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "model/bmp_codec.h"
-#include "model/image_limits.h"
-#include "model/magick_codec.h"
+#include "model/codecs/bmp_codec.h"
+#include "model/codecs/magick_codec.h"
+#include "model/document/image_limits.h"
 #include "test_support.h"
 
 namespace {
@@ -30,8 +30,8 @@ struct Variant {
   int bpp;
   uint32_t compression;  // 0 RGB, 1 RLE8, 2 RLE4, 3 bit fields
   bool topDown;
-  uint32_t masks[3];  // red, green, blue for 16/32 bits
-  bool masksInHeader;  // 52+ byte headers carry them
+  uint32_t masks[3];      // red, green, blue for 16/32 bits
+  bool masksInHeader;     // 52+ byte headers carry them
   uint32_t paletteCount;  // 0 = all
 };
 
@@ -72,7 +72,8 @@ std::vector<uint8_t> Encode(const Variant& v, int32_t w, int32_t h, Bitmap& expe
         px[0] = static_cast<uint8_t>(val), px[1] = static_cast<uint8_t>(val >> 8),
         px[2] = static_cast<uint8_t>(val >> 16);
       } else {
-        px[0] = Scale(val, v.masks[2]), px[1] = Scale(val, v.masks[1]), px[2] = Scale(val, v.masks[0]);
+        px[0] = Scale(val, v.masks[2]), px[1] = Scale(val, v.masks[1]),
+        px[2] = Scale(val, v.masks[0]);
       }
     }
 
@@ -104,8 +105,10 @@ std::vector<uint8_t> Encode(const Variant& v, int32_t w, int32_t h, Bitmap& expe
         std::vector<uint8_t> bytes;
         for (int32_t k = 0; k < rest; ++k) {
           if (rle4) {
-            if (k & 1) bytes.back() |= static_cast<uint8_t>(row[x + k]);
-            else bytes.push_back(static_cast<uint8_t>(row[x + k] << 4));
+            if (k & 1)
+              bytes.back() |= static_cast<uint8_t>(row[x + k]);
+            else
+              bytes.push_back(static_cast<uint8_t>(row[x + k] << 4));
           } else {
             bytes.push_back(static_cast<uint8_t>(row[x + k]));
           }
@@ -131,12 +134,24 @@ std::vector<uint8_t> Encode(const Variant& v, int32_t w, int32_t h, Bitmap& expe
         const uint32_t val = values[static_cast<size_t>(r) * w + x];
         uint8_t* row = &pixels[stride * r];
         switch (v.bpp) {
-          case 1: row[x / 8] |= static_cast<uint8_t>(val << (7 - x % 8)); break;
-          case 4: row[x / 2] |= static_cast<uint8_t>(x % 2 ? val : val << 4); break;
-          case 8: row[x] = static_cast<uint8_t>(val); break;
-          case 16: row[2 * x] = static_cast<uint8_t>(val), row[2 * x + 1] = static_cast<uint8_t>(val >> 8); break;
-          case 24: std::memcpy(row + 3 * x, &val, 3); break;
-          case 32: std::memcpy(row + 4 * x, &val, 4); break;
+          case 1:
+            row[x / 8] |= static_cast<uint8_t>(val << (7 - x % 8));
+            break;
+          case 4:
+            row[x / 2] |= static_cast<uint8_t>(x % 2 ? val : val << 4);
+            break;
+          case 8:
+            row[x] = static_cast<uint8_t>(val);
+            break;
+          case 16:
+            row[2 * x] = static_cast<uint8_t>(val), row[2 * x + 1] = static_cast<uint8_t>(val >> 8);
+            break;
+          case 24:
+            std::memcpy(row + 3 * x, &val, 3);
+            break;
+          case 32:
+            std::memcpy(row + 4 * x, &val, 4);
+            break;
         }
       }
   }
@@ -219,7 +234,8 @@ TEST(BmpRead, EveryVariantGivesTheEncodedPixels) {
 
 TEST(BmpWrite, PlainTwentyFourBitFormReadsBack) {
   const std::string dir = tvtest::TempDir("bmp_write");
-  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 5}, std::pair{7, 2}, std::pair{640, 3}}) {
+  for (const auto& [w, h] :
+       {std::pair{1, 1}, std::pair{2, 1}, std::pair{3, 5}, std::pair{7, 2}, std::pair{640, 3}}) {
     const Bitmap b = tvtest::RandomBitmap(w, h, static_cast<uint32_t>(w * 7 + h));
     const std::string path = dir + "/x.bmp";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);

@@ -1,16 +1,16 @@
 // The brush library: its file, the folder's pictures beside it and how the
 // two meet when either changes, the fall-backs when the file is missing or
 // damaged, the size limit and the built-in brush.
-#include <gtest/gtest.h>
+#include "model/shell/brush_library.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
 
-#include "model/app_info.h"
-#include "model/brush_library.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -309,9 +309,9 @@ TEST(BrushLibrary, BuiltInBrushIsASoftSpotWithFourSmallOnesAbove) {
     EXPECT_TRUE(p.R == p.G && p.G == p.B);
     return p.R;
   };
-  EXPECT_GE(grey(32, 40), 230);                    // bright centre
-  EXPECT_LT(grey(32, 50), grey(32, 44));           // darkening outward
-  EXPECT_EQ(grey(0, 0), 0);                        // black ground
+  EXPECT_GE(grey(32, 40), 230);           // bright centre
+  EXPECT_LT(grey(32, 50), grey(32, 44));  // darkening outward
+  EXPECT_EQ(grey(0, 0), 0);               // black ground
   EXPECT_EQ(grey(63, 63), 0);
   // Small spots: above the main spot, with black between them and it.
   int spotsAbove = 0;

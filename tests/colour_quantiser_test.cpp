@@ -1,12 +1,12 @@
 // Colour reduction for GIF: few colours stay exact, many colours come out
 // within a measured error, and every index points into the palette.
-#include "model/colour_quantiser.h"
+#include "engine/colour_quantiser.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
 #include "test_support.h"
 
 using tv::Bitmap;

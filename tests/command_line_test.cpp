@@ -1,7 +1,8 @@
 // The batch mode: the parse, the output, and the executable run without a
 // display.
-#include <gtest/gtest.h>
+#include "model/batch/command_line.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -10,9 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "model/command_line.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -32,9 +32,8 @@ class CommandLine : public ::testing::Test {
     return p;
   }
   CommandLineOutcome Run(const std::vector<std::string>& args) {
-    return RunCommandLine(mgr_, args, list_, RGBColor(1, 2, 3), [&](const std::string& t, const std::string&) {
-      shown_.push_back(t);
-    });
+    return RunCommandLine(mgr_, args, list_, RGBColor(1, 2, 3),
+                          [&](const std::string& t, const std::string&) { shown_.push_back(t); });
   }
   bool Exists(const std::string& p) {
     struct stat st;
@@ -153,8 +152,8 @@ TEST_F(CommandLine, AlphaAppliesToLaterRasterInputsOnly) {
   project.push_back(mgr_.CreateBlankImage("p", false, clWhite, 2, 2));
   project[0]->Alpha = 17;
   ASSERT_TRUE(mgr_.SaveRisFile(dir_ + "/p.ris", project, 0));
-  const CommandLineOutcome o =
-      Run({"-Inn", a, "-alpha", "128", b, dir_ + "/f", dir_ + "/p.ris", "-ALPHA", "9", "-Inn", a, "-Alpha", "x"});
+  const CommandLineOutcome o = Run({"-Inn", a, "-alpha", "128", b, dir_ + "/f", dir_ + "/p.ris",
+                                    "-ALPHA", "9", "-Inn", a, "-Alpha", "x"});
   ASSERT_EQ(list_.size(), 5u);
   EXPECT_EQ(list_[0]->Alpha, 255);
   EXPECT_EQ(list_[1]->Alpha, 128);
@@ -184,8 +183,8 @@ TEST_F(CommandLine, TheExecutableRunsWithoutADisplay) {
   const std::string m = Picture("m.bmp", 30, 20, RGBColor(255, 255, 255));
   const std::string out = dir_ + "/out.jpg";
   const auto run = [&](const std::string& args) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + exe + "' " + args +
-                            " >" + dir_ + "/stdout.txt 2>" + dir_ + "/stderr.txt";
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + exe + "' " +
+                            args + " >" + dir_ + "/stdout.txt 2>" + dir_ + "/stderr.txt";
     const int rc = std::system(cmd.c_str());
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   };

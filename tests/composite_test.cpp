@@ -26,7 +26,9 @@ namespace {
 const SimdLevel kLevels[] = {SimdLevel::Scalar, SimdLevel::SSE2, SimdLevel::AVX2};
 
 // Rounds the rule values exactly as written: doubles, ties to even.
-uint8_t RuleUniform(uint8_t s, uint8_t d, double a) { return BlendUniformReference(s, d, a, 1 - a); }
+uint8_t RuleUniform(uint8_t s, uint8_t d, double a) {
+  return BlendUniformReference(s, d, a, 1 - a);
+}
 
 TEST(CompositeKernels, KernelsEqualTheDoubleRulesForEveryInput) {
   // The scalar kernels are the rules as written.
@@ -163,7 +165,8 @@ TEST(CompositeWalk, EqualsThePerPixelModelAtManyScalesAndPlacements) {
     WalkCase c;
     c.viewW = 1 + static_cast<int32_t>(rng() % 300);
     c.viewH = 1 + static_cast<int32_t>(rng() % 200);
-    const int32_t l = static_cast<int32_t>(rng() % 400) - 200, t = static_cast<int32_t>(rng() % 400) - 200;
+    const int32_t l = static_cast<int32_t>(rng() % 400) - 200,
+                  t = static_cast<int32_t>(rng() % 400) - 200;
     const int32_t span = 1 + static_cast<int32_t>(rng() % 1200);
     c.window = {l, t, l + span, t + static_cast<int32_t>(rng() % 900)};
     c.left = static_cast<int32_t>(rng() % 600) - 300;
@@ -256,8 +259,8 @@ TEST(CompositeWalk, TransparentColourIsSkippedInEveryFormAndOnlyWhenExact) {
     p[3] = 7, p[4] = 8, p[5] = 10;  // one byte off
     Bitmap dst = SolidBitmap(2, 1, RGBColor(50, 60, 70));
     const std::optional<uint8_t> opacity = form == 0 ? std::nullopt : std::optional<uint8_t>(255);
-    painter.PaintBitmap_AlphaBlend(v, &img, nullptr, 0, 0, opacity, key, form == 2 ? &white : nullptr,
-                                   dst);
+    painter.PaintBitmap_AlphaBlend(v, &img, nullptr, 0, 0, opacity, key,
+                                   form == 2 ? &white : nullptr, dst);
     EXPECT_EQ(PixelAt(dst, 0, 0), ColorToPixel(RGBColor(50, 60, 70))) << "form " << form;
     EXPECT_EQ(PixelAt(dst, 1, 0), (PixelBGR{7, 8, 10})) << "form " << form;
   }
@@ -322,7 +325,8 @@ TEST(CompositeWalk, PlainCopiesInSmallFormats) {
   TRasPainter painter;
   TViewRec v;
   MakeIdentityView(v, 3, 2);
-  for (PixelFormat f : {PixelFormat::Bit8, PixelFormat::Bit16, PixelFormat::Bit24, PixelFormat::Bit32}) {
+  for (PixelFormat f :
+       {PixelFormat::Bit8, PixelFormat::Bit16, PixelFormat::Bit24, PixelFormat::Bit32}) {
     Bitmap src = SolidBitmap(2, 2, RGBColor(255, 0, 0));
     Bitmap dst = SolidBitmap(3, 2, clBlack);
     dst.SetPixelFormat(f);

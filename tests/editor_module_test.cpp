@@ -2,7 +2,6 @@
 // opens from the module beside the executable, and a missing module is
 // reported clearly.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/wait.h>
 

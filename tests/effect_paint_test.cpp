@@ -59,7 +59,8 @@ TEST(EffectPaintTest, LevelsPerStrength) {
   for (int s = 0; s < 256; ++s) {
     int expected = 2;
     for (int step : steps) expected += s >= step;
-    EXPECT_EQ(effect_rules::BrushLevels(255, static_cast<uint8_t>(s)), expected) << "strength " << s;
+    EXPECT_EQ(effect_rules::BrushLevels(255, static_cast<uint8_t>(s)), expected)
+        << "strength " << s;
   }
   EXPECT_EQ(effect_rules::BrushLevels(0, 255), 0);
   EXPECT_EQ(effect_rules::BrushLevels(128, 255), 5);  // 128 * 10/255 = 5.02
@@ -110,7 +111,8 @@ TEST(EffectPaintTest, RefusalsAndBlackBrush) {
   d16.SetPixelFormat(PixelFormat::Bit16);
   for (int kind = 0; kind < 4; ++kind) {
     auto stamp = [&](Bitmap& dest, const Bitmap& b) {
-      return kind == 3 ? PaintBitmap_Blur(dest, b, 0, 0, 255) : PaintBitmap_Effect(dest, b, 0, 0, true, kind, 255);
+      return kind == 3 ? PaintBitmap_Blur(dest, b, 0, 0, 255)
+                       : PaintBitmap_Effect(dest, b, 0, 0, true, kind, 255);
     };
     EXPECT_FALSE(stamp(d, empty)) << kind;
     EXPECT_FALSE(stamp(empty, brush)) << kind;
@@ -140,7 +142,8 @@ TEST(EffectPaintTest, RefusalsAndBlackBrush) {
   // Blur needs more than the 2-pixel margins: 5 x 5 and 7 x 7 paint nothing.
   EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(5, 5, clWhite), 3, 3, 255));
   EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(7, 7, clWhite), 3, 3, 255));
-  EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(30, 30, clWhite), 17, 17, 255)) << "mostly off the layer";
+  EXPECT_FALSE(PaintBitmap_Blur(d, SolidBitmap(30, 30, clWhite), 17, 17, 255))
+      << "mostly off the layer";
   EXPECT_TRUE(SamePixels(d, before));
   EXPECT_TRUE(PaintBitmap_Blur(d, SolidBitmap(8, 8, clWhite), 3, 3, 255));
 }
@@ -148,18 +151,21 @@ TEST(EffectPaintTest, RefusalsAndBlackBrush) {
 // Destination pixel (x, y) uses brush pixel (x - X, y - Y); the brush is cut
 // at the destination's edges, whatever its size.
 TEST(EffectPaintTest, StampLandsOneToOne) {
-  const Bitmap brush = Brush(7, 5, [](int32_t x, int32_t y) { return static_cast<uint8_t>(30 * x + 40 * y); });
+  const Bitmap brush =
+      Brush(7, 5, [](int32_t x, int32_t y) { return static_cast<uint8_t>(30 * x + 40 * y); });
   struct Place {
     int32_t x, y;
   };
-  for (Place at : {Place{0, 0}, Place{-3, 2}, Place{4, -1}, Place{8, 7}, Place{-7, 0}, Place{20, 20}}) {
+  for (Place at :
+       {Place{0, 0}, Place{-3, 2}, Place{4, -1}, Place{8, 7}, Place{-7, 0}, Place{20, 20}}) {
     Bitmap d = SolidBitmap(12, 9, RGBColor(100, 100, 100));
     ASSERT_TRUE(PaintBitmap_Brightness(d, brush, at.y, at.x, false, 255));
     for (int32_t y = 0; y < 9; ++y)
       for (int32_t x = 0; x < 12; ++x) {
         const int32_t bx = x - at.x, by = y - at.y;
         const bool under = bx >= 0 && bx < 7 && by >= 0 && by < 5;
-        const uint8_t levels = under ? effect_rules::BrushLevels(brush.ScanLine(by)[3 * bx + 2], 255) : 0;
+        const uint8_t levels =
+            under ? effect_rules::BrushLevels(brush.ScanLine(by)[3 * bx + 2], 255) : 0;
         ASSERT_EQ(PixelAt(d, x, y), Grey(static_cast<uint8_t>(100 + levels)))
             << "stamp at " << at.x << "," << at.y << " pixel " << x << "," << y;
       }
@@ -170,12 +176,14 @@ TEST(EffectPaintTest, StampLandsOneToOne) {
 // area shrunk by 2 on every side, and writes one pixel up and left on a
 // destination of even size.
 TEST(EffectPaintTest, BlurModel) {
-  const Bitmap brush = Brush(11, 9, [](int32_t x, int32_t y) { return static_cast<uint8_t>(20 * x + 9 * y + 5); });
+  const Bitmap brush =
+      Brush(11, 9, [](int32_t x, int32_t y) { return static_cast<uint8_t>(20 * x + 9 * y + 5); });
   struct Case {
     int32_t w, h, X, Y;
     uint8_t strength;
   };
-  const Case cases[] = {{21, 17, 3, 4, 255}, {20, 16, 3, 4, 200}, {21, 16, 0, 0, 128}, {15, 13, -2, 3, 255}};
+  const Case cases[] = {
+      {21, 17, 3, 4, 255}, {20, 16, 3, 4, 200}, {21, 16, 0, 0, 128}, {15, 13, -2, 3, 255}};
   for (SimdLevel level : AllLevels()) {
     SimdScope scope(level);
     for (const Case& c : cases) {
@@ -276,13 +284,15 @@ TEST(EffectPaintTest, FastStampsEqualReference) {
   std::mt19937 rng(8);
   for (int round = 0; round < 48; ++round) {
     const Bitmap base = RandomBitmap(64 + round, 50 + round % 3, 100 + round);
-    Bitmap brush = RandomBitmap(round < 24 ? 20 + round % 5 : 7 + round, 17 + round % 4, 200 + round);
+    Bitmap brush =
+        RandomBitmap(round < 24 ? 20 + round % 5 : 7 + round, 17 + round % 4, 200 + round);
     if (round % 8 == 7) {
       // Full weight at full strength: the blur value is sum / 8, often a
       // half that must go to the even neighbour.
       brush = SolidBitmap(brush.Width(), brush.Height(), clWhite);
     }
-    const int32_t X = static_cast<int32_t>(rng() % 70) - 10, Y = static_cast<int32_t>(rng() % 60) - 10;
+    const int32_t X = static_cast<int32_t>(rng() % 70) - 10,
+                  Y = static_cast<int32_t>(rng() % 60) - 10;
     const uint8_t strength = static_cast<uint8_t>(round == 0 || round % 8 == 7 ? 255 : rng());
     const bool decrease = rng() & 1;
     const int kind = round % 4;
@@ -312,13 +322,15 @@ TEST(EffectPaintTest, SaturationStampOverAllWeights) {
       uint8_t* p = base.ScanLine(y) + 3 * x;
       p[1] = p[2] = (y % 3 == 0) ? p[0] : static_cast<uint8_t>(rng() % 2 * 255);
     }
-  const Bitmap brush = Brush(259, 40, [](int32_t x, int32_t y) { return static_cast<uint8_t>(x + 7 * y); });
+  const Bitmap brush =
+      Brush(259, 40, [](int32_t x, int32_t y) { return static_cast<uint8_t>(x + 7 * y); });
   for (int strength : {1, 2, 77, 128, 254, 255})
     for (bool decrease : {false, true}) {
       auto run = [&](SimdLevel level) {
         SimdScope scope(level);
         Bitmap d = base;
-        EXPECT_TRUE(PaintBitmap_Saturation(d, brush, 0, 0, decrease, static_cast<uint8_t>(strength)));
+        EXPECT_TRUE(
+            PaintBitmap_Saturation(d, brush, 0, 0, decrease, static_cast<uint8_t>(strength)));
         return d;
       };
       const Bitmap ref = run(SimdLevel::Scalar);

@@ -1,12 +1,13 @@
 // The file commands' decisions: recent list order and pruning, the picture of
 // the current page, the names the dialogs settle on, Open's append or
 // release, drops and scanned pictures.
+#include "model/document/file_commands.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/pixel_rules.h"
-#include "model/file_commands.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -118,7 +119,8 @@ TEST(RenderCurrentPage, ActiveLayerIsTheLayersOwnPicturePixelForPixel) {
   EXPECT_TRUE(SamePixels(out, expected, "image tab"));
 
   // Each channel tab keeps one channel of that picture.
-  for (auto [tab, keep] : {std::pair{ActLyrTab::Red, 2}, {ActLyrTab::Green, 1}, {ActLyrTab::Blue, 0}}) {
+  for (auto [tab, keep] :
+       {std::pair{ActLyrTab::Red, 2}, {ActLyrTab::Green, 1}, {ActLyrTab::Blue, 0}}) {
     s.Tab = tab;
     ASSERT_TRUE(RenderCurrentPage(list, s, out));
     Bitmap channel = expected;
@@ -176,10 +178,10 @@ TEST(ExportNames, SuffixProposalAndExtension) {
   EXPECT_EQ(ExportSuffix(s), "");
   s.Page = FramePage::ActiveLayer;
   const std::pair<ActLyrTab, const char*> suffixes[] = {{ActLyrTab::Image, "_Act"},
-                                                         {ActLyrTab::Mask, "_Msk"},
-                                                         {ActLyrTab::Red, "_Red"},
-                                                         {ActLyrTab::Green, "_Green"},
-                                                         {ActLyrTab::Blue, "_Blue"}};
+                                                        {ActLyrTab::Mask, "_Msk"},
+                                                        {ActLyrTab::Red, "_Red"},
+                                                        {ActLyrTab::Green, "_Green"},
+                                                        {ActLyrTab::Blue, "_Blue"}};
   for (auto [tab, suffix] : suffixes) {
     s.Tab = tab;
     EXPECT_EQ(ExportSuffix(s), suffix);
@@ -193,9 +195,9 @@ TEST(ExportNames, SuffixProposalAndExtension) {
     int filter;
     const char* result;
   } cases[] = {
-      {"/t/out", 2, "/t/out.jpg"},         {"/t/out", 1, "/t/out.bmp"},
-      {"/t/out", 3, "/t/out.gif"},         {"/t/out.JPG", 1, "/t/out.JPG"},
-      {"/t/out.gif", 2, "/t/out.gif"},     {"/t/out.2024", 2, "/t/out.2024.jpg"},
+      {"/t/out", 2, "/t/out.jpg"},     {"/t/out", 1, "/t/out.bmp"},
+      {"/t/out", 3, "/t/out.gif"},     {"/t/out.JPG", 1, "/t/out.JPG"},
+      {"/t/out.gif", 2, "/t/out.gif"}, {"/t/out.2024", 2, "/t/out.2024.jpg"},
       {"/t.d/out", 1, "/t.d/out.bmp"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExportFileName(c.chosen, c.filter), c.result) << c.chosen;
@@ -244,9 +246,11 @@ TEST(ExportNames, GreenTabExportWritesOnlyTheGreenChannel) {
 }
 
 TEST(DialogFilters, PipeListsBecomeOneEntryPerPair) {
-  EXPECT_EQ(DialogFilters("RIS/RIZ file(*.RIS, *.RIZ)|*.ris;*riz| All(*.*)|*.*"),
-            (std::vector<std::string>{"RIS/RIZ file(*.RIS, *.RIZ) (*.ris *riz)", "All(*.*) (*.*)"}));
-  EXPECT_EQ(DialogFilters("Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif").size(), 3u);
+  EXPECT_EQ(
+      DialogFilters("RIS/RIZ file(*.RIS, *.RIZ)|*.ris;*riz| All(*.*)|*.*"),
+      (std::vector<std::string>{"RIS/RIZ file(*.RIS, *.RIZ) (*.ris *riz)", "All(*.*) (*.*)"}));
+  EXPECT_EQ(DialogFilters("Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif").size(),
+            3u);
   EXPECT_TRUE(DialogFilters("").empty());
 }
 

@@ -1,10 +1,11 @@
 // Flattening shows the canvas 1:1, in stack order, with every layer rule.
+#include "model/document/flatten.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/painter.h"
 #include "engine/pixel_rules.h"
-#include "model/flatten.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -25,7 +26,8 @@ std::unique_ptr<TRasImage> Layer(Bitmap pixels, int32_t left, int32_t top) {
 }
 
 TEST(Flatten, AnUnchangedPictureComesBackUnchangedAtAnySize) {
-  for (auto [w, h] : {std::pair{1, 1}, {2, 3}, {49, 7}, {50, 50}, {51, 120}, {640, 480}, {1500, 1200}}) {
+  for (auto [w, h] :
+       {std::pair{1, 1}, {2, 3}, {49, 7}, {50, 50}, {51, 120}, {640, 480}, {1500, 1200}}) {
     TRasImageList list;
     const Bitmap photo = RandomBitmap(w, h, static_cast<uint32_t>(w * 1000 + h));
     mgr.AddImage(list, Layer(photo, 0, 0));
@@ -37,16 +39,16 @@ TEST(Flatten, AnUnchangedPictureComesBackUnchangedAtAnySize) {
 
 TEST(Flatten, StackOrderCutsAndFill) {
   TRasImageList list;
-  mgr.AddImage(list, Layer(SolidBitmap(100, 50, RGBColor(255, 0, 0)), 0, 0));   // top
-  mgr.AddImage(list, Layer(SolidBitmap(80, 120, RGBColor(0, 0, 255)), 0, 0));   // below
-  mgr.AddImage(list, Layer(SolidBitmap(30, 30, RGBColor(0, 255, 0)), -20, 10)); // bottom, cut
+  mgr.AddImage(list, Layer(SolidBitmap(100, 50, RGBColor(255, 0, 0)), 0, 0));    // top
+  mgr.AddImage(list, Layer(SolidBitmap(80, 120, RGBColor(0, 0, 255)), 0, 0));    // below
+  mgr.AddImage(list, Layer(SolidBitmap(30, 30, RGBColor(0, 255, 0)), -20, 10));  // bottom, cut
   Bitmap out;
   ASSERT_TRUE(FlattenLayers(&out, &list, 100, 120, RGBColor(9, 9, 9), false));
   EXPECT_EQ(out.Width(), 100);
   EXPECT_EQ(out.Height(), 120);
-  EXPECT_EQ(PixelAt(out, 5, 5), ColorToPixel(RGBColor(255, 0, 0)));   // layer 0 covers layer 1
-  EXPECT_EQ(PixelAt(out, 79, 119), ColorToPixel(RGBColor(0, 0, 255))); // layer 1 below it
-  EXPECT_EQ(PixelAt(out, 80, 60), ColorToPixel(RGBColor(9, 9, 9)));    // right of 1, below 0
+  EXPECT_EQ(PixelAt(out, 5, 5), ColorToPixel(RGBColor(255, 0, 0)));     // layer 0 covers layer 1
+  EXPECT_EQ(PixelAt(out, 79, 119), ColorToPixel(RGBColor(0, 0, 255)));  // layer 1 below it
+  EXPECT_EQ(PixelAt(out, 80, 60), ColorToPixel(RGBColor(9, 9, 9)));     // right of 1, below 0
   EXPECT_EQ(PixelAt(out, 99, 119), ColorToPixel(RGBColor(9, 9, 9)));
 
   // Layer 2 shows only behind nothing: make the top ones hidden.

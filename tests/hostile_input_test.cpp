@@ -15,9 +15,9 @@
 #include <random>
 #include <vector>
 
-#include "model/decode_budget.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
 #include "test_support.h"
 
 namespace {
@@ -79,8 +79,8 @@ std::vector<uint8_t> EmptyScanJpeg(uint16_t w, uint16_t h, int scans) {
   std::vector<uint8_t> dqt(65, 1);
   dqt[0] = 0;
   segment(0xDB, dqt);
-  segment(0xC2, {8, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h), static_cast<uint8_t>(w >> 8),
-                 static_cast<uint8_t>(w), 1, 1, 0x11, 0});
+  segment(0xC2, {8, static_cast<uint8_t>(h >> 8), static_cast<uint8_t>(h),
+                 static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(w), 1, 1, 0x11, 0});
   std::vector<uint8_t> dht(18, 0);
   dht[0] = 0x10, dht[1] = 1, dht[17] = static_cast<uint8_t>(r << 4);
   segment(0xC4, dht);
@@ -135,7 +135,8 @@ std::string WriteTiff(const std::string& path, const std::function<void(TIFF*)>&
   return path;
 }
 
-void RgbTags(TIFF* t, uint32_t w, uint32_t h, int bits, int spp, uint16_t compression, uint32_t rowsPerStrip) {
+void RgbTags(TIFF* t, uint32_t w, uint32_t h, int bits, int spp, uint16_t compression,
+             uint32_t rowsPerStrip) {
   TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
   TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
   TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits);
@@ -291,12 +292,16 @@ TEST(HostileInput, TiffLayoutsReadTheSamePixels) {
     TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
     std::vector<uint8_t> row(w * 4);
     for (uint32_t y = 0; y < h; ++y) {
-      for (uint32_t x = 0; x < w; ++x) std::memcpy(&row[x * 4], &raw[(y * w + x) * 3], 3), row[x * 4 + 3] = 255;
+      for (uint32_t x = 0; x < w; ++x)
+        std::memcpy(&row[x * 4], &raw[(y * w + x) * 3], 3), row[x * 4 + 3] = 255;
       TIFFWriteScanline(t, row.data(), y, 0);
     }
   };
   const std::pair<const char*, std::function<void(TIFF*)>> cases[] = {
-      {"one strip", strips(h)}, {"strips of 3", strips(3)}, {"tiles", tiles}, {"rgba one strip", rgbaStrip}};
+      {"one strip", strips(h)},
+      {"strips of 3", strips(3)},
+      {"tiles", tiles},
+      {"rgba one strip", rgbaStrip}};
   for (const auto& [name, write] : cases) {
     SCOPED_TRACE(name);
     const std::string path = WriteTiff(dir + "/t.tif", write);
@@ -330,7 +335,8 @@ TEST(HostileInput, TiffLayoutsReadTheSamePixels) {
 TEST(HostileInput, SixteenBitSamplesRoundToNearest) {
   // Values around the halves of the 8-bit steps: truncation (v >> 8 or
   // v / 257) puts many of them one below v * 255 / 65535 rounded.
-  const std::vector<uint16_t> values = {0, 128, 383, 32767, 32768, 32896, 33024, 40000, 65407, 65534, 65535};
+  const std::vector<uint16_t> values = {0,     128,   383,   32767, 32768, 32896,
+                                        33024, 40000, 65407, 65534, 65535};
   const uint32_t w = static_cast<uint32_t>(values.size());
   const std::string dir = tvtest::TempDir("sixteen_bit");
   // PPM with maxval 65535 (big-endian samples): the GraphicsMagick reader.
@@ -339,13 +345,15 @@ TEST(HostileInput, SixteenBitSamplesRoundToNearest) {
   ppm.assign(head.begin(), head.end());
   for (uint16_t v : values)
     for (int c = 0; c < 3; ++c) {
-      const uint16_t s = c == 0 ? v : static_cast<uint16_t>(65535 - v);  // red v, green and blue mirrored
+      const uint16_t s =
+          c == 0 ? v : static_cast<uint16_t>(65535 - v);  // red v, green and blue mirrored
       ppm.push_back(static_cast<uint8_t>(s >> 8)), ppm.push_back(static_cast<uint8_t>(s));
     }
   WriteAll(dir + "/p.ppm", ppm);
   // 16-bit RGB and grey TIFFs.
   std::vector<uint16_t> rgb;
-  for (uint16_t v : values) rgb.insert(rgb.end(), {v, static_cast<uint16_t>(65535 - v), static_cast<uint16_t>(65535 - v)});
+  for (uint16_t v : values)
+    rgb.insert(rgb.end(), {v, static_cast<uint16_t>(65535 - v), static_cast<uint16_t>(65535 - v)});
   WriteTiff(dir + "/rgb.tif", [&](TIFF* t) {
     RgbTags(t, w, 1, 16, 3, COMPRESSION_NONE, 1);
     TIFFWriteScanline(t, rgb.data(), 0, 0);
@@ -361,7 +369,8 @@ TEST(HostileInput, SixteenBitSamplesRoundToNearest) {
     ASSERT_TRUE(r) << r.Message();
     const bool grey = std::string(name) == "grey.tif";
     for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t red = Round16(values[x]), other = grey ? red : Round16(static_cast<uint16_t>(65535 - values[x]));
+      const uint8_t red = Round16(values[x]),
+                    other = grey ? red : Round16(static_cast<uint16_t>(65535 - values[x]));
       EXPECT_EQ(tvtest::PixelAt(got, static_cast<int32_t>(x), 0), (tv::PixelBGR{other, other, red}))
           << "sample " << values[x];
     }
@@ -422,8 +431,8 @@ TEST(HostileInput, OneLoadStaysWithinTheDecodeBudget) {
   // A 35-byte GIF whose screen needs more than the budget.
   std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
   Put16(gif, 16383), Put16(gif, 24000);
-  const std::initializer_list<uint8_t> rest = {0x80, 0, 0, 255, 255, 255, 0, 0, 0, ',', 0, 0, 0,
-                                               0,    1, 0, 1,   0,   0,   2, 2, 'D', 1, 0, ';'};
+  const std::initializer_list<uint8_t> rest = {0x80, 0, 0, 255, 255, 255, 0, 0, 0,   ',', 0, 0,  0,
+                                               0,    1, 0, 1,   0,   0,   2, 2, 'D', 1,   0, ';'};
   gif.insert(gif.end(), rest);
   ASSERT_EQ(gif.size(), 35u);
   Bitmap out;
@@ -441,7 +450,8 @@ TEST(HostileInput, OneLoadStaysWithinTheDecodeBudget) {
   ris[0] = 17;
   std::memcpy(&ris[1], "RIS File Identity", 17);
   auto put = [&](size_t at, int32_t v) { std::memcpy(&ris[at], &v, 4); };
-  put(256, 1), put(260, static_cast<int32_t>(ris.size() + stream.size())), put(264, 280), put(268, 552);
+  put(256, 1), put(260, static_cast<int32_t>(ris.size() + stream.size())), put(264, 280),
+      put(268, 552);
   put(272, records);
   for (int i = 0; i < records; ++i) {
     const size_t rec = 280 + 552 * static_cast<size_t>(i);

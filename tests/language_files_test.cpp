@@ -10,10 +10,10 @@
 #include <random>
 #include <sstream>
 
-#include "model/app_info.h"
-#include "model/language_file.h"
-#include "model/language_tools.h"
-#include "model/string_operator.h"
+#include "model/i18n/language_file.h"
+#include "model/i18n/language_tools.h"
+#include "model/i18n/string_operator.h"
+#include "model/shell/app_info.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +34,13 @@ std::string Read(const std::string& path) {
 
 TEST(LanguageFile, ReadsBomCaseInsensitiveAndKeepsOrder) {
   tv::LanguageFile f;
-  f.LoadText("\xEF\xBB\xBF; a comment\n[TMainForm]\r\nacZoomIn=Vergr\xC3\xB6\xC3\x9F" "ern\r\nb=2\r\n"
-             "[TRasFrame]\nempty=\n");
-  EXPECT_EQ(f.Read("tmainform", "ACZOOMIN", ""), "Vergr\xC3\xB6\xC3\x9F" "ern");
+  f.LoadText(
+      "\xEF\xBB\xBF; a comment\n[TMainForm]\r\nacZoomIn=Vergr\xC3\xB6\xC3\x9F"
+      "ern\r\nb=2\r\n"
+      "[TRasFrame]\nempty=\n");
+  EXPECT_EQ(f.Read("tmainform", "ACZOOMIN", ""),
+            "Vergr\xC3\xB6\xC3\x9F"
+            "ern");
   EXPECT_TRUE(f.HasSection("TRasFrame"));
   EXPECT_TRUE(f.HasKey("TRasFrame", "empty"));
   EXPECT_EQ(f.Read("TRasFrame", "empty", "x"), "");
@@ -125,15 +129,16 @@ TEST(LanguageFolder, FollowsTheSettingsFile) {
 
 TEST(LanguageFolder, ListsLanguageFilesWithoutBackups) {
   const std::string dir = tvtest::TempDir("lang_list");
-  for (const char* name : {"English.Default", "A.lang", "A.lang.bak", "A.langBkup@12_15_26_10_00_00",
-                           "B.LANG", "notes.txt", "C.lang.BAK"})
+  for (const char* name : {"English.Default", "A.lang", "A.lang.bak",
+                           "A.langBkup@12_15_26_10_00_00", "B.LANG", "notes.txt", "C.lang.BAK"})
     Write(dir + "/" + name, "");
   fs::create_directories(dir + "/Sub.lang");
   EXPECT_EQ(tv::ListLanguageFiles(dir),
             (std::vector<std::string>{dir + "/A.lang", dir + "/B.LANG", dir + "/English.Default"}));
   // An installed program also offers the shipped files the user's folder lacks.
   const std::string shipped = tvtest::TempDir("lang_list_shipped");
-  for (const char* name : {"a.lang", "Deutsch.lang", "English.Default.bak"}) Write(shipped + "/" + name, "");
+  for (const char* name : {"a.lang", "Deutsch.lang", "English.Default.bak"})
+    Write(shipped + "/" + name, "");
   EXPECT_EQ(tv::ListLanguageFiles(dir, shipped),
             (std::vector<std::string>{dir + "/A.lang", dir + "/B.LANG", shipped + "/Deutsch.lang",
                                       dir + "/English.Default"}));
@@ -148,13 +153,14 @@ TEST(Version, ComparedAsNumbersWithoutDots) {
     const char* recorded;
     bool newer;
   } cases[] = {
-      {"1.0.0.2", "1.0.0.1", true},   {"1.0.0.1", "1.0.0.1", false}, {"1.0.0.1", "1.0.0.2", false},
-      {"1.3.0.0", "1.2.10.0", false},  // 1300 < 12100
-      {"1.0.0.1", "", false},           // never recorded
-      {"1.0.0.1", "junk", false},       {"1.0.0.1", "99999999999999999999", false},
+      {"1.0.0.2", "1.0.0.1", true},  {"1.0.0.1", "1.0.0.1", false},
+      {"1.0.0.1", "1.0.0.2", false}, {"1.3.0.0", "1.2.10.0", false},  // 1300 < 12100
+      {"1.0.0.1", "", false},                                         // never recorded
+      {"1.0.0.1", "junk", false},    {"1.0.0.1", "99999999999999999999", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(tv::IsNewerVersion(c.running, c.recorded), c.newer) << c.running << " vs " << c.recorded;
+    EXPECT_EQ(tv::IsNewerVersion(c.running, c.recorded), c.newer)
+        << c.running << " vs " << c.recorded;
   EXPECT_EQ(tv::VersionNumber("0.1.0.1"), 101);
 }
 
@@ -167,13 +173,16 @@ TEST(UpdateLanguageFile, TakesTheDefaultFilesKeys) {
         "[TMainForm]\nacOpen=Open\nacSave=Save\nacEmpty=\n"
         "[TRasFrame]\npbRas=View\n");
   Write(lang,
-        "[TMainForm]\nacOpen=\xC3\x96" "ffnen\nacGone=Weg\nacEmpty=Leer\n"
+        "[TMainForm]\nacOpen=\xC3\x96"
+        "ffnen\nacGone=Weg\nacEmpty=Leer\n"
         "[Obsolete]\nk=v\n");
   // Added: ExeName, acSave, pbRas; acEmpty has no English text.
   EXPECT_EQ(tv::UpdateLanguageFile(def, lang), 3);
   tv::LanguageFile f;
   ASSERT_TRUE(f.Load(lang));
-  EXPECT_EQ(f.Read("TMainForm", "acOpen", ""), "\xC3\x96" "ffnen");  // kept
+  EXPECT_EQ(f.Read("TMainForm", "acOpen", ""),
+            "\xC3\x96"
+            "ffnen");  // kept
   EXPECT_EQ(f.Read("TMainForm", "acSave", ""), "Save");
   EXPECT_FALSE(f.HasKey("TMainForm", "acGone"));
   EXPECT_FALSE(f.HasKey("TMainForm", "acEmpty"));
@@ -202,9 +211,11 @@ TEST(TranslateLanguageFile, WordByWordFromTheDatabase) {
   EXPECT_EQ(tv::TranslateLanguageFile(db, lang, when), 4);
   const std::string open = "\xE6\x89\x93\xE9\x96\x8B";
   const std::string file = "\xE6\xAA\x94\xE6\xA1\x88";
-  EXPECT_EQ(Read(lang), "; header = comment\r\n[TMainForm]\r\nacOpen=" + open + file + "\r\nacOpenOnly=" + open +
-                            "Project\r\nacKeep=Keep\r\nacEmpty=\r\nno equals here\r\n\r\nacSpaces=" + open + file +
-                            "\r\n");
+  EXPECT_EQ(Read(lang),
+            "; header = comment\r\n[TMainForm]\r\nacOpen=" + open + file +
+                "\r\nacOpenOnly=" + open +
+                "Project\r\nacKeep=Keep\r\nacEmpty=\r\nno equals here\r\n\r\nacSpaces=" + open +
+                file + "\r\n");
   const std::string backup = tv::LanguageBackupName(lang, when);
   ASSERT_EQ(backup.rfind(lang + "Bkup@", 0), 0u);
   const std::string stamp = backup.substr(lang.size() + 5);

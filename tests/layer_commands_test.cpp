@@ -1,10 +1,11 @@
 // The layer and mask commands: where layers go, which one is active after,
 // what the merged and duplicated layers are called.
+#include "model/document/layer_commands.h"
+
 #include <gtest/gtest.h>
 
-#include "model/layer_commands.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 using namespace tv;

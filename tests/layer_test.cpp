@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/ras_image.h"
-#include "model/ras_image_manager.h"
-#include "model/ras_image_record.h"
+#include "model/document/ras_image_manager.h"
+#include "model/project/ras_image_record.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -185,7 +185,7 @@ TEST(LayerList, BoundsRectsAndSizes) {
 
 TEST(LayerList, FindImageAtPrefersTheNearestCentreThenTheUpperLayer) {
   TRasImageList list;
-  mgr.AddImage(list, LayerAt(0, 0, 100, 100));   // centre (50, 50)
+  mgr.AddImage(list, LayerAt(0, 0, 100, 100));    // centre (50, 50)
   mgr.AddImage(list, LayerAt(20, 20, 100, 100));  // centre (70, 70)
   mgr.AddImage(list, LayerAt(40, 40, 20, 20));    // centre (50, 50), hidden
   mgr.AddImage(list, LayerAt(60, 0, 20, 20));     // centre (70, 10)

@@ -1,10 +1,10 @@
 // Reading the maker's news file and the texts built from it.
+#include "model/shell/news_file.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
-
-#include "model/news_file.h"
 
 using namespace tv;
 
@@ -28,14 +28,15 @@ TEST(NewsFile, VersionsCompareNumericallyPartByPart) {
       {"1.2.0.1", "1.2", 1},
       {"0.9.9.9", "1.0.0.0", -1},
       {"2.0.0.0", "10.0.0.0", -1},
-      {"1.x.0.0", "1.0.0.0", 0},  // no digits: 0
-      {"1.2rc.0", "1.2.0", 0},    // leading digits count
+      {"1.x.0.0", "1.0.0.0", 0},                                      // no digits: 0
+      {"1.2rc.0", "1.2.0", 0},                                        // leading digits count
       {"99999999999999999999999.1", "99999999999999999999999.0", 1},  // saturates, still compares
   };
   for (const Case& c : cases) {
     const int r = CompareVersions(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
-    EXPECT_EQ((CompareVersions(c.b, c.a) > 0) - (CompareVersions(c.b, c.a) < 0), -c.sign) << c.b << " vs " << c.a;
+    EXPECT_EQ((CompareVersions(c.b, c.a) > 0) - (CompareVersions(c.b, c.a) < 0), -c.sign)
+        << c.b << " vs " << c.a;
   }
 }
 
@@ -87,13 +88,15 @@ TEST(NewsFile, ReadsTheTableWithKeysInAnyCase) {
   EXPECT_EQ(c.News, (std::vector<std::string>{"2026.12.1", "First", "Third"}));
   const std::string q = NewerVersionQuestion("tollvane", c);
   EXPECT_EQ(q,
-            "There is a newer version\n\n tollvane ( 1.3.0.0 ) : 123456 byte \n\nDo you want to download it?"
+            "There is a newer version\n\n tollvane ( 1.3.0.0 ) : 123456 byte \n\nDo you want to "
+            "download it?"
             "\n\nFeatures :\n   1. Faster brushes\n   2. Layer groups\n");
 }
 
 TEST(NewsFile, DefaultsAndMissingVersion) {
   // Without "Version" nothing is usable: no news, no features.
-  NewsCheck c = ParseNewsText("[tollvane]\nWeb=https://x.test/\n[News]\nNewsNum=1\nNews0=a\n", Input());
+  NewsCheck c =
+      ParseNewsText("[tollvane]\nWeb=https://x.test/\n[News]\nNewsNum=1\nNews0=a\n", Input());
   EXPECT_EQ(c.Status, kUpdateNoInfo);
   EXPECT_TRUE(c.News.empty());
   // With it, NewsNum 0 still gives the date, today's when "Date" is missing;
@@ -110,18 +113,21 @@ TEST(NewsFile, DefaultsAndMissingVersion) {
 
 TEST(NewsFile, HostileFilesAreReadWithLimits) {
   // A huge count reads at most the cap and does not loop for billions of keys.
-  NewsCheck c = ParseNewsText("[tollvane]\nVersion=1\n[News]\nNewsNum=2147483647\nNews5=x\n"
-                              "[Feature]\nFeatureNum=-5\nFeature0=y\n",
-                              Input());
+  NewsCheck c = ParseNewsText(
+      "[tollvane]\nVersion=1\n[News]\nNewsNum=2147483647\nNews5=x\n"
+      "[Feature]\nFeatureNum=-5\nFeature0=y\n",
+      Input());
   EXPECT_EQ(c.News.size(), 2u);
   EXPECT_TRUE(c.Features.empty());
   // A megabyte line is skipped; the rest of the file still counts.
-  std::string text = "[tollvane]\nVersion=2.0\n[News]\nNewsNum=2\nNews0=" + std::string(1 << 20, 'a') +
-                     "\nNews1=short\n";
+  std::string text =
+      "[tollvane]\nVersion=2.0\n[News]\nNewsNum=2\nNews0=" + std::string(1 << 20, 'a') +
+      "\nNews1=short\n";
   c = ParseNewsText(text, Input());
   EXPECT_EQ(c.Status, kUpdateNoInfo);  // the file is over the size cap
-  text = "[tollvane]\nVersion=2.0\n[News]\nNewsNum=2\nNews0=" + std::string(kNewsLineMaxBytes, 'a') +
-         "\nNews1=short\n";
+  text =
+      "[tollvane]\nVersion=2.0\n[News]\nNewsNum=2\nNews0=" + std::string(kNewsLineMaxBytes, 'a') +
+      "\nNews1=short\n";
   c = ParseNewsText(text, Input());
   EXPECT_EQ(c.Status, kUpdateNewer);
   EXPECT_EQ(c.News, (std::vector<std::string>{"2026.1.2", "short"}));
@@ -151,7 +157,7 @@ TEST(NewsFile, ReadsFilesAndRefusesOversizedOnes) {
 
 TEST(NewsFile, OnlyWebAddressesAreAccepted) {
   const std::pair<const char*, bool> cases[] = {
-      {"https://example.test/a", true}, {"HTTP://example.test", true}, {"http://", false},
+      {"https://example.test/a", true}, {"HTTP://example.test", true},  {"http://", false},
       {"file:///etc/passwd", false},    {"javascript:alert(1)", false}, {"", false},
       {"ftp://example.test/x", false},  {"httpx://a", false},
   };

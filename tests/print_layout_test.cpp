@@ -1,7 +1,7 @@
 // Page layouts of printing against rectangles worked out by hand from the
 // rules: fit factor, page grids with overlap, the printer's source and
 // destination per page, and the step-and-repeat editing arithmetic.
-#include "model/print_layout.h"
+#include "model/shell/print_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +34,9 @@ TEST(PrintLayout, PageDependentLimitsOfAnA4PortraitPage) {
 }
 
 TEST(PrintLayout, FitFactorPicksTheLimitingSide) {
-  EXPECT_DOUBLE_EQ(tv::FitFactor(4800, 6600, 1000, 500), 4.8);   // wide: width limits
-  EXPECT_DOUBLE_EQ(tv::FitFactor(4800, 6600, 500, 1000), 6.6);   // tall: height limits
-  EXPECT_DOUBLE_EQ(tv::FitFactor(1000, 1000, 250, 250), 4.0);    // equal ratios
+  EXPECT_DOUBLE_EQ(tv::FitFactor(4800, 6600, 1000, 500), 4.8);  // wide: width limits
+  EXPECT_DOUBLE_EQ(tv::FitFactor(4800, 6600, 500, 1000), 6.6);  // tall: height limits
+  EXPECT_DOUBLE_EQ(tv::FitFactor(1000, 1000, 250, 250), 4.0);   // equal ratios
   EXPECT_DOUBLE_EQ(tv::FitFactor(1000, 1000, 0, 250), 0.0);
 }
 
@@ -53,9 +53,13 @@ TEST(PrintLayout, PageGrids) {
       {"original, one page", Layout(PrintSize::OriginalSize, 4800, 6600, 1000, 500), {1, 1}},
       // Two page widths exactly: the third column stays, empty.
       {"original, 2 PW", Layout(PrintSize::OriginalSize, 4800, 6600, 9600, 500), {3, 1}},
-      {"original, overlap", Layout(PrintSize::OriginalSize, 4800, 6600, 6000, 7000, 70, 33), {2, 2}},
+      {"original, overlap",
+       Layout(PrintSize::OriginalSize, 4800, 6600, 6000, 7000, 70, 33),
+       {2, 2}},
       // 2 pages reach 2 * 4800 - 33 = 9567 < 9599: a third column keeps the edge.
-      {"original, overlap short", Layout(PrintSize::OriginalSize, 4800, 6600, 9599, 10, 70, 33), {3, 1}},
+      {"original, overlap short",
+       Layout(PrintSize::OriginalSize, 4800, 6600, 9599, 10, 70, 33),
+       {3, 1}},
       // F = 2, s = 0.5 F: half a page.
       {"percent 50", Layout(PrintSize::Percent, 1000, 1000, 500, 500, 50), {1, 1}},
       // s = 3: 1500 wide on 1000-wide pages.
@@ -75,7 +79,8 @@ TEST(PrintLayout, PageRectanglesShareTheOverlap) {
   const PrintLayoutInput in = Layout(PrintSize::OriginalSize, 4800, 6600, 6000, 7000, 70, 33);
   const std::vector<tv::TRect> rects = tv::LayoutPageRects(in, tv::LayoutPageGrid(in));
   const std::vector<tv::TRect> expected = {Rect(0, 0, 4799, 6599), Rect(4767, 0, 9566, 6599),
-                                           Rect(0, 6567, 4799, 13166), Rect(4767, 6567, 9566, 13166)};
+                                           Rect(0, 6567, 4799, 13166),
+                                           Rect(4767, 6567, 9566, 13166)};
   EXPECT_EQ(rects, expected);
   EXPECT_EQ(tv::LayoutPageRects(Layout(PrintSize::FitToPage, 4800, 6600, 1, 1), {1, 1}),
             std::vector<tv::TRect>{Rect(0, 0, 4799, 6599)});
@@ -105,8 +110,8 @@ TEST(PrintLayout, PrinterSourceAndDestinationPerPage) {
   const PieceCase cases[] = {
       {"fit", Layout(PrintSize::FitToPage, 4800, 6600, 1000, 500), 0, Rect(0, 0, 1000, 500),
        Rect(0, 2100, 4800, 4500)},
-      {"percent 50", Layout(PrintSize::Percent, 4800, 6600, 1000, 500, 50), 0, Rect(0, 0, 1000, 500),
-       Rect(0, 0, 2400, 1200)},
+      {"percent 50", Layout(PrintSize::Percent, 4800, 6600, 1000, 500, 50), 0,
+       Rect(0, 0, 1000, 500), Rect(0, 0, 2400, 1200)},
       {"original page 1", Layout(PrintSize::OriginalSize, 4800, 6600, 6000, 500, 70, 33), 0,
        Rect(0, 0, 4800, 500), Rect(0, 0, 4800, 500)},
       {"original page 2", Layout(PrintSize::OriginalSize, 4800, 6600, 6000, 500, 70, 33), 1,
@@ -122,8 +127,8 @@ TEST(PrintLayout, PrinterSourceAndDestinationPerPage) {
       {"percent 150 overlap", Layout(PrintSize::Percent, 1000, 1000, 500, 500, 150, 30), 1,
        Rect(323, 0, 500, 333), Rect(0, 0, 531, 999)},
       // k = 3.9, tw = 256, ov = 26: the third column takes 460..500.
-      {"percent overlap third column", Layout(PrintSize::Percent, 1000, 1000, 500, 500, 195, 100), 2,
-       Rect(460, 0, 500, 256), Rect(0, 0, 156, 998)},
+      {"percent overlap third column", Layout(PrintSize::Percent, 1000, 1000, 500, 500, 195, 100),
+       2, Rect(460, 0, 500, 256), Rect(0, 0, 156, 998)},
   };
   for (const PieceCase& c : cases) {
     const std::vector<tv::PrintPiece> pieces =
@@ -143,7 +148,7 @@ TEST(PrintLayout, EmptyLastPageHasNothingToPrint) {
 TEST(PrintLayout, StepRepeatCopiesAreCentredInTheirCells) {
   PrintLayoutInput in = Layout(PrintSize::StepRepeat, 4800, 6600, 1000, 500);
   in.StepRepeat = {/*ThumbW*/ 2000, /*ThumbH*/ 2000, /*Left*/ 100, /*Top*/ 200,
-                   /*SpaceX*/ 50, /*SpaceY*/ 60, /*XNum*/ 3, /*YNum*/ 2};
+                   /*SpaceX*/ 50,   /*SpaceY*/ 60,   /*XNum*/ 3,   /*YNum*/ 2};
   const std::vector<tv::PrintPiece> pieces = tv::PrintPagePieces(in, {1, 1}, 0, true, true);
   ASSERT_EQ(pieces.size(), 6u);
   // e = ThumbW / BW = 2: copies 2000 x 1000, centred in 2000 x 2000 cells.

@@ -1,5 +1,7 @@
 // Colour operations: refusals, the documented results, the pixel-format
 // round trip, and the fast kernels against their scalar references.
+#include "engine/processor.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -9,7 +11,6 @@
 
 #include "engine/checked.h"
 #include "engine/cpu.h"
-#include "engine/processor.h"
 #include "engine/processor_kernels.h"
 #include "test_support.h"
 
@@ -46,9 +47,11 @@ TEST(ProcessorTest, RefusalsLeaveDestinationUntouched) {
   TRasProcessor p;
   using Op = std::function<bool(Bitmap*, Bitmap*)>;
   const std::vector<std::pair<std::string, Op>> ops = {
-      {"BrightnessBitmap", [&](Bitmap* s, Bitmap* d) { return p.BrightnessBitmap(s, d, true, 10); }},
+      {"BrightnessBitmap",
+       [&](Bitmap* s, Bitmap* d) { return p.BrightnessBitmap(s, d, true, 10); }},
       {"ContrastBitmap", [&](Bitmap* s, Bitmap* d) { return p.ContrastBitmap(s, d, false, 10); }},
-      {"SaturationBitmap", [&](Bitmap* s, Bitmap* d) { return p.SaturationBitmap(s, d, true, 10); }},
+      {"SaturationBitmap",
+       [&](Bitmap* s, Bitmap* d) { return p.SaturationBitmap(s, d, true, 10); }},
       {"AddRGB", [&](Bitmap* s, Bitmap* d) { return p.AddRGB(s, d, 1, 2, 3); }},
       {"GrayScale", [&](Bitmap* s, Bitmap* d) { return p.GrayScale(s, d, false); }},
       {"ExtractChannel", [&](Bitmap* s, Bitmap* d) { return p.ExtractChannel(s, d, 1); }},
@@ -203,9 +206,15 @@ TEST(ProcessorTest, PixelFormatRoundTrip) {
     Bitmap a = RandomBitmap(33, 7, 6 + op), out;
     Bitmap b = a;
     switch (op) {
-      case 0: p.Brightness(&a, 77, false), p.BrightnessBitmap(&b, &out, false, 77); break;
-      case 1: p.Contrast(&a, 33, true), p.ContrastBitmap(&b, &out, true, 33); break;
-      case 2: p.Saturation(&a, 99, false), p.SaturationBitmap(&b, &out, false, 99); break;
+      case 0:
+        p.Brightness(&a, 77, false), p.BrightnessBitmap(&b, &out, false, 77);
+        break;
+      case 1:
+        p.Contrast(&a, 33, true), p.ContrastBitmap(&b, &out, true, 33);
+        break;
+      case 2:
+        p.Saturation(&a, 99, false), p.SaturationBitmap(&b, &out, false, 99);
+        break;
     }
     EXPECT_TRUE(SamePixels(a, out)) << "op " << op;
   }
@@ -240,8 +249,8 @@ TEST(ProcessorTest, HistogramsAndMeans) {
     uint8_t mean;
   };
   const std::vector<Case> cases = {
-      {{{1, 1}, {2, 1}}, 2, 2},   // 1.5
-      {{{2, 1}, {3, 1}}, 2, 2},   // 2.5
+      {{{1, 1}, {2, 1}}, 2, 2},      // 1.5
+      {{{2, 1}, {3, 1}}, 2, 2},      // 2.5
       {{{0, 1}, {255, 1}}, 2, 128},  // 127.5
       {{{10, 3}}, 3, 10},
       // 10 pixels of value 1 and 1 of value 0: double sums give 0.909..
@@ -274,14 +283,13 @@ TEST(ProcessorTest, ColourSpaces) {
     uint8_t s, v;
   };
   const Hsv hsv[] = {
-      {255, 0, 0, 0, 255, 255},     {0, 0, 255, 240, 255, 255},  {0, 255, 0, 120, 255, 255},
-      {255, 0, 1, 0, 255, 255},     // MulDiv(-1, 60, 255) = 0
-      {255, 0, 5, 359, 255, 255},   // MulDiv(-5, 60, 255) = -1
+      {255, 0, 0, 0, 255, 255},     {0, 0, 255, 240, 255, 255},
+      {0, 255, 0, 120, 255, 255},   {255, 0, 1, 0, 255, 255},  // MulDiv(-1, 60, 255) = 0
+      {255, 0, 5, 359, 255, 255},                              // MulDiv(-5, 60, 255) = -1
       {0, 0, 0, 0, 0, 0},           {128, 128, 128, 0, 0, 128},
-      {200, 100, 50, 20, 191, 200},  // 60*50/150 = 20; 150*255/200 = 191.25
-      {3, 2, 1, 30, 170, 3},         // 60/2 = 30; 2*255/3 = 170
-      {2, 1, 0, 30, 255, 2},
-      {1, 0, 1, 300, 255, 1},        // 60*(-1)/1 + 240 ... V = R: -60 + 360
+      {200, 100, 50, 20, 191, 200},                          // 60*50/150 = 20; 150*255/200 = 191.25
+      {3, 2, 1, 30, 170, 3},                                 // 60/2 = 30; 2*255/3 = 170
+      {2, 1, 0, 30, 255, 2},        {1, 0, 1, 300, 255, 1},  // 60*(-1)/1 + 240 ... V = R: -60 + 360
   };
   for (const Hsv& c : hsv) {
     uint8_t v = 9, s = 9;
@@ -302,7 +310,9 @@ TEST(ProcessorTest, ColourSpaces) {
   struct Cmyk {
     uint8_t r, g, b, c, m, y, k;
   };
-  const Cmyk cmyk[] = {{255, 255, 255, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 255}, {255, 0, 0, 0, 255, 255, 0},
+  const Cmyk cmyk[] = {{255, 255, 255, 0, 0, 0, 0},
+                       {0, 0, 0, 0, 0, 0, 255},
+                       {255, 0, 0, 0, 255, 255, 0},
                        {100, 150, 200, 100, 50, 0, 55}};
   for (const Cmyk& c : cmyk) {
     uint8_t C, M, Y, K;
@@ -312,9 +322,9 @@ TEST(ProcessorTest, ColourSpaces) {
 
   EXPECT_EQ(TRasProcessor::Luminance(clWhite), 255);
   EXPECT_EQ(TRasProcessor::Luminance(clBlack), 0);
-  EXPECT_EQ(TRasProcessor::Luminance(RGBColor(255, 0, 0)), 76);   // 76.245
-  EXPECT_EQ(TRasProcessor::Luminance(RGBColor(0, 0, 255)), 29);   // 29.07
-  EXPECT_EQ(TRasProcessor::Luminance(RGBColor(10, 0, 0)), 3);     // 2.99
+  EXPECT_EQ(TRasProcessor::Luminance(RGBColor(255, 0, 0)), 76);  // 76.245
+  EXPECT_EQ(TRasProcessor::Luminance(RGBColor(0, 0, 255)), 29);  // 29.07
+  EXPECT_EQ(TRasProcessor::Luminance(RGBColor(10, 0, 0)), 3);    // 2.99
   EXPECT_THROW(TRasProcessor::Luminance(clNone), ArithmeticError);
 }
 
@@ -382,7 +392,8 @@ TEST(ProcessorKernelTest, FastKernelsEqualReferenceExhaustively) {
   std::vector<uint8_t> av(3 * 65536 / 3 * 3), bv(av.size());
   want.assign(av.size(), 0);
   std::vector<uint8_t> fast(av.size());
-  for (int i = 0; i < 65536; ++i) av[i] = static_cast<uint8_t>(i & 255), bv[i] = static_cast<uint8_t>(i >> 8);
+  for (int i = 0; i < 65536; ++i)
+    av[i] = static_cast<uint8_t>(i & 255), bv[i] = static_cast<uint8_t>(i >> 8);
   const int32_t width = static_cast<int32_t>(av.size() / 3);
   ref.multiplyRow(av.data(), bv.data(), want.data(), width);
   for (int i = 0; i < 65536; ++i) ASSERT_EQ(want[i], MultiplyMaskReference(av[i], bv[i]));
@@ -422,7 +433,8 @@ TEST(ProcessorKernelTest, FastRowsEqualReference) {
         ASSERT_TRUE(std::equal(a.begin(), a.begin() + 3 * w, fa.begin()))
             << "channel op " << int(rule.op) << " width " << w << " level " << int(level);
         ASSERT_TRUE(std::equal(b.begin(), b.begin() + 3 * w, fb.begin()))
-            << "pixel op " << int(op) << " amount " << amount << " width " << w << " level " << int(level);
+            << "pixel op " << int(op) << " amount " << amount << " width " << w << " level "
+            << int(level);
         // In place gives the same.
         std::vector<uint8_t> in(src.begin() + off, src.begin() + off + 3 * w);
         ColourKernelsFor(level).pixelRow(op, amount, in.data(), in.data(), w);
@@ -440,10 +452,11 @@ TEST(ProcessorKernelTest, PixelRulesOverAllColours) {
     kernels::PixelOp op;
     int amount;
   };
-  const Rule rules[] = {{kernels::PixelOp::SaturationDown, 1},   {kernels::PixelOp::SaturationUp, 1},
-                        {kernels::PixelOp::SaturationDown, 100}, {kernels::PixelOp::SaturationUp, 100},
-                        {kernels::PixelOp::SaturationDown, 255}, {kernels::PixelOp::SaturationUp, 255},
-                        {kernels::PixelOp::GreyMean, 0},         {kernels::PixelOp::GreyMax, 0}};
+  const Rule rules[] = {
+      {kernels::PixelOp::SaturationDown, 1},   {kernels::PixelOp::SaturationUp, 1},
+      {kernels::PixelOp::SaturationDown, 100}, {kernels::PixelOp::SaturationUp, 100},
+      {kernels::PixelOp::SaturationDown, 255}, {kernels::PixelOp::SaturationUp, 255},
+      {kernels::PixelOp::GreyMean, 0},         {kernels::PixelOp::GreyMax, 0}};
   int64_t mismatches = 0;
 #if defined(__SANITIZE_ADDRESS__)
   const int32_t rowStep = 4;  // every fourth row (a quarter of the colours) under the sanitizer
@@ -487,6 +500,7 @@ TEST(ProcessorKernelTest, WholeBitmapsEqualReference) {
   const std::vector<Bitmap> ref = run(SimdLevel::Scalar);
   for (SimdLevel level : FastLevels()) {
     const std::vector<Bitmap> fast = run(level);
-    for (size_t i = 0; i < ref.size(); ++i) EXPECT_TRUE(SamePixels(fast[i], ref[i], "op " + std::to_string(i)));
+    for (size_t i = 0; i < ref.size(); ++i)
+      EXPECT_TRUE(SamePixels(fast[i], ref[i], "op " + std::to_string(i)));
   }
 }

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/average_color.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 namespace {
@@ -65,8 +65,10 @@ Bitmap ReadPnm(const std::string& path) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       uint8_t rgb[3];
-      if (grey) rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(std::fgetc(f));
-      else if (std::fread(rgb, 1, 3, f) != 3) break;
+      if (grey)
+        rgb[0] = rgb[1] = rgb[2] = static_cast<uint8_t>(std::fgetc(f));
+      else if (std::fread(rgb, 1, 3, f) != 3)
+        break;
       uint8_t* p = b.ScanLine(y) + 3 * x;
       p[0] = rgb[2], p[1] = rgb[1], p[2] = rgb[0];
     }
@@ -74,19 +76,21 @@ Bitmap ReadPnm(const std::string& path) {
   return b;
 }
 
-
 TEST(RasterRead, JpegEqualsDjpeg) {
   TV_NEED_TOOL("/usr/bin/cjpeg");
   TV_NEED_TOOL("/usr/bin/djpeg");
   const std::string dir = tvtest::TempDir("jpeg_read");
   WritePpm(Pattern(37, 23, 1), dir + "/src.ppm");
-  const char* options[] = {"", "-grayscale", "-progressive", "-sample 1x1", "-quality 40 -optimize",
-                           "-restart 1"};
+  const char* options[] = {
+      "", "-grayscale", "-progressive", "-sample 1x1", "-quality 40 -optimize", "-restart 1"};
   int i = 0;
   for (const char* opt : options) {
     SCOPED_TRACE(opt);
     const std::string jpg = dir + "/p" + std::to_string(i++) + ".jpg";
-    ASSERT_EQ(std::system(("/usr/bin/cjpeg " + std::string(opt) + " -outfile " + jpg + " " + dir + "/src.ppm").c_str()), 0);
+    ASSERT_EQ(std::system(("/usr/bin/cjpeg " + std::string(opt) + " -outfile " + jpg + " " + dir +
+                           "/src.ppm")
+                              .c_str()),
+              0);
     ASSERT_EQ(std::system(("/usr/bin/djpeg -pnm -outfile " + jpg + ".pnm " + jpg).c_str()), 0);
     Bitmap got;
     const tv::FileResult r = tv::LoadRaster(jpg, got);
@@ -100,7 +104,10 @@ TEST(RasterWrite, JpegIsCjpegAtQuality90) {
   const std::string dir = tvtest::TempDir("jpeg_write");
   const Bitmap b = Pattern(41, 19, 2);
   WritePpm(b, dir + "/src.ppm");
-  ASSERT_EQ(std::system(("/usr/bin/cjpeg -quality 90 -outfile " + dir + "/ref.jpg " + dir + "/src.ppm").c_str()), 0);
+  ASSERT_EQ(
+      std::system(
+          ("/usr/bin/cjpeg -quality 90 -outfile " + dir + "/ref.jpg " + dir + "/src.ppm").c_str()),
+      0);
   ASSERT_TRUE(tv::SaveRaster(dir + "/OUT.Jpg", b));
   EXPECT_EQ(ReadAll(dir + "/OUT.Jpg"), ReadAll(dir + "/ref.jpg"));
 }
@@ -120,18 +127,22 @@ void WritePng(const std::string& path, const PngCase& c, int32_t w, int32_t h, B
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
-  png_set_IHDR(png, info, w, h, c.depth, c.colorType, c.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, c.depth, c.colorType,
+               c.interlace ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   std::mt19937 rng(static_cast<uint32_t>(c.colorType * 100 + c.depth));
   png_color pal[16];
-  for (auto& p : pal) p = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+  for (auto& p : pal)
+    p = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
   if (c.colorType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, pal, 16);
   png_byte alpha[16];
   std::memset(alpha, 0, sizeof alpha);
   if (c.trns) png_set_tRNS(png, info, alpha, 16, nullptr);
   png_write_info(png, info);
-  const int channels = c.colorType == PNG_COLOR_TYPE_RGB ? 3 : c.colorType == PNG_COLOR_TYPE_RGBA ? 4
-                       : c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : 1;
+  const int channels = c.colorType == PNG_COLOR_TYPE_RGB          ? 3
+                       : c.colorType == PNG_COLOR_TYPE_RGBA       ? 4
+                       : c.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                  : 1;
   const size_t rowBytes = (static_cast<size_t>(w) * channels * c.depth + 7) / 8;
   std::vector<std::vector<uint8_t>> rows(h, std::vector<uint8_t>(rowBytes, 0));
   expected = Bitmap(w, h);
@@ -173,10 +184,14 @@ void WritePng(const std::string& path, const PngCase& c, int32_t w, int32_t h, B
 TEST(RasterRead, PngEqualsItsSourcePixels) {
   const std::string dir = tvtest::TempDir("png_read");
   const PngCase cases[] = {
-      {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false},   {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false, false},
-      {"grey8", PNG_COLOR_TYPE_GRAY, 8, false, false}, {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false},
-      {"grey4", PNG_COLOR_TYPE_GRAY, 4, false, false}, {"palette4 tRNS", PNG_COLOR_TYPE_PALETTE, 4, false, true},
-      {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false}, {"grey-alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
+      {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false},
+      {"rgba8", PNG_COLOR_TYPE_RGBA, 8, false, false},
+      {"grey8", PNG_COLOR_TYPE_GRAY, 8, false, false},
+      {"grey1", PNG_COLOR_TYPE_GRAY, 1, false, false},
+      {"grey4", PNG_COLOR_TYPE_GRAY, 4, false, false},
+      {"palette4 tRNS", PNG_COLOR_TYPE_PALETTE, 4, false, true},
+      {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false},
+      {"grey-alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false},
       {"rgb8 interlaced", PNG_COLOR_TYPE_RGB, 8, true, false},
   };
   for (const PngCase& c : cases) {
@@ -196,7 +211,8 @@ TEST(RasterRead, GifFirstFrameOnTheScreen) {
     const int sw = 23, sh = 17, fl = 3, ft = 2, fw = 15, fh = 13;
     GifColorType colours[16];
     std::mt19937 rng(7);
-    for (auto& c : colours) c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    for (auto& c : colours)
+      c = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
     ColorMapObject* map = GifMakeMapObject(16, colours);
     int err = 0;
     const std::string path = dir + "/p.gif";
@@ -262,7 +278,8 @@ TEST(RasterRead, TiffEqualsItsSourcePixels) {
     std::vector<uint16_t> pr(256), pg(256), pb(256);
     std::mt19937 rng(3);
     for (int i = 0; i < 256; ++i)  // 16-bit entries that scale to exact 8-bit values
-      pr[i] = static_cast<uint16_t>((rng() & 255) * 257), pg[i] = static_cast<uint16_t>((rng() & 255) * 257),
+      pr[i] = static_cast<uint16_t>((rng() & 255) * 257),
+      pg[i] = static_cast<uint16_t>((rng() & 255) * 257),
       pb[i] = static_cast<uint16_t>((rng() & 255) * 257);
     if (c.palette) TIFFSetField(t, TIFFTAG_COLORMAP, pr.data(), pg.data(), pb.data());
     const int spp = c.palette ? 1 : 3;
@@ -291,8 +308,10 @@ TEST(RasterRead, TiffEqualsItsSourcePixels) {
         const uint8_t* s = &raw[(y * w + x) * spp];
         const uint32_t shownY = c.orientation == ORIENTATION_BOTLEFT ? h - 1 - y : y;
         uint8_t* p = expected.ScanLine(static_cast<int32_t>(shownY)) + 3 * x;
-        if (c.palette) p[0] = pb[s[0]] >> 8, p[1] = pg[s[0]] >> 8, p[2] = pr[s[0]] >> 8;
-        else p[0] = s[2], p[1] = s[1], p[2] = s[0];
+        if (c.palette)
+          p[0] = pb[s[0]] >> 8, p[1] = pg[s[0]] >> 8, p[2] = pr[s[0]] >> 8;
+        else
+          p[0] = s[2], p[1] = s[1], p[2] = s[0];
       }
     Bitmap got;
     const tv::FileResult r = tv::LoadRaster(path, got);
@@ -328,7 +347,8 @@ TEST(RasterRead, OtherFormatsAndTheChoiceOfReader) {
   EXPECT_FALSE(tv::LoadRaster(dir + "/notes.xyz", got));
   EXPECT_FALSE(tv::LoadRaster(dir + "/missing.bmp", got));
   // Scripts and vector formats that reach other files or programs are not read.
-  WriteAll(dir + "/x.mvg", {'v', 'i', 'e', 'w', 'b', 'o', 'x', ' ', '0', ' ', '0', ' ', '1', ' ', '1', '\n'});
+  WriteAll(dir + "/x.mvg",
+           {'v', 'i', 'e', 'w', 'b', 'o', 'x', ' ', '0', ' ', '0', ' ', '1', ' ', '1', '\n'});
   EXPECT_FALSE(tv::LoadRaster(dir + "/x.mvg", got));
   tv::TRasManager rm;
   EXPECT_FALSE(rm.LoadRasterFile(dir + "/p.ppm", nullptr));
@@ -376,14 +396,16 @@ TEST(RasterWrite, GifPaletteAdaptsToThePicture) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
       uint8_t* p = b.ScanLine(y) + 3 * x;
-      p[0] = static_cast<uint8_t>(100 + x / 2), p[1] = static_cast<uint8_t>(60 + y / 2), p[2] = static_cast<uint8_t>(130 + (x + y) / 8);
+      p[0] = static_cast<uint8_t>(100 + x / 2), p[1] = static_cast<uint8_t>(60 + y / 2),
+      p[2] = static_cast<uint8_t>(130 + (x + y) / 8);
     }
   ASSERT_TRUE(tv::SaveRaster(dir + "/g.gif", b));
   Bitmap back;
   ASSERT_TRUE(tv::LoadRaster(dir + "/g.gif", back));
   int worst = 0;
   for (int y = 0; y < 64; ++y)
-    for (int i = 0; i < 64 * 3; ++i) worst = std::max(worst, std::abs(back.ScanLine(y)[i] - b.ScanLine(y)[i]));
+    for (int i = 0; i < 64 * 3; ++i)
+      worst = std::max(worst, std::abs(back.ScanLine(y)[i] - b.ScanLine(y)[i]));
   EXPECT_LE(worst, 8);
 }
 
@@ -425,7 +447,8 @@ TEST(RasterImport, ImportImageFilePlacesAndNamesTheLayer) {
   EXPECT_TRUE(m.ImportImageFile(dir + "/Photo.JPG", list, false));
   EXPECT_EQ(list[0]->Name, "Photo");
   EXPECT_EQ(list[0]->FileName, dir + "/Photo.JPG");
-  EXPECT_EQ(list[0]->FileSize, static_cast<int32_t>(std::filesystem::file_size(dir + "/Photo.JPG")));
+  EXPECT_EQ(list[0]->FileSize,
+            static_cast<int32_t>(std::filesystem::file_size(dir + "/Photo.JPG")));
   EXPECT_EQ(list[0]->Width, 12);
   EXPECT_EQ(list[0]->Height, 8);
   // The imported layer carries its picture's mean colour, not black.
@@ -451,8 +474,9 @@ TEST(RasterImport, ImportImageFilePlacesAndNamesTheLayer) {
   EXPECT_NE(m.LastError.find("broken.jpg"), std::string::npos);
   EXPECT_EQ(list.size(), 4u);
   EXPECT_EQ(m.GetFileSize(dir + "/missing.jpg"), 0);
-  for (const char* e : {".cht", ".chs", ".fav", ".ini", ".exe", ".txt", ".wav", ".ai", ".ppt", ".htm", ".html",
-                        ".pdf", ".doc", ".xls", ".wmv", ".avi", ".mpg", ".rm", ".db", ".ris", ".riz", ".StRt"})
+  for (const char* e :
+       {".cht", ".chs", ".fav", ".ini", ".exe", ".txt", ".wav", ".ai", ".ppt", ".htm", ".html",
+        ".pdf", ".doc", ".xls", ".wmv", ".avi", ".mpg", ".rm",  ".db", ".ris", ".riz", ".StRt"})
     EXPECT_FALSE(m.IsAcceptedFile(std::string("a") + e)) << e;
   EXPECT_TRUE(m.IsAcceptedFile("a.jpg"));
   EXPECT_TRUE(m.IsAcceptedFile("noextension"));
@@ -512,7 +536,8 @@ TEST(RasterRead, DamagedPicturesAreRefused) {
   ASSERT_TRUE(tv::SaveRaster(dir + "/ok.gif", b));
   Bitmap expected;
   WritePng(dir + "/ok.png", {"rgb8", PNG_COLOR_TYPE_RGB, 8, false, false}, 40, 30, expected);
-  const auto jpg = ReadAll(dir + "/ok.jpg"), gif = ReadAll(dir + "/ok.gif"), png = ReadAll(dir + "/ok.png");
+  const auto jpg = ReadAll(dir + "/ok.jpg"), gif = ReadAll(dir + "/ok.gif"),
+             png = ReadAll(dir + "/ok.png");
   auto sof = [&] {
     for (size_t i = 2; i + 9 < jpg.size(); ++i)
       if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) return i;

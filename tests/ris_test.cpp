@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "engine/average_color.h"
-#include "model/bmp_codec.h"
-#include "model/ras_image_manager.h"
-#include "model/ras_image_record.h"
-#include "model/ris_file.h"
+#include "model/codecs/bmp_codec.h"
+#include "model/document/ras_image_manager.h"
+#include "model/project/ras_image_record.h"
+#include "model/project/ris_file.h"
 #include "test_support.h"
 
 namespace {
@@ -32,7 +32,8 @@ int32_t I32(const std::vector<uint8_t>& d, size_t at) {
 }
 void SetI32(std::vector<uint8_t>& d, size_t at, int32_t v) { std::memcpy(&d[at], &v, 4); }
 
-std::unique_ptr<TRasImage> Layer(const std::string& name, int32_t w, int32_t h, bool mask, uint32_t seed) {
+std::unique_ptr<TRasImage> Layer(const std::string& name, int32_t w, int32_t h, bool mask,
+                                 uint32_t seed) {
   auto l = std::make_unique<TRasImage>();
   l->Name = name;
   l->FileName = "/pictures/" + name + ".jpg";
@@ -279,8 +280,8 @@ TEST(RisFile, EventsCursorAndStop) {
   const TRasImageList project = SampleProject();
   std::vector<std::string> log;
   int cursor = 0;
-  m.OnProgress = [&](const std::string& c, const std::string& main, const std::string& sub, uint8_t mp,
-                     uint8_t sp) {
+  m.OnProgress = [&](const std::string& c, const std::string& main, const std::string& sub,
+                     uint8_t mp, uint8_t sp) {
     log.push_back(c + "|" + main + "|" + sub + "|" + std::to_string(mp) + "|" + std::to_string(sp));
   };
   m.OnCompleted = [&](const std::string& t, int32_t ms) {
@@ -299,12 +300,15 @@ TEST(RisFile, EventsCursorAndStop) {
   ASSERT_TRUE(m.LoadRisFile(dir + "/e.ris", list));
   EXPECT_EQ(cursor, 0);
   ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[2], "Loading RIS/RIZ File|Loading [ e.ris ] ...|100% - " + std::string(255, 'n') + "|100|100");
+  EXPECT_EQ(log[2], "Loading RIS/RIZ File|Loading [ e.ris ] ...|100% - " + std::string(255, 'n') +
+                        "|100|100");
   EXPECT_EQ(log[3], "Loading RIS/RIZ File Completed.");
 
   // Clearing Busy from a handler stops the read after the current record.
   m.ShowProgress = true;
-  m.OnProgress = [&](const std::string&, const std::string&, const std::string&, uint8_t, uint8_t) { m.Busy = false; };
+  m.OnProgress = [&](const std::string&, const std::string&, const std::string&, uint8_t, uint8_t) {
+    m.Busy = false;
+  };
   list.clear();
   EXPECT_FALSE(m.LoadRisFile(dir + "/e.ris", list));
   EXPECT_EQ(list.size(), 1u);
@@ -313,7 +317,8 @@ TEST(RisFile, EventsCursorAndStop) {
   TRasImageList eight;
   for (int i = 0; i < 8; ++i) eight.push_back(Layer("l" + std::to_string(i), 1, 1, false, i));
   std::vector<int> pct;
-  m.OnProgress = [&](const std::string&, const std::string&, const std::string&, uint8_t, uint8_t sp) { pct.push_back(sp); };
+  m.OnProgress = [&](const std::string&, const std::string&, const std::string&, uint8_t,
+                     uint8_t sp) { pct.push_back(sp); };
   ASSERT_TRUE(m.SaveRisFile(dir + "/8.ris", eight, 0));
   EXPECT_EQ(pct, (std::vector<int>{12, 25, 38, 50, 62, 75, 88, 100}));
 }

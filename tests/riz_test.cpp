@@ -11,9 +11,9 @@
 #include <fstream>
 #include <vector>
 
-#include "model/app_info.h"
-#include "model/ras_image_manager.h"
-#include "model/riz_password.h"
+#include "model/document/ras_image_manager.h"
+#include "model/project/riz_password.h"
+#include "model/shell/app_info.h"
 #include "test_support.h"
 
 namespace {
@@ -39,7 +39,8 @@ TRasImageList Project() {
     l->Name = "layer" + std::to_string(i);
     *l->Image = tvtest::RandomBitmap(9 + i, 5, static_cast<uint32_t>(i));
     if (i == 1) *l->Mask = tvtest::RandomBitmap(10, 5, 99);
-    l->Width = l->Image->Width(), l->Height = 5, l->Left = -i * 10, l->Alpha = static_cast<uint8_t>(100 + i);
+    l->Width = l->Image->Width(), l->Height = 5, l->Left = -i * 10,
+    l->Alpha = static_cast<uint8_t>(100 + i);
     list.push_back(std::move(l));
   }
   return list;
@@ -70,7 +71,8 @@ class RizFile : public ::testing::Test {
   void TearDown() override { unsetenv("XDG_DATA_HOME"); }
   size_t WorkFolderFiles() const {
     size_t n = 0;
-    for (const auto& e : std::filesystem::directory_iterator(tv::WorkFolder())) n += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(tv::WorkFolder()))
+      n += e.is_regular_file();
     return n;
   }
   std::string dir_;
@@ -92,9 +94,11 @@ TEST_F(RizFile, WrittenArchiveOpensWithUnzip) {
   EXPECT_EQ(Shell("/usr/bin/zipinfo -1 " + dir_ + "/Scene.riz"), "Scene.ris\n");
   // The entry is the very RIS file the project saves as.
   ASSERT_TRUE(m_.SaveRisFile(dir_ + "/plain.ris", project, 0));
-  const std::string ris = Shell("/usr/bin/unzip -p -P WexPolaRunGim " + dir_ + "/Scene.riz Scene.ris");
+  const std::string ris =
+      Shell("/usr/bin/unzip -p -P WexPolaRunGim " + dir_ + "/Scene.riz Scene.ris");
   EXPECT_EQ(std::vector<uint8_t>(ris.begin(), ris.end()), ReadAll(dir_ + "/plain.ris"));
-  EXPECT_NE(Shell("/usr/bin/unzip -t -P wrong " + dir_ + "/Scene.riz").find("exit"), std::string::npos);
+  EXPECT_NE(Shell("/usr/bin/unzip -t -P wrong " + dir_ + "/Scene.riz").find("exit"),
+            std::string::npos);
 
   TRasImageList back;
   ASSERT_TRUE(m_.LoadProjectFile(dir_ + "/Scene.riz", back)) << m_.LastError;
@@ -106,14 +110,16 @@ TEST_F(RizFile, WrittenArchiveOpensWithUnzip) {
 TEST_F(RizFile, InfoZipArchiveLoads) {
   const TRasImageList project = Project();
   ASSERT_TRUE(m_.SaveRisFile(dir_ + "/Old.ris", project, 0));
-  ASSERT_EQ(Shell("cd " + dir_ + " && /usr/bin/zip -q -9 -P WexPolaRunGim Old.riz Old.ris && "
+  ASSERT_EQ(Shell("cd " + dir_ +
+                  " && /usr/bin/zip -q -9 -P WexPolaRunGim Old.riz Old.ris && "
                   "echo 'Compressed RIS File' | /usr/bin/zip -q -z Old.riz"),
             "");
   TRasImageList back;
   ASSERT_TRUE(m_.LoadRizFile(dir_ + "/Old.riz", back)) << m_.LastError;
   ExpectSame(back, project);
   // An archive without encryption loads as well.
-  ASSERT_EQ(Shell("cd " + dir_ + " && cp Old.ris Plain.ris && /usr/bin/zip -q Plain.riz Plain.ris"), "");
+  ASSERT_EQ(Shell("cd " + dir_ + " && cp Old.ris Plain.ris && /usr/bin/zip -q Plain.riz Plain.ris"),
+            "");
   back.clear();
   ASSERT_TRUE(m_.LoadRizFile(dir_ + "/Plain.riz", back)) << m_.LastError;
   EXPECT_EQ(back.size(), project.size());
@@ -124,10 +130,12 @@ TEST_F(RizFile, PasswordsComeFromTheProgramTheEnvironmentOrTheQuestion) {
   const TRasImageList project = Project();
   setenv("TOLLVANE_RIZ_PASSWORD", "FromTheEnvironment", 1);
   ASSERT_TRUE(m_.SaveRizFile(dir_ + "/Env.riz", project, 0));
-  EXPECT_EQ(Shell("/usr/bin/unzip -t -P FromTheEnvironment " + dir_ + "/Env.riz").find("exit"), std::string::npos);
+  EXPECT_EQ(Shell("/usr/bin/unzip -t -P FromTheEnvironment " + dir_ + "/Env.riz").find("exit"),
+            std::string::npos);
   tv::SetRizPassword("FromTheProgram");
   ASSERT_TRUE(m_.SaveRizFile(dir_ + "/Prog.riz", project, 0));
-  EXPECT_EQ(Shell("/usr/bin/unzip -t -P FromTheProgram " + dir_ + "/Prog.riz").find("exit"), std::string::npos);
+  EXPECT_EQ(Shell("/usr/bin/unzip -t -P FromTheProgram " + dir_ + "/Prog.riz").find("exit"),
+            std::string::npos);
   tv::SetRizPassword("");
   unsetenv("TOLLVANE_RIZ_PASSWORD");
 
@@ -158,8 +166,9 @@ TEST_F(RizFile, PasswordsComeFromTheProgramTheEnvironmentOrTheQuestion) {
   };
   EXPECT_FALSE(m_.LoadRizFile(dir_ + "/Env.riz", back));
   ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[1], "No password was entered so the file will not be extracted...\n"
-                      "Do you wish to continue extracting other files?");
+  EXPECT_EQ(asked[1],
+            "No password was entered so the file will not be extracted...\n"
+            "Do you wish to continue extracting other files?");
   // A password over 80 characters is refused before any file is touched.
   tv::SetRizPassword(std::string(81, 'p'));
   EXPECT_FALSE(m_.SaveRizFile(dir_ + "/Long.riz", project, 0));

@@ -1,17 +1,18 @@
 // The settings file: INI files of other writers read case-insensitively,
 // the location beside the executable, the service classes' read-once /
 // write-on-last-release cycle, and the archive password kept out of it.
+#include "model/shell/settings_file.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/service.h"
-#include "model/app_info.h"
-#include "model/image_limits.h"
-#include "model/ini_settings.h"
-#include "model/raster_manager.h"
-#include "model/riz_password.h"
-#include "model/settings_file.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/image_limits.h"
+#include "model/project/riz_password.h"
+#include "model/shell/app_info.h"
+#include "model/shell/ini_settings.h"
 #include "test_support.h"
 
 namespace {
@@ -26,8 +27,9 @@ std::string ReadText(const std::string& path) {
 TEST(SettingsFile, ReadsWindowsFilesCaseInsensitively) {
   const std::string dir = tvtest::TempDir("ini_read");
   const std::string path = dir + "/Tool.ini";
-  std::ofstream(path) << "[TRasFrame]\r\nFCanvasFillColor=16777215\r\nfworkcanvas.wwidth = 640 \r\n"
-                         "FHex=$00FF00\r\nFText=C:\\Pictures\\a b.jpg\r\n\r\n[brush settings]\r\nFDrawSize=0\r\n";
+  std::ofstream(path)
+      << "[TRasFrame]\r\nFCanvasFillColor=16777215\r\nfworkcanvas.wwidth = 640 \r\n"
+         "FHex=$00FF00\r\nFText=C:\\Pictures\\a b.jpg\r\n\r\n[brush settings]\r\nFDrawSize=0\r\n";
   tv::IniSettings ini(path);
   ASSERT_TRUE(ini.Exists());
   EXPECT_EQ(ini.ReadInteger("trasframe", "FCANVASFILLCOLOR", 0), 16777215);

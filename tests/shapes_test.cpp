@@ -62,9 +62,11 @@ TEST(ShapeDecoderTest, RectanglesAndTurnedPoints) {
   int32_t count = 0;
   d.RectPoints({10, 10}, 5, 3, 0, count, pts);
   ASSERT_EQ(count, 4);
-  EXPECT_EQ(std::vector<TPoint>(pts, pts + 4), (std::vector<TPoint>{{8, 9}, {12, 9}, {12, 11}, {8, 11}}));
+  EXPECT_EQ(std::vector<TPoint>(pts, pts + 4),
+            (std::vector<TPoint>{{8, 9}, {12, 9}, {12, 11}, {8, 11}}));
   d.RectPoints({0, 0}, 20, 10, 90, count, pts);
-  EXPECT_EQ(std::vector<TPoint>(pts, pts + 4), (std::vector<TPoint>{{5, -10}, {5, 10}, {-5, 10}, {-5, -10}}));
+  EXPECT_EQ(std::vector<TPoint>(pts, pts + 4),
+            (std::vector<TPoint>{{5, -10}, {5, 10}, {-5, 10}, {-5, -10}}));
   d.RectPoints({0, 0}, 0, 10, 0, count, pts);
   EXPECT_EQ(count, 0);
   d.RectPoints({0, 0}, 10, 0, 0, count, pts);
@@ -74,9 +76,10 @@ TEST(ShapeDecoderTest, RectanglesAndTurnedPoints) {
     double angle;
     TPoint expected;  // (10, 0) about (0, 0)
   };
-  const Case cases[] = {{0, {10, 0}},   {90, {0, 10}},     {720 + 90, {0, 10}}, {-90, {0, -10}},
-                        {30, {9, 5}},   {33.3, {8, 5}},    {1e12, {2, -10}} /* 280 */,     {std::nan(""), {10, 0}},
-                        {INFINITY, {10, 0}}};
+  const Case cases[] = {
+      {0, {10, 0}},       {90, {0, 10}},  {720 + 90, {0, 10}},        {-90, {0, -10}},
+      {30, {9, 5}},       {33.3, {8, 5}}, {1e12, {2, -10}} /* 280 */, {std::nan(""), {10, 0}},
+      {INFINITY, {10, 0}}};
   for (const Case& c : cases) {
     TPoint p{10, 0};
     TShapeDecoder::RotatePoints(&p, 1, c.angle, {0, 0});
@@ -93,7 +96,8 @@ TEST(PolygonMathTest, RotateMeasureAndEmptiness) {
     int16_t angle;
     TPoint expected;  // (10, 0) about (0, 0)
   };
-  const Case cases[] = {{90, {0, 10}}, {180, {-10, 0}}, {-90, {0, -10}}, {450, {0, 10}}, {30, {9, 5}}, {45, {7, 7}}};
+  const Case cases[] = {{90, {0, 10}},  {180, {-10, 0}}, {-90, {0, -10}},
+                        {450, {0, 10}}, {30, {9, 5}},    {45, {7, 7}}};
   for (const Case& c : cases) {
     TPolygon poly = {{10, 0}, {0, 0}};
     TPolygonOperate::RotatePolygon(poly, 0, 0, c.angle);
@@ -137,27 +141,38 @@ class MapSettings final : public SettingsStore {
   bool exists = true;
   std::map<std::string, std::string> values;  // "section/key"
   bool Exists() const override { return exists; }
-  bool HasKey(const std::string& s, const std::string& k) const override { return values.count(K(s, k)) > 0; }
+  bool HasKey(const std::string& s, const std::string& k) const override {
+    return values.count(K(s, k)) > 0;
+  }
   int64_t ReadInteger(const std::string& s, const std::string& k, int64_t f) const override {
     auto it = values.find(K(s, k));
     return it == values.end() ? f : std::stoll(it->second);
   }
-  void WriteInteger(const std::string& s, const std::string& k, int64_t v) override { values[K(s, k)] = std::to_string(v); }
-  std::string ReadString(const std::string& s, const std::string& k, const std::string& f) const override {
+  void WriteInteger(const std::string& s, const std::string& k, int64_t v) override {
+    values[K(s, k)] = std::to_string(v);
+  }
+  std::string ReadString(const std::string& s, const std::string& k,
+                         const std::string& f) const override {
     auto it = values.find(K(s, k));
     return it == values.end() ? f : it->second;
   }
-  void WriteString(const std::string& s, const std::string& k, const std::string& v) override { values[K(s, k)] = v; }
+  void WriteString(const std::string& s, const std::string& k, const std::string& v) override {
+    values[K(s, k)] = v;
+  }
   double ReadFloat(const std::string& s, const std::string& k, double f) const override {
     auto it = values.find(K(s, k));
     return it == values.end() ? f : std::stod(it->second);
   }
-  void WriteFloat(const std::string& s, const std::string& k, double v) override { values[K(s, k)] = std::to_string(v); }
+  void WriteFloat(const std::string& s, const std::string& k, double v) override {
+    values[K(s, k)] = std::to_string(v);
+  }
   bool ReadBool(const std::string& s, const std::string& k, bool f) const override {
     auto it = values.find(K(s, k));
     return it == values.end() ? f : it->second == "1";
   }
-  void WriteBool(const std::string& s, const std::string& k, bool v) override { values[K(s, k)] = std::string(1, v ? '1' : '0'); }
+  void WriteBool(const std::string& s, const std::string& k, bool v) override {
+    values[K(s, k)] = std::string(1, v ? '1' : '0');
+  }
   bool Flush() override { return true; }
 };
 
@@ -173,9 +188,9 @@ class SettingsScope {
 // and writes it on the last release.
 TEST(ServiceSettingsTest, SectionsAreReadOnCreationAndWrittenOnLastRelease) {
   MapSettings ini;
-  ini.values = {{"TShapeDecoder/FCircleDiv", "10"},      {"TPolygonOperate/FAutoVecWidth", "1"},
+  ini.values = {{"TShapeDecoder/FCircleDiv", "10"},        {"TPolygonOperate/FAutoVecWidth", "1"},
                 {"TPolygonOperate/FDoRefinePolygon", "0"}, {"TPolygonOperate/FOutLineSteps", "-4"},
-                {"TPolygonOperate/mPolygonOperate", "3"}, {"TRasProcessor/mRasProcessor", "7"},
+                {"TPolygonOperate/mPolygonOperate", "3"},  {"TRasProcessor/mRasProcessor", "7"},
                 {"TRasTransformer/mRasTransformer", "8"}};
   SettingsScope scope(&ini);
   {
@@ -184,7 +199,8 @@ TEST(ServiceSettingsTest, SectionsAreReadOnCreationAndWrittenOnLastRelease) {
     d.SetCircleDiv(144);
     Service<TShapeDecoder>::Acquire();
     Service<TShapeDecoder>::Release();
-    EXPECT_FALSE(ini.HasKey("TShapeDecoder", "mShapeDecoder")) << "written only on the last release";
+    EXPECT_FALSE(ini.HasKey("TShapeDecoder", "mShapeDecoder"))
+        << "written only on the last release";
     Service<TShapeDecoder>::Release();
     EXPECT_EQ(ini.values["TShapeDecoder/FCircleDiv"], "144");
     EXPECT_EQ(ini.values["TShapeDecoder/mShapeDecoder"], "0");

@@ -1,11 +1,11 @@
 // Step-and-repeat files: a round trip, the defaults of missing keys, and
 // damaged files refused with a message while the values stay as they were.
-#include "model/step_repeat_file.h"
+#include "model/shell/step_repeat_file.h"
 
 #include <filesystem>
 #include <fstream>
 
-#include "model/ini_settings.h"
+#include "model/shell/ini_settings.h"
 #include "test_support.h"
 
 namespace {

@@ -2,8 +2,9 @@
 // same file, byte for byte, the same failures in the same order, the same
 // exit status, for inputs that decode, fail, hide, carry masks and stand
 // at odd places.
-#include <gtest/gtest.h>
+#include "model/batch/streamed_flatten.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,13 +12,12 @@
 #include <fstream>
 #include <map>
 
-#include "model/app_info.h"
-#include "model/command_line.h"
-#include "model/decode_budget.h"
-#include "model/picture_probe.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
-#include "model/streamed_flatten.h"
+#include "model/batch/command_line.h"
+#include "model/codecs/picture_probe.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
+#include "model/shell/app_info.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -51,7 +51,8 @@ class StreamedFlatten : public ::testing::Test {
     // A BMP whose header promises more than the file holds: its size is
     // known before its decode fails.
     {
-      std::vector<uint8_t> bytes = tvtest::ReadAll(Save("big_broken.bmp", RandomBitmap(900, 700, 10)));
+      std::vector<uint8_t> bytes =
+          tvtest::ReadAll(Save("big_broken.bmp", RandomBitmap(900, 700, 10)));
       bytes.resize(bytes.size() / 3);
       tvtest::WriteAll(dir_ + "/big_broken.bmp", bytes);
       bytes = tvtest::ReadAll(Save("small_broken.bmp", RandomBitmap(30, 20, 11)));
@@ -62,7 +63,8 @@ class StreamedFlatten : public ::testing::Test {
     // A JPEG that fails only after half of its rows are out: a second frame
     // header in the middle of its picture data.
     {
-      const std::vector<uint8_t> d = tvtest::ReadAll(Save("late_failure.jpg", RandomBitmap(320, 400, 15)));
+      const std::vector<uint8_t> d =
+          tvtest::ReadAll(Save("late_failure.jpg", RandomBitmap(320, 400, 15)));
       const auto find = [&](uint8_t marker) {
         for (size_t i = 0; i + 1 < d.size(); ++i)
           if (d[i] == 0xFF && d[i + 1] == marker) return i;
@@ -74,7 +76,8 @@ class StreamedFlatten : public ::testing::Test {
       size_t mid = sos + (d.size() - sos) / 2;
       while (d[mid - 1] == 0xFF) ++mid;
       std::vector<uint8_t> broken(d.begin(), d.begin() + static_cast<long>(mid));
-      broken.insert(broken.end(), d.begin() + static_cast<long>(sof), d.begin() + static_cast<long>(sofEnd));
+      broken.insert(broken.end(), d.begin() + static_cast<long>(sof),
+                    d.begin() + static_cast<long>(sofEnd));
       broken.insert(broken.end(), d.begin() + static_cast<long>(mid), d.end());
       tvtest::WriteAll(dir_ + "/late_failure.jpg", broken);
       tvtest::WriteAll(dir_ + "/folder/late_failure.jpg", broken);
@@ -173,14 +176,17 @@ class StreamedFlatten : public ::testing::Test {
 TEST_F(StreamedFlatten, WritesWhatTheHeldLayersWrite) {
   const std::map<std::string, std::vector<std::string>> cases = {
       {"photos of several sizes at two opacities",
-       {"-Inn", "@a.jpg", "@b.jpg", "-Alpha", "128", "@c.bmp", "@e.jpg", "-Out", "@out.jpg", "-Close"}},
+       {"-Inn", "@a.jpg", "@b.jpg", "-Alpha", "128", "@c.bmp", "@e.jpg", "-Out", "@out.jpg",
+        "-Close"}},
       {"masks, one cut and extended to its layer",
-       {"-Inn", "@a.jpg", "-Msk", "@m.bmp", "-Inn", "@c.bmp", "-Msk", "@small_mask.bmp", "-Out", "@out.bmp"}},
+       {"-Inn", "@a.jpg", "-Msk", "@m.bmp", "-Inn", "@c.bmp", "-Msk", "@small_mask.bmp", "-Out",
+        "@out.bmp"}},
       {"a mask falls past inputs that fail onto the last one read",
-       {"-Inn", "@a.jpg", "@small_broken.bmp", "@not_a_picture.jpg", "-Msk", "@m.bmp", "-Inn", "@b.jpg",
-        "-Out", "@out.jpg"}},
+       {"-Inn", "@a.jpg", "@small_broken.bmp", "@not_a_picture.jpg", "-Msk", "@m.bmp", "-Inn",
+        "@b.jpg", "-Out", "@out.jpg"}},
       {"a failed mask keeps the earlier one and is shown",
-       {"-Inn", "@a.jpg", "-Msk", "@m.bmp", "@missing_mask.bmp", "@small_mask.bmp", "-Out", "@out.jpg"}},
+       {"-Inn", "@a.jpg", "-Msk", "@m.bmp", "@missing_mask.bmp", "@small_mask.bmp", "-Out",
+        "@out.jpg"}},
       {"masks before any layer are ignored",
        {"-Msk", "@m.bmp", "@missing.bmp", "-Inn", "@c.bmp", "-Out", "@out.jpg"}},
       {"a broken input that would have widened the canvas",
@@ -189,16 +195,15 @@ TEST_F(StreamedFlatten, WritesWhatTheHeldLayersWrite) {
       {"the broken input on top",
        {"-Inn", "@big_broken.bmp", "@b.jpg", "@c.bmp", "-Out", "@out.bmp"}},
       {"a project with layers outside the canvas, hidden and keyed",
-       {"-Inn", "@b.jpg", "@p.ris", "-Msk", "@small_mask.bmp", "-Alpha", "77", "-Inn", "@c.bmp", "-Out",
-        "@out.jpg"}},
-      {"the project on top",
-       {"-Inn", "@p.ris", "@a.jpg", "-Out", "@out.jpg"}},
+       {"-Inn", "@b.jpg", "@p.ris", "-Msk", "@small_mask.bmp", "-Alpha", "77", "-Inn", "@c.bmp",
+        "-Out", "@out.jpg"}},
+      {"the project on top", {"-Inn", "@p.ris", "@a.jpg", "-Out", "@out.jpg"}},
       {"pictures without a size in their header, and a folder",
-       {"-Alpha", "200", "-Inn", "@d.gif", "-Msk", "@m.bmp", "@folder", "@a.jpg", "-Out", "@out.gif"}},
+       {"-Alpha", "200", "-Inn", "@d.gif", "-Msk", "@m.bmp", "@folder", "@a.jpg", "-Out",
+        "@out.gif"}},
       {"every input fails",
        {"-Inn", "@missing.jpg", "@not_a_picture.jpg", "@big_broken.bmp", "-Out", "@out.jpg"}},
-      {"an extension that is not written",
-       {"-Inn", "@a.jpg", "@b.jpg", "-Out", "@out.png"}},
+      {"an extension that is not written", {"-Inn", "@a.jpg", "@b.jpg", "-Out", "@out.png"}},
       {"an output folder that cannot be made",
        {"-Inn", "@a.jpg", "@b.jpg", "-Out", "@a.jpg/out.jpg"}},
       {"help, a bad opacity and a missing one",
@@ -211,20 +216,23 @@ TEST_F(StreamedFlatten, WritesWhatTheHeldLayersWrite) {
       {"only a layer that fails late", {"-Inn", "@late_failure.jpg", "-Out", "@out.jpg"}},
       {"a top layer read while the others are painted, into a GIF",
        {"-Inn", "@a.jpg", "@c.bmp", "@b.jpg", "-Out", "@out.gif"}},
-      {"a late failure below the top", {"-Inn", "@b.jpg", "@late_failure.jpg", "@a.jpg", "-Out", "@out.jpg"}},
+      {"a late failure below the top",
+       {"-Inn", "@b.jpg", "@late_failure.jpg", "@a.jpg", "-Out", "@out.jpg"}},
       {"folders: one with a broken picture, one with none readable, one with none",
-       {"-Alpha", "99", "-Inn", "@folder", "-Msk", "@m.bmp", "-Inn", "@unreadable", "@empty", "@b.jpg", "-Out",
-        "@out.jpg"}},
+       {"-Alpha", "99", "-Inn", "@folder", "-Msk", "@m.bmp", "-Inn", "@unreadable", "@empty",
+        "@b.jpg", "-Out", "@out.jpg"}},
       {"a folder on top", {"-Inn", "@folder", "@c.bmp", "-Out", "@out.bmp"}},
       {"unknown switches, names without a dot, and -Out without its value",
-       {"-Inn", "@a.jpg", "-Zap", "nofolder", "-Out", "-Msk", "nomask", "@m.bmp", "-Inn", "@c.bmp", "-Out",
-        "@out.jpg", "-Out"}},
-      {"a help request inside a path", {"-Inn", "@a.jpg", "@x/?.jpg", "@b.jpg", "-Out", "@out.bmp"}},
-      {"a mask after inputs that all failed", {"-Inn", "@missing.jpg", "@small_broken.bmp", "-Msk", "@m.bmp",
-        "-Inn", "@c.bmp", "-Out", "@out.jpg"}},
+       {"-Inn", "@a.jpg", "-Zap", "nofolder", "-Out", "-Msk", "nomask", "@m.bmp", "-Inn", "@c.bmp",
+        "-Out", "@out.jpg", "-Out"}},
+      {"a help request inside a path",
+       {"-Inn", "@a.jpg", "@x/?.jpg", "@b.jpg", "-Out", "@out.bmp"}},
+      {"a mask after inputs that all failed",
+       {"-Inn", "@missing.jpg", "@small_broken.bmp", "-Msk", "@m.bmp", "-Inn", "@c.bmp", "-Out",
+        "@out.jpg"}},
       {"more layers than the pool holds",
-       {"-Alpha", "150", "-Inn", "@a.jpg", "@b.jpg", "@c.bmp", "-Msk", "@m.bmp", "-Inn", "@a.jpg", "@e.jpg",
-        "@small_broken.bmp", "@b.jpg", "@c.bmp", "@a.jpg", "-Out", "@out.jpg"}},
+       {"-Alpha", "150", "-Inn", "@a.jpg", "@b.jpg", "@c.bmp", "-Msk", "@m.bmp", "-Inn", "@a.jpg",
+        "@e.jpg", "@small_broken.bmp", "@b.jpg", "@c.bmp", "@a.jpg", "-Out", "@out.jpg"}},
   };
   for (const auto& [label, args] : cases) ExpectSameRun(args, label);
 }
@@ -238,8 +246,9 @@ TEST_F(StreamedFlatten, RefusesWhatTheDecodeBudgetRefusesTheHeldRun) {
     uint64_t budget;
     int exitStatus;
   };
-  for (const Case& c : {Case{"room for the inputs, none for the canvas", 300 * 1000, 1},
-                        Case{"room for the small input only", 100 * 1000, 1}, Case{"room for all", 8 << 20, 0}}) {
+  for (const Case& c :
+       {Case{"room for the inputs, none for the canvas", 300 * 1000, 1},
+        Case{"room for the small input only", 100 * 1000, 1}, Case{"room for all", 8 << 20, 0}}) {
     SetDecodeBudget(c.budget);
     const std::vector<std::string> args = {"-Inn", "@c.bmp", "@key.bmp", "-Out", "@out.bmp"};
     EXPECT_EQ(Once(Args(args), true).outcome.ExitStatus(), c.exitStatus) << c.label;
@@ -251,8 +260,8 @@ TEST_F(StreamedFlatten, RefusesWhatTheDecodeBudgetRefusesTheHeldRun) {
 TEST_F(StreamedFlatten, ProjectOutputsAndRunsWithoutOutputHoldEveryLayer) {
   TRasImageManager manager;
   TRasImageList list;
-  const CommandLineOutcome o =
-      RunCommandLineStreamed(manager, Args({"-Inn", "@a.jpg", "@b.jpg", "-Out", "@out.ris"}), list, clWhite, {});
+  const CommandLineOutcome o = RunCommandLineStreamed(
+      manager, Args({"-Inn", "@a.jpg", "@b.jpg", "-Out", "@out.ris"}), list, clWhite, {});
   EXPECT_TRUE(o.OutputWritten);
   EXPECT_EQ(list.size(), 2u);
   manager.FreeImageList(list);

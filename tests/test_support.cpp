@@ -67,21 +67,22 @@ void WriteDebugBmp(const tv::Bitmap& src, const std::string& path) {
   if (a.GetPixelFormat() != e.GetPixelFormat())
     return ::testing::AssertionFailure() << label << ": pixel formats differ";
   const size_t rowBytes = tv::RowStride(a.Width(), a.GetPixelFormat());
-  const size_t used = a.GetPixelFormat() == tv::PixelFormat::Bit24
-                          ? static_cast<size_t>(a.Width()) * 3
-                          : rowBytes;
+  const size_t used =
+      a.GetPixelFormat() == tv::PixelFormat::Bit24 ? static_cast<size_t>(a.Width()) * 3 : rowBytes;
   for (int32_t y = 0; y < a.Height(); ++y) {
     const uint8_t* ra = a.ScanLine(y);
     const uint8_t* re = e.ScanLine(y);
     for (size_t i = 0; i < used; ++i) {
       if (ra[i] != re[i]) {
         const std::string dir = TempDir("failures");
-        const std::string base = dir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        const std::string base =
+            dir + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         WriteDebugBmp(a, base + "_actual.bmp");
         WriteDebugBmp(e, base + "_expected.bmp");
         return ::testing::AssertionFailure()
                << label << ": first difference at x=" << i / 3 << " y=" << y << " byte " << i % 3
-               << ": " << int(ra[i]) << " instead of " << int(re[i]) << " (pictures in " << dir << ")";
+               << ": " << int(ra[i]) << " instead of " << int(re[i]) << " (pictures in " << dir
+               << ")";
       }
     }
   }
@@ -99,7 +100,8 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& d) {
 }
 
 std::string TempDir(const std::string& name) {
-  const auto root = std::filesystem::temp_directory_path() / ("tollvane-test-" + std::to_string(getpid()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("tollvane-test-" + std::to_string(getpid()));
   // Process ids come round again: files an earlier test process with this id
   // left behind would make "already exists" and file-count checks fail.
   static std::once_flag cleared;

@@ -1,13 +1,12 @@
 // Helpers shared by the tests: deterministic bitmaps and picture comparison.
 #pragma once
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "engine/bitmap.h"
 #include "engine/colour.h"
@@ -21,12 +20,12 @@ bool ToolsRequired();
 
 // Ends the test when the program at `path` cannot be run: a failure where
 // tools are required, a skip elsewhere (a developer machine without them).
-#define TV_NEED_TOOL(path)                                                        \
-  do {                                                                            \
-    if (access(path, X_OK) != 0) {                                                \
-      if (::tvtest::ToolsRequired()) FAIL() << (path) << " is missing";           \
-      GTEST_SKIP() << (path) << " is missing";                                    \
-    }                                                                             \
+#define TV_NEED_TOOL(path)                                              \
+  do {                                                                  \
+    if (access(path, X_OK) != 0) {                                      \
+      if (::tvtest::ToolsRequired()) FAIL() << (path) << " is missing"; \
+      GTEST_SKIP() << (path) << " is missing";                          \
+    }                                                                   \
   } while (0)
 
 // A bitmap of random pixels from a fixed seed.

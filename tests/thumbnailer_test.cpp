@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/service.h"
-#include "model/png_codec.h"
-#include "model/raster_manager.h"
+#include "model/codecs/png_codec.h"
+#include "model/codecs/raster_manager.h"
 #include "test_support.h"
 #include "thumbnailer/thumbnail.h"
 

@@ -1,5 +1,7 @@
 // Geometry of bitmaps: stretching, rotation, cropping, canvas resize and the
 // point rotation they rest on.
+#include "engine/transformer.h"
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -8,7 +10,6 @@
 #include "engine/cpu.h"
 #include "engine/quick_math.h"
 #include "engine/raster.h"
-#include "engine/transformer.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -19,7 +20,9 @@ using tvtest::SolidBitmap;
 
 namespace {
 
-bool IsColour(const Bitmap& b, int32_t x, int32_t y, TColor c) { return PixelAt(b, x, y) == ColorToPixel(c); }
+bool IsColour(const Bitmap& b, int32_t x, int32_t y, TColor c) {
+  return PixelAt(b, x, y) == ColorToPixel(c);
+}
 
 }  // namespace
 
@@ -28,7 +31,8 @@ TEST(TransformerTest, StretchTakesRoundedSourceColumns) {
   struct Case {
     int32_t sw, sh, dw, dh;
   };
-  const Case cases[] = {{3, 1, 2, 1}, {4000, 3, 2000, 2}, {2, 2, 5, 7}, {7, 5, 3, 3}, {1, 1, 4, 4}, {5, 5, 5, 5}};
+  const Case cases[] = {{3, 1, 2, 1}, {4000, 3, 2000, 2}, {2, 2, 5, 7},
+                        {7, 5, 3, 3}, {1, 1, 4, 4},       {5, 5, 5, 5}};
   for (const Case& c : cases) {
     Bitmap src = RandomBitmap(c.sw, c.sh, 1), dst(c.dw, c.dh);
     ASSERT_TRUE(t.StretchBitmap(&src, &dst));
@@ -37,7 +41,8 @@ TEST(TransformerTest, StretchTakesRoundedSourceColumns) {
       for (int32_t x = 0; x < c.dw; ++x) {
         const int32_t sx = std::min<int32_t>(std::nearbyint(x * rx), c.sw - 1);
         const int32_t sy = std::min<int32_t>(std::nearbyint(y * ry), c.sh - 1);
-        ASSERT_EQ(PixelAt(dst, x, y), PixelAt(src, sx, sy)) << c.sw << "->" << c.dw << " at " << x << "," << y;
+        ASSERT_EQ(PixelAt(dst, x, y), PixelAt(src, sx, sy))
+            << c.sw << "->" << c.dw << " at " << x << "," << y;
       }
   }
   // 3 -> 2 takes columns 0 and Round(1.5) = 2.
@@ -133,8 +138,11 @@ TEST(TransformerTest, GeneralAnglesFollowThePointRotation) {
     int32_t w, h, angle;
     TColor back;
   };
-  const Case cases[] = {{37, 21, 30, clBlack}, {64, 64, 45, RGBColor(9, 8, 7)}, {15, 40, 271, clBlack},
-                        {33, 17, -135, clWhite}, {301, 203, 1, clBlack}};
+  const Case cases[] = {{37, 21, 30, clBlack},
+                        {64, 64, 45, RGBColor(9, 8, 7)},
+                        {15, 40, 271, clBlack},
+                        {33, 17, -135, clWhite},
+                        {301, 203, 1, clBlack}};
   for (const Case& c : cases) {
     t.RotateBackColor = c.back;
     Bitmap src = RandomBitmap(c.w, c.h, 6);
@@ -152,10 +160,12 @@ TEST(TransformerTest, GeneralAnglesFollowThePointRotation) {
     for (int32_t y = 0; y < dst.Height(); ++y)
       for (int32_t x = 0; x < dst.Width(); ++x) {
         if (!IsColour(expected, x, y, clWhite)) continue;
-        const TPoint s = TRasTransformer::RotatePoint(c.w / 2 - bounds.Left, c.h / 2 - bounds.Top, x, y, c.angle);
+        const TPoint s = TRasTransformer::RotatePoint(c.w / 2 - bounds.Left, c.h / 2 - bounds.Top,
+                                                      x, y, c.angle);
         const int32_t sx = s.X + bounds.Left, sy = s.Y + bounds.Top;
         uint8_t* p = expected.ScanLine(y) + 3 * x;
-        const PixelBGR v = sx >= 0 && sx < c.w && sy >= 0 && sy < c.h ? PixelAt(src, sx, sy) : ColorToPixel(c.back);
+        const PixelBGR v = sx >= 0 && sx < c.w && sy >= 0 && sy < c.h ? PixelAt(src, sx, sy)
+                                                                      : ColorToPixel(c.back);
         p[0] = v.B, p[1] = v.G, p[2] = v.R;
       }
     EXPECT_TRUE(SamePixels(dst, expected, "rotation")) << c.angle;
@@ -175,8 +185,9 @@ TEST(TransformerTest, FastLevelsEqualScalar) {
   struct Size {
     int32_t sw, sh, dw, dh;
   };
-  const Size sizes[] = {{400, 30, 200, 15}, {401, 7, 133, 5}, {97, 5, 33, 9}, {100, 3, 30, 3}, {61, 4, 17, 4},
-                        {31, 9, 77, 4},     {8, 2, 7, 2},     {5, 5, 9, 1},   {3, 1, 2, 1},     {1000, 2, 999, 2}};
+  const Size sizes[] = {{400, 30, 200, 15}, {401, 7, 133, 5}, {97, 5, 33, 9}, {100, 3, 30, 3},
+                        {61, 4, 17, 4},     {31, 9, 77, 4},   {8, 2, 7, 2},   {5, 5, 9, 1},
+                        {3, 1, 2, 1},       {1000, 2, 999, 2}};
   for (const Size& z : sizes) {
     const Bitmap src = RandomBitmap(z.sw, z.sh, static_cast<uint32_t>(z.sw));
     Bitmap ref(z.dw, z.dh), fast(z.dw, z.dh);
@@ -186,12 +197,15 @@ TEST(TransformerTest, FastLevelsEqualScalar) {
     for (SimdLevel level : levels) {
       SetSimdLevelForTesting(level);
       ASSERT_TRUE(t.StretchBitmap(&s1, &fast));
-      EXPECT_TRUE(SamePixels(fast, ref, "stretch")) << z.sw << "->" << z.dw << " level " << int(level);
+      EXPECT_TRUE(SamePixels(fast, ref, "stretch"))
+          << z.sw << "->" << z.dw << " level " << int(level);
     }
   }
   for (int round = 0; round < 30; ++round) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 90), h = 1 + static_cast<int32_t>(rng() % 70);
-    const int32_t angle = round < 6 ? 90 * (round - 2) + 1 : static_cast<int32_t>(rng() % 720) - 360;
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 90),
+                  h = 1 + static_cast<int32_t>(rng() % 70);
+    const int32_t angle =
+        round < 6 ? 90 * (round - 2) + 1 : static_cast<int32_t>(rng() % 720) - 360;
     t.RotateBackColor = round % 3 == 0 ? clWhite : RGBColor(rng() % 256, rng() % 256, rng() % 256);
     Bitmap src = RandomBitmap(w, h, 300 + round), ref, fast;
     SetSimdLevelForTesting(SimdLevel::Scalar);
@@ -199,7 +213,8 @@ TEST(TransformerTest, FastLevelsEqualScalar) {
     for (SimdLevel level : levels) {
       SetSimdLevelForTesting(level);
       t.RotateBitmap(&src, &fast, angle);
-      EXPECT_TRUE(SamePixels(fast, ref, "rotation")) << w << "x" << h << " by " << angle << " level " << int(level);
+      EXPECT_TRUE(SamePixels(fast, ref, "rotation"))
+          << w << "x" << h << " by " << angle << " level " << int(level);
     }
   }
   SetSimdLevelForTesting(saved);
@@ -243,17 +258,22 @@ TEST(TransformerTest, Crop) {
   struct Case {
     int32_t x, y, w, h, ew, eh;
   };
-  const Case cases[] = {{90, 90, 50, 50, 10, 10}, {0, 0, 100, 100, 100, 100}, {10, 20, 5, 7, 5, 7}, {99, 0, 1, 1000, 1, 100}};
+  const Case cases[] = {{90, 90, 50, 50, 10, 10},
+                        {0, 0, 100, 100, 100, 100},
+                        {10, 20, 5, 7, 5, 7},
+                        {99, 0, 1, 1000, 1, 100}};
   for (const Case& c : cases) {
     Bitmap b = big;
     ASSERT_TRUE(t.CropBitmap(&b, c.x, c.y, c.w, c.h));
     ASSERT_EQ(b.Width(), c.ew);
     ASSERT_EQ(b.Height(), c.eh);
     for (int32_t y = 0; y < c.eh; ++y)
-      for (int32_t x = 0; x < c.ew; ++x) ASSERT_EQ(PixelAt(b, x, y), PixelAt(big, c.x + x, c.y + y));
+      for (int32_t x = 0; x < c.ew; ++x)
+        ASSERT_EQ(PixelAt(b, x, y), PixelAt(big, c.x + x, c.y + y));
   }
   // Nothing to keep, or an origin outside the picture: refused, unchanged.
-  for (const Case& c : {Case{100, 0, 5, 5, 0, 0}, Case{0, 0, 0, 5, 0, 0}, Case{-1, 0, 5, 5, 0, 0}, Case{0, -3, 5, 5, 0, 0}}) {
+  for (const Case& c : {Case{100, 0, 5, 5, 0, 0}, Case{0, 0, 0, 5, 0, 0}, Case{-1, 0, 5, 5, 0, 0},
+                        Case{0, -3, 5, 5, 0, 0}}) {
     Bitmap b = big;
     EXPECT_FALSE(t.CropBitmap(&b, c.x, c.y, c.w, c.h));
     EXPECT_TRUE(SamePixels(b, big));
@@ -261,7 +281,8 @@ TEST(TransformerTest, Crop) {
   Bitmap empty;
   EXPECT_FALSE(t.CropBitmap(&empty, 0, 0, 1, 1));
   // Other formats are cropped in their own format.
-  for (PixelFormat f : {PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit16, PixelFormat::Bit32}) {
+  for (PixelFormat f : {PixelFormat::Bit1, PixelFormat::Bit4, PixelFormat::Bit8, PixelFormat::Bit16,
+                        PixelFormat::Bit32}) {
     Bitmap b = big;
     b.SetPixelFormat(f);
     Bitmap whole = b;
@@ -270,7 +291,8 @@ TEST(TransformerTest, Crop) {
     b.SetPixelFormat(PixelFormat::Bit24);
     whole.SetPixelFormat(PixelFormat::Bit24);
     for (int32_t y = 0; y < 30; y += 3)
-      for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(PixelAt(b, x, y), PixelAt(whole, 13 + x, 7 + y)) << int(f);
+      for (int32_t x = 0; x < 20; ++x)
+        ASSERT_EQ(PixelAt(b, x, y), PixelAt(whole, 13 + x, 7 + y)) << int(f);
   }
 }
 
@@ -279,7 +301,8 @@ TEST(TransformerTest, CanvasResizeAnchors) {
   Bitmap src = RandomBitmap(10, 10, 10);
   const TColor fill = RGBColor(5, 6, 7);
   // Where the 10 x 10 image's top-left lands on 30 x 20.
-  const TPoint at[9] = {{10, 5}, {0, 5}, {10, 0}, {20, 5}, {10, 10}, {0, 0}, {20, 0}, {0, 10}, {20, 10}};
+  const TPoint at[9] = {{10, 5}, {0, 5},  {10, 0}, {20, 5}, {10, 10},
+                        {0, 0},  {20, 0}, {0, 10}, {20, 10}};
   for (int anchor = 0; anchor < 10; ++anchor) {
     Bitmap dst;
     ASSERT_TRUE(t.CanvasResize(&src, &dst, fill, anchor, 30, 20));
@@ -287,9 +310,10 @@ TEST(TransformerTest, CanvasResizeAnchors) {
     ASSERT_EQ(dst.Height(), 20);
     for (int32_t y = 0; y < 20; ++y)
       for (int32_t x = 0; x < 30; ++x) {
-        const bool inside = anchor < 9 && x >= at[anchor].X && x < at[anchor].X + 10 && y >= at[anchor].Y &&
-                            y < at[anchor].Y + 10;
-        const PixelBGR want = inside ? PixelAt(src, x - at[anchor].X, y - at[anchor].Y) : ColorToPixel(fill);
+        const bool inside = anchor < 9 && x >= at[anchor].X && x < at[anchor].X + 10 &&
+                            y >= at[anchor].Y && y < at[anchor].Y + 10;
+        const PixelBGR want =
+            inside ? PixelAt(src, x - at[anchor].X, y - at[anchor].Y) : ColorToPixel(fill);
         ASSERT_EQ(PixelAt(dst, x, y), want) << "anchor " << anchor << " at " << x << "," << y;
       }
   }
@@ -315,10 +339,11 @@ TEST(TransformerTest, PointRotation) {
     TPoint expected;
   };
   const Case cases[] = {
-      {{0, 0}, {10, 0}, 90, {0, 10}},    {{0, 0}, {10, 0}, -90, {0, -10}}, {{0, 0}, {10, 0}, 450, {0, 10}},
-      {{5, 5}, {10, 7}, 180, {0, 3}},    {{0, 0}, {10, 0}, 270, {0, -10}}, {{0, 0}, {10, 0}, 0, {10, 0}},
-      {{0, 0}, {10, 0}, 30, {9, 5}},     // 8.66, 5.0
-      {{0, 0}, {0, 10}, 30, {-5, 9}},    {{0, 0}, {10, 10}, 45, {0, 14}},  // 1e-15 rounds to 0
+      {{0, 0}, {10, 0}, 90, {0, 10}},     {{0, 0}, {10, 0}, -90, {0, -10}},
+      {{0, 0}, {10, 0}, 450, {0, 10}},    {{5, 5}, {10, 7}, 180, {0, 3}},
+      {{0, 0}, {10, 0}, 270, {0, -10}},   {{0, 0}, {10, 0}, 0, {10, 0}},
+      {{0, 0}, {10, 0}, 30, {9, 5}},                                        // 8.66, 5.0
+      {{0, 0}, {0, 10}, 30, {-5, 9}},     {{0, 0}, {10, 10}, 45, {0, 14}},  // 1e-15 rounds to 0
       {{100, 100}, {3, 1}, -720, {3, 1}},
   };
   for (const Case& c : cases)

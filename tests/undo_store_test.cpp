@@ -1,9 +1,10 @@
 // One level of undo and redo: the sequences of the editor and the rule that
 // a snapshot goes back into the layer it was taken from.
+#include "model/document/undo_store.h"
+
 #include <gtest/gtest.h>
 
-#include "model/ras_image_manager.h"
-#include "model/undo_store.h"
+#include "model/document/ras_image_manager.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -25,9 +26,7 @@ std::unique_ptr<TRasImage> Layer(const std::string& name, TColor c) {
 
 void Paint(TRasImage& layer, TColor c) { layer.Image->Assign(SolidBitmap(4, 3, c)); }
 
-TColor ColourOf(const TRasImage& layer) {
-  return PixelToColor(PixelAt(*layer.Image, 1, 1));
-}
+TColor ColourOf(const TRasImage& layer) { return PixelToColor(PixelAt(*layer.Image, 1, 1)); }
 
 struct Fixture {
   TRasImageList layers;
@@ -62,9 +61,9 @@ TEST(UndoStore, SequencesOfUndoAndRedo) {
   };
   // Saved red, painted green before the first step.
   const Case cases[] = {
-      {"U", clRed, true},    {"UR", clGreen, false}, {"UUR", clGreen, false},
-      {"URU", clRed, true},  {"Z", clRed, true},     {"ZZ", clGreen, false},
-      {"ZZZ", clRed, true},  {"R", clGreen, false},  {"URR", clGreen, false},
+      {"U", clRed, true},   {"UR", clGreen, false}, {"UUR", clGreen, false},
+      {"URU", clRed, true}, {"Z", clRed, true},     {"ZZ", clGreen, false},
+      {"ZZZ", clRed, true}, {"R", clGreen, false},  {"URR", clGreen, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.steps);

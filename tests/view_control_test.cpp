@@ -1,7 +1,7 @@
 // The view transform: fits, zoom, pan, centring and the mappings.
-#include <gtest/gtest.h>
-
 #include "engine/view_control.h"
+
+#include <gtest/gtest.h>
 
 using namespace tv;
 
@@ -120,7 +120,7 @@ TEST(ViewControl, SizeAndScaleChangesKeepTheCentre) {
   vc.SetViewSize(v, 200, 300);
   EXPECT_EQ(v.CenterX, 200);
   EXPECT_DOUBLE_EQ(v.Scale, 2.0);  // the window stays fully in view
-  vc.SetViewSize(v, 0, 10);       // ignored
+  vc.SetViewSize(v, 0, 10);        // ignored
   EXPECT_EQ(v.ViewWidth, 200);
   vc.SetScale(v, 1.0);
   EXPECT_DOUBLE_EQ(v.Scale, 1.0);
@@ -165,10 +165,12 @@ TEST(ViewControl, RectsTouch) {
     bool touch;
   } cases[] = {
       {{0, 0, 10, 10}, {5, 5, 20, 20}, true},
-      {{0, 0, 10, 10}, {10, 10, 20, 20}, true},     // corners meet, edges included
+      {{0, 0, 10, 10}, {10, 10, 20, 20}, true},  // corners meet, edges included
       {{0, 0, 10, 10}, {11, 0, 20, 10}, false},
-      {{0, 0, 10, 10}, {-5, -5, 20, 20}, true},     // a inside b
-      {{0, 10, 10, 20}, {0, 0, 10, 10}, true},      // b's bottom-left on a's top edge: other corners count
+      {{0, 0, 10, 10}, {-5, -5, 20, 20}, true},  // a inside b
+      {{0, 10, 10, 20},
+       {0, 0, 10, 10},
+       true},  // b's bottom-left on a's top edge: other corners count
       {{0, 0, 10, 10}, {0, 20, 10, 30}, false},
   };
   for (const auto& c : cases) EXPECT_EQ(TRasViewControler::RectsTouch(c.a, c.b), c.touch);

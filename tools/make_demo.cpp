@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/bitmap.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
 
 using namespace tv;
 

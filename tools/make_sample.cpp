@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "engine/average_color.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 using namespace tv;
 

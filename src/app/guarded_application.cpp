@@ -4,7 +4,7 @@
 #include <QMessageBox>
 #include <exception>
 
-#include "app/tr.h"
+#include "app/i18n/tr.h"
 
 namespace tv::app {
 

@@ -6,18 +6,18 @@
 #include <QMenuBar>
 #include <QStatusTipEvent>
 
-#include "app/editor_actions.h"
-#include "app/editor_dialogs.h"
-#include "app/frame_brushes.h"
-#include "app/frame_edit.h"
-#include "app/ras_frame.h"
-#include "app/settings_panel.h"
-#include "app/shell_services.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_brushes.h"
+#include "app/frame/frame_edit.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
+#include "app/services/shell_services.h"
 #include "app/tools/tool_controller.h"
-#include "app/tr.h"
+#include "app/widgets/settings_panel.h"
 #include "engine/settings_store.h"
-#include "model/app_info.h"
-#include "model/brush_library.h"
+#include "model/shell/app_info.h"
+#include "model/shell/brush_library.h"
 
 namespace tv::app {
 

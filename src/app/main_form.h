@@ -10,7 +10,7 @@
 #include <QMainWindow>
 #include <functional>
 
-#include "app/help_commands.h"
+#include "app/services/help_commands.h"
 
 class QMenu;
 

@@ -1,27 +1,27 @@
 #include "app/run_editor.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
+#include "app/dialogs/progress_dialog.h"
 #include "app/guarded_application.h"
-#include "app/language_translater.h"
+#include "app/i18n/language_translater.h"
+#include "app/i18n/tr.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/progress_dialog.h"
-#include "app/thumb_list_frame.h"
 #include "app/startup.h"
-#include "app/tr.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "engine/settings_store.h"
-#include "model/app_info.h"
+#include "model/shell/app_info.h"
 
 namespace tv::app {
 
@@ -101,7 +101,8 @@ int RunEditor(int argc, char** argv) {
       // The layer name a translation replaced comes back.
       translator->OnLanguageApplied = [](QWidget* w) {
         auto* f = qobject_cast<TMainForm*>(w);
-        if (TRasListBoxFrame* list = f ? f->RasFrame()->LayersPanel() : nullptr) list->RefreshItemName();
+        if (TRasListBoxFrame* list = f ? f->RasFrame()->LayersPanel() : nullptr)
+          list->RefreshItemName();
       };
       translator->TranslateForm(form.get(), true);
       translator->OnLanguageApplied(form.get());

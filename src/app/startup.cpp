@@ -3,19 +3,19 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/frame_brushes.h"
-#include "app/language_translater.h"
-#include "app/progress_dialog.h"
+#include "app/dialogs/progress_dialog.h"
+#include "app/frame/frame_brushes.h"
+#include "app/i18n/language_translater.h"
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
 #include "engine/processor.h"
 #include "engine/service.h"
 #include "engine/shape_decoder.h"
 #include "engine/transformer.h"
-#include "model/app_info.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
-#include "model/settings_file.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+#include "model/shell/settings_file.h"
 
 namespace tv::app {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/ras_frame.h"
-#include "model/command_line.h"
+#include "app/frame/ras_frame.h"
+#include "model/batch/command_line.h"
 
 namespace tv::app {
 

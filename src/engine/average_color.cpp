@@ -5,7 +5,8 @@
 
 namespace tv {
 
-void WindowAverageColor(Bitmap& bmp, int32_t cx, int32_t cy, int32_t hw, int32_t hh, PixelBGR& out) {
+void WindowAverageColor(Bitmap& bmp, int32_t cx, int32_t cy, int32_t hw, int32_t hh,
+                        PixelBGR& out) {
   out = {};
   if (!bmp.HasPixels()) return;
   ScopedPixelFormat as24(bmp, PixelFormat::Bit24);
@@ -34,7 +35,8 @@ void WindowAverageColor(Bitmap& bmp, int32_t cx, int32_t cy, int32_t hw, int32_t
 
 void GetAverageColor(Bitmap& bmp, PixelBGR& out) {
   if (!bmp.HasPixels()) return;
-  WindowAverageColor(bmp, bmp.Width() / 2, bmp.Height() / 2, bmp.Width() / 2, bmp.Height() / 2, out);
+  WindowAverageColor(bmp, bmp.Width() / 2, bmp.Height() / 2, bmp.Width() / 2, bmp.Height() / 2,
+                     out);
 }
 
 }  // namespace tv

@@ -18,9 +18,9 @@ constexpr size_t kRowSlack = 16;
 
 // Standard 16-colour palette (blue, green, red) for the 4-bit format.
 constexpr uint8_t kPalette16[16][3] = {
-    {0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128}, {128, 0, 0},   {128, 0, 128},
-    {128, 128, 0},   {192, 192, 192}, {128, 128, 128}, {0, 0, 255}, {0, 255, 0},   {0, 255, 255},
-    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+    {0, 0, 0},     {0, 0, 128},     {0, 128, 0},     {0, 128, 128},  {128, 0, 0}, {128, 0, 128},
+    {128, 128, 0}, {192, 192, 192}, {128, 128, 128}, {0, 0, 255},    {0, 255, 0}, {0, 255, 255},
+    {255, 0, 0},   {255, 0, 255},   {255, 255, 0},   {255, 255, 255}};
 
 uint8_t Nearest16(uint8_t b, uint8_t g, uint8_t r) {
   int best = 0;
@@ -105,15 +105,15 @@ void WritePixel(uint8_t* row, int32_t x, PixelFormat f, const uint8_t in[3]) {
                                     ((b * 3 + 127) / 255));
       return;
     case PixelFormat::Bit15: {
-      const uint16_t v = static_cast<uint16_t>(((r * 31 + 127) / 255) << 10 |
-                                               ((g * 31 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
+      const uint16_t v = static_cast<uint16_t>(
+          ((r * 31 + 127) / 255) << 10 | ((g * 31 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
       row[2 * x] = static_cast<uint8_t>(v);
       row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
       return;
     }
     case PixelFormat::Bit16: {
-      const uint16_t v = static_cast<uint16_t>(((r * 31 + 127) / 255) << 11 |
-                                               ((g * 63 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
+      const uint16_t v = static_cast<uint16_t>(
+          ((r * 31 + 127) / 255) << 11 | ((g * 63 + 127) / 255) << 5 | ((b * 31 + 127) / 255));
       row[2 * x] = static_cast<uint8_t>(v);
       row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
       return;
@@ -133,20 +133,26 @@ void WritePixel(uint8_t* row, int32_t x, PixelFormat f, const uint8_t in[3]) {
 }  // namespace
 
 const char* PixelFormatName(PixelFormat f) {
-  static const char* const kNames[] = {"Device", "1bit", "4bit",  "8bit",  "15bit",
+  static const char* const kNames[] = {"Device", "1bit",  "4bit",  "8bit",  "15bit",
                                        "16bit",  "24bit", "32bit", "Custom"};
   return kNames[static_cast<int>(f)];
 }
 
 int BitsPerPixel(PixelFormat f) {
   switch (f) {
-    case PixelFormat::Bit1: return 1;
-    case PixelFormat::Bit4: return 4;
-    case PixelFormat::Bit8: return 8;
+    case PixelFormat::Bit1:
+      return 1;
+    case PixelFormat::Bit4:
+      return 4;
+    case PixelFormat::Bit8:
+      return 8;
     case PixelFormat::Bit15:
-    case PixelFormat::Bit16: return 16;
-    case PixelFormat::Bit24: return 24;
-    default: return 32;
+    case PixelFormat::Bit16:
+      return 16;
+    case PixelFormat::Bit24:
+      return 24;
+    default:
+      return 32;
   }
 }
 
@@ -259,7 +265,8 @@ void Bitmap::Reallocate(int32_t width, int32_t height, PixelFormat format, bool 
 void Bitmap::ClearPadding() {
   // Files take whole rows: bytes after the last pixel of a row would carry
   // whatever the memory held before (other pictures, file contents).
-  const size_t used = (static_cast<size_t>(width_) * static_cast<size_t>(BitsPerPixel(format_)) + 7) / 8;
+  const size_t used =
+      (static_cast<size_t>(width_) * static_cast<size_t>(BitsPerPixel(format_)) + 7) / 8;
   if (used >= stride_) return;
   for (int32_t y = 0; y < height_; ++y) std::memset(ScanLine(y) + used, 0, stride_ - used);
 }

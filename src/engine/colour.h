@@ -24,7 +24,9 @@ struct PixelBGR {
   friend bool operator==(const PixelBGR&, const PixelBGR&) = default;
 };
 
-inline constexpr PixelBGR ColorToPixel(TColor c) { return {ColorBlue(c), ColorGreen(c), ColorRed(c)}; }
+inline constexpr PixelBGR ColorToPixel(TColor c) {
+  return {ColorBlue(c), ColorGreen(c), ColorRed(c)};
+}
 inline constexpr TColor PixelToColor(PixelBGR p) { return RGBColor(p.R, p.G, p.B); }
 
 }  // namespace tv

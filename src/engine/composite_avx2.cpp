@@ -25,17 +25,22 @@ void MaskAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t*
   };
   size_t i = 0;
   for (; i + 16 <= n; i += 16) {
-    const __m256i s16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-    const __m256i d16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
-    const __m256i m16 = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i)));
+    const __m256i s16 =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+    const __m256i d16 =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)));
+    const __m256i m16 =
+        _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m + i)));
     const __m256i w = _mm256_mullo_epi16(m16, a16);
     const __m256i iw = _mm256_sub_epi16(full, w);
     const __m256i p1lo = _mm256_mullo_epi16(s16, w), p1hi = _mm256_mulhi_epu16(s16, w);
     const __m256i p2lo = _mm256_mullo_epi16(d16, iw), p2hi = _mm256_mulhi_epu16(d16, iw);
     const __m256i n0 = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_unpacklo_epi16(p1lo, p1hi), _mm256_unpacklo_epi16(p2lo, p2hi)), half);
+        _mm256_add_epi32(_mm256_unpacklo_epi16(p1lo, p1hi), _mm256_unpacklo_epi16(p2lo, p2hi)),
+        half);
     const __m256i n1 = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_unpackhi_epi16(p1lo, p1hi), _mm256_unpackhi_epi16(p2lo, p2hi)), half);
+        _mm256_add_epi32(_mm256_unpackhi_epi16(p1lo, p1hi), _mm256_unpackhi_epi16(p2lo, p2hi)),
+        half);
     const __m256i q16 = _mm256_packus_epi32(divide(n0), divide(n1));
     const __m128i out =
         _mm_packus_epi16(_mm256_castsi256_si128(q16), _mm256_extracti128_si256(q16, 1));
@@ -47,8 +52,8 @@ void MaskAvx2(uint8_t* __restrict d, const uint8_t* __restrict s, const uint8_t*
 // Eight pixels a step through the hardware gather: one 4-byte word per pixel
 // at byte 3 * column, then each lane's four words packed to 12 bytes.
 void GatherAvx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0,
+                                        1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   int j = 0;
   for (; j + 8 <= n; j += 8) {
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cols + j));
@@ -56,7 +61,8 @@ void GatherAvx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
     const __m256i words = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), offsets, 1);
     const __m256i packed = _mm256_shuffle_epi8(words, pack);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * j), _mm256_castsi256_si128(packed));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * j + 12), _mm256_extracti128_si256(packed, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * j + 12),
+                     _mm256_extracti128_si256(packed, 1));
   }
   if (j < n) avx2::Gather(out + 3 * j, row, cols + j, n - j);
 }
@@ -65,7 +71,7 @@ void GatherAvx2(uint8_t* out, const uint8_t* row, const int32_t* cols, int n) {
 
 namespace tv {
 
-extern const CompositeKernels kAvx2Kernels = {avx2::Copy, avx2::Uniform, MaskAvx2, avx2::MaskHalf,
-                                             avx2::Multiply, GatherAvx2};
+extern const CompositeKernels kAvx2Kernels = {avx2::Copy,     avx2::Uniform,  MaskAvx2,
+                                              avx2::MaskHalf, avx2::Multiply, GatherAvx2};
 
 }  // namespace tv

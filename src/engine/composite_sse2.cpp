@@ -5,7 +5,7 @@
 
 namespace tv {
 
-extern const CompositeKernels kSse2Kernels = {sse2::Copy, sse2::Uniform, sse2::Mask, sse2::MaskHalf,
-                                             sse2::Multiply, sse2::Gather};
+extern const CompositeKernels kSse2Kernels = {sse2::Copy,     sse2::Uniform,  sse2::Mask,
+                                              sse2::MaskHalf, sse2::Multiply, sse2::Gather};
 
 }  // namespace tv

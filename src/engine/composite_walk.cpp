@@ -71,11 +71,21 @@ namespace {
 inline void Apply(const CompositeKernels& k, const BlendJob& job, uint8_t* d, const uint8_t* s,
                   const uint8_t* m, size_t n) {
   switch (job.form) {
-    case BlendForm::Copy: k.copy(d, s, n); break;
-    case BlendForm::Uniform: k.uniform(d, s, n, job.alpha); break;
-    case BlendForm::Mask: k.mask(d, s, m, n, job.alpha); break;
-    case BlendForm::MaskHalf: k.maskHalf(d, s, m, n); break;
-    case BlendForm::Multiply: k.multiply(d, s, m, n); break;
+    case BlendForm::Copy:
+      k.copy(d, s, n);
+      break;
+    case BlendForm::Uniform:
+      k.uniform(d, s, n, job.alpha);
+      break;
+    case BlendForm::Mask:
+      k.mask(d, s, m, n, job.alpha);
+      break;
+    case BlendForm::MaskHalf:
+      k.maskHalf(d, s, m, n);
+      break;
+    case BlendForm::Multiply:
+      k.multiply(d, s, m, n);
+      break;
   }
 }
 
@@ -115,8 +125,8 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
       while (r < end) {
         int32_t run = 1;
         if (block)
-          while (r + run < end && plan.rows[static_cast<size_t>(r + run)] ==
-                                      plan.rows[static_cast<size_t>(r)] + run)
+          while (r + run < end &&
+                 plan.rows[static_cast<size_t>(r + run)] == plan.rows[static_cast<size_t>(r)] + run)
             ++run;
         const int32_t sy = plan.rows[static_cast<size_t>(r)];
         const uint8_t* sp = src.ScanLine(sy) + 3 * static_cast<size_t>(cols[0]);
@@ -124,7 +134,8 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
         if (run > 1) {
           k.copy(dp, sp, src.Stride() * static_cast<size_t>(run - 1) + bytes);
         } else {
-          const uint8_t* mp = useMask ? mask->ScanLine(sy) + 3 * static_cast<size_t>(cols[0]) : nullptr;
+          const uint8_t* mp =
+              useMask ? mask->ScanLine(sy) + 3 * static_cast<size_t>(cols[0]) : nullptr;
           Apply(k, job, dp, sp, mp, bytes);
         }
         r += run;
@@ -145,7 +156,8 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
       // painted: scattered reads of a fresh row would wait on memory.
       const bool ahead = r + 1 < end && plan.rows[static_cast<size_t>(r + 1)] != sy;
       const uint8_t* nextS = ahead ? src.ScanLine(plan.rows[static_cast<size_t>(r + 1)]) : nullptr;
-      const uint8_t* nextM = ahead && useMask ? mask->ScanLine(plan.rows[static_cast<size_t>(r + 1)]) : nullptr;
+      const uint8_t* nextM =
+          ahead && useMask ? mask->ScanLine(plan.rows[static_cast<size_t>(r + 1)]) : nullptr;
       const uint8_t* srow = src.ScanLine(sy);
       const uint8_t* mrow = useMask ? mask->ScanLine(sy) : nullptr;
       uint8_t* drow = dst.ScanLine(y) + 3 * static_cast<size_t>(plan.x0);
@@ -153,7 +165,8 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
         const int i0 = c * kChunk, cnt = std::min(kChunk, n - i0);
         const int32_t* cc = cols + i0;
         if (nextS) {
-          const size_t lo = 3 * static_cast<size_t>(cc[0]), hi = 3 * static_cast<size_t>(cc[cnt - 1]) + 3;
+          const size_t lo = 3 * static_cast<size_t>(cc[0]),
+                       hi = 3 * static_cast<size_t>(cc[cnt - 1]) + 3;
           for (size_t o = lo; o < hi; o += 64) {
             __builtin_prefetch(nextS + o, 0, 2);
             if (nextM) __builtin_prefetch(nextM + o, 0, 2);
@@ -181,7 +194,8 @@ void RunBlend(const WalkPlan& plan, const Bitmap& src, const Bitmap* mask, Bitma
         // the runs between them.
         int j = 0;
         while (j < cnt) {
-          while (j < cnt && sp[3 * j] == kp.B && sp[3 * j + 1] == kp.G && sp[3 * j + 2] == kp.R) ++j;
+          while (j < cnt && sp[3 * j] == kp.B && sp[3 * j + 1] == kp.G && sp[3 * j + 2] == kp.R)
+            ++j;
           const int start = j;
           while (j < cnt && !(sp[3 * j] == kp.B && sp[3 * j + 1] == kp.G && sp[3 * j + 2] == kp.R))
             ++j;

@@ -26,7 +26,8 @@ struct WalkPlan {
 // limitW x limitH (the image, or the smaller of image and mask). Throws
 // ArithmeticError on overflow.
 void PlanWalk(const TViewRec& v, int32_t w, int32_t h, int32_t left, int32_t top, const TRect* clip,
-              int32_t destWidth, int32_t destHeight, int32_t limitW, int32_t limitH, WalkPlan& plan);
+              int32_t destWidth, int32_t destHeight, int32_t limitW, int32_t limitH,
+              WalkPlan& plan);
 // Only steps 2, 3 and 5 (no clip): the destination rectangle covered.
 void PlanExtent(const TViewRec& v, int32_t w, int32_t h, int32_t left, int32_t top,
                 const TRect* clip, int32_t destWidth, int32_t destHeight, int32_t& x0, int32_t& y0,

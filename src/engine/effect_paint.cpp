@@ -49,7 +49,8 @@ namespace {
 // worth a message while debugging (the whole family shares its text).
 bool Usable(const Bitmap& dest, const Bitmap& brush) {
   if (!dest.HasPixels() || !brush.HasPixels()) return false;
-  if (dest.GetPixelFormat() == PixelFormat::Bit24 && brush.GetPixelFormat() == PixelFormat::Bit24) return true;
+  if (dest.GetPixelFormat() == PixelFormat::Bit24 && brush.GetPixelFormat() == PixelFormat::Bit24)
+    return true;
   ReportDiagnostic("TRasPainter.PaintBitmap_Saturation( ) - none pf24Bit");
   return false;
 }
@@ -65,7 +66,8 @@ Area StampArea(const Bitmap& dest, const Bitmap& brush, int32_t X, int32_t Y) {
   a.x0 = static_cast<int32_t>(std::max<int64_t>(X, 0));
   a.y0 = static_cast<int32_t>(std::max<int64_t>(Y, 0));
   a.x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{X} + brush.Width() - 1, dest.Width() - 1));
-  a.y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{Y} + brush.Height() - 1, dest.Height() - 1));
+  a.y1 =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{Y} + brush.Height() - 1, dest.Height() - 1));
   return a;
 }
 
@@ -81,7 +83,9 @@ bool StampRows(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, const Ro
     for (int32_t r = begin; r < end; ++r) {
       const int32_t y = a.y0 + r;
       row(dest.ScanLine(y) + 3 * static_cast<size_t>(a.x0),
-          brush.ScanLine(static_cast<int32_t>(int64_t{y} - Y)) + 3 * static_cast<size_t>(int64_t{a.x0} - X), n);
+          brush.ScanLine(static_cast<int32_t>(int64_t{y} - Y)) +
+              3 * static_cast<size_t>(int64_t{a.x0} - X),
+          n);
     }
   });
   return true;
@@ -91,7 +95,8 @@ bool LevelStamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool de
                 uint8_t strength, bool contrast) {
   const auto row = ActiveStampKernels().levels;
   uint8_t levels[256];
-  for (int w = 0; w < 256; ++w) levels[w] = effect_rules::BrushLevels(static_cast<uint8_t>(w), strength);
+  for (int w = 0; w < 256; ++w)
+    levels[w] = effect_rules::BrushLevels(static_cast<uint8_t>(w), strength);
   return StampRows(dest, brush, Y, X, [&](uint8_t* d, const uint8_t* b, int32_t n) {
     row(contrast, decrease, strength, levels, d, b, n);
   });
@@ -102,10 +107,14 @@ bool LevelStamp(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool de
 bool PaintBitmap_Effect(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, bool decrease,
                         int kind, uint8_t strength) {
   switch (kind) {
-    case 0: return PaintBitmap_Contrast(dest, brush, Y, X, decrease, strength);
-    case 1: return PaintBitmap_Brightness(dest, brush, Y, X, decrease, strength);
-    case 2: return PaintBitmap_Saturation(dest, brush, Y, X, decrease, strength);
-    default: return false;
+    case 0:
+      return PaintBitmap_Contrast(dest, brush, Y, X, decrease, strength);
+    case 1:
+      return PaintBitmap_Brightness(dest, brush, Y, X, decrease, strength);
+    case 2:
+      return PaintBitmap_Saturation(dest, brush, Y, X, decrease, strength);
+    default:
+      return false;
   }
 }
 
@@ -144,9 +153,10 @@ bool PaintBitmap_Blur(Bitmap& dest, const Bitmap& brush, int32_t Y, int32_t X, u
     snapshot.SetSize(bw, bh);
   }
   for (int32_t y = full.y0; y <= full.y1; ++y)
-    std::memcpy(snapshot.ScanLine(static_cast<int32_t>(int64_t{y} - Y)) + 3 * (int64_t{full.x0} - X),
-                dest.ScanLine(y) + 3 * static_cast<size_t>(full.x0),
-                static_cast<size_t>(full.x1 - full.x0 + 1) * 3);
+    std::memcpy(
+        snapshot.ScanLine(static_cast<int32_t>(int64_t{y} - Y)) + 3 * (int64_t{full.x0} - X),
+        dest.ScanLine(y) + 3 * static_cast<size_t>(full.x0),
+        static_cast<size_t>(full.x1 - full.x0 + 1) * 3);
 
   const Area a{full.x0 + 2, full.y0 + 2, full.x1 - 2, full.y1 - 2};
   if (a.x1 - a.x0 < 3 || a.y1 - a.y0 <= 2) return false;

@@ -82,9 +82,8 @@ void TRasPainter::PaintRasImage(const TViewRec& view, const TRasImage& layer, bo
 }
 
 void TRasPainter::PaintBitmap_AlphaBlend(const TViewRec& view, Bitmap* image, const TRect* clip,
-                                         int32_t top, int32_t left,
-                                         std::optional<uint8_t> opacity, TColor transparent,
-                                         Bitmap* mask, Bitmap& dest) {
+                                         int32_t top, int32_t left, std::optional<uint8_t> opacity,
+                                         TColor transparent, Bitmap* mask, Bitmap& dest) {
   if (IsEmptyBitmap(image) || !dest.HasPixels()) return;
   if (!Is24(dest)) {
     Refuse("PaintBitmap_AlphaBlend");
@@ -95,7 +94,8 @@ void TRasPainter::PaintBitmap_AlphaBlend(const TViewRec& view, Bitmap* image, co
     if (!opacity)
       PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, transparent, dest);
     else
-      PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, *opacity, transparent, dest);
+      PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, *opacity, transparent,
+                                         dest);
   } else {
     PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, opacity, transparent, *mask,
                                        dest);
@@ -157,9 +157,15 @@ void TRasPainter::PaintBitmap(const TViewRec& view, Bitmap& source, int32_t top,
   if (!source.HasPixels() || !dest.HasPixels()) return;
   ScopedPixelFormat sameFormat(source, dest.GetPixelFormat());
   switch (dest.GetPixelFormat()) {
-    case PixelFormat::Bit8: PaintBitmap_8bit(view, source, top, left, dest); break;
-    case PixelFormat::Bit16: PaintBitmap_16bit(view, source, top, left, dest); break;
-    case PixelFormat::Bit24: PaintBitmap_24bit(view, source, top, left, dest); break;
+    case PixelFormat::Bit8:
+      PaintBitmap_8bit(view, source, top, left, dest);
+      break;
+    case PixelFormat::Bit16:
+      PaintBitmap_16bit(view, source, top, left, dest);
+      break;
+    case PixelFormat::Bit24:
+      PaintBitmap_24bit(view, source, top, left, dest);
+      break;
     default: {
       ScopedPixelFormat src8(source, PixelFormat::Bit8);
       ScopedPixelFormat dst8(dest, PixelFormat::Bit8);
@@ -186,8 +192,8 @@ void CopyWalk(const TViewRec& v, const Bitmap& source, int32_t top, int32_t left
 
 }  // namespace
 
-void TRasPainter::PaintBitmap_24bit(const TViewRec& view, Bitmap& source, int32_t top,
-                                    int32_t left, Bitmap& dest) {
+void TRasPainter::PaintBitmap_24bit(const TViewRec& view, Bitmap& source, int32_t top, int32_t left,
+                                    Bitmap& dest) {
   if (!source.HasPixels() || !dest.HasPixels()) return;
   if (!Is24(source) || !Is24(dest)) {
     Refuse("PaintBitmap_24bit");
@@ -196,16 +202,16 @@ void TRasPainter::PaintBitmap_24bit(const TViewRec& view, Bitmap& source, int32_
   CopyWalk(view, source, top, left, dest, 3);
 }
 
-void TRasPainter::PaintBitmap_16bit(const TViewRec& view, Bitmap& source, int32_t top,
-                                    int32_t left, Bitmap& dest) {
+void TRasPainter::PaintBitmap_16bit(const TViewRec& view, Bitmap& source, int32_t top, int32_t left,
+                                    Bitmap& dest) {
   if (!source.HasPixels() || !dest.HasPixels()) return;
   if (source.GetPixelFormat() != PixelFormat::Bit16 || dest.GetPixelFormat() != PixelFormat::Bit16)
     return;
   CopyWalk(view, source, top, left, dest, 2);
 }
 
-void TRasPainter::PaintBitmap_8bit(const TViewRec& view, Bitmap& source, int32_t top,
-                                   int32_t left, Bitmap& dest) {
+void TRasPainter::PaintBitmap_8bit(const TViewRec& view, Bitmap& source, int32_t top, int32_t left,
+                                   Bitmap& dest) {
   if (!source.HasPixels() || !dest.HasPixels()) return;
   if (source.GetPixelFormat() != PixelFormat::Bit8 || dest.GetPixelFormat() != PixelFormat::Bit8)
     return;
@@ -333,7 +339,8 @@ void TRasPainter::FillCanvas(Bitmap& canvas, int32_t width, int32_t height, TCol
 void TRasPainter::DrawRectangle(Bitmap& canvas, const TRect& r, PenMode mode, bool filled,
                                 TColor colour) {
   const int pw = std::max(FPenWidth, 1);
-  if (filled) FillRect(canvas, {r.Left + pw, r.Top + pw, r.Right - pw, r.Bottom - pw}, colour, mode);
+  if (filled)
+    FillRect(canvas, {r.Left + pw, r.Top + pw, r.Right - pw, r.Bottom - pw}, colour, mode);
   FrameRect(canvas, r, colour, mode, pw);
 }
 

@@ -48,9 +48,8 @@ class TRasPainter {
                                           int32_t top, int32_t left, uint8_t opacity,
                                           TColor transparent, Bitmap& dest);
   void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image, const TRect* clip,
-                                          int32_t top, int32_t left,
-                                          std::optional<uint8_t> opacity, TColor transparent,
-                                          Bitmap& mask, Bitmap& dest);
+                                          int32_t top, int32_t left, std::optional<uint8_t> opacity,
+                                          TColor transparent, Bitmap& mask, Bitmap& dest);
   // Image multiplied by the mask, over nothing.
   void PaintBitmap_AlphaBitmap(const TViewRec& view, Bitmap& image, const TRect* clip, int32_t top,
                                int32_t left, Bitmap& mask, Bitmap& dest);

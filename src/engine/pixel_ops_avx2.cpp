@@ -95,7 +95,8 @@ inline __m256i SaturateChannel(__m256i v, __m256i l, __m256i a16) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i pos = _mm256_subs_epu8(v, l), neg = _mm256_subs_epu8(l, v);
   const __m256i ad = _mm256_or_si256(pos, neg);
-  const __m256i bias = _mm256_set1_epi16(127), magic = _mm256_set1_epi16(static_cast<short>(0x8081));
+  const __m256i bias = _mm256_set1_epi16(127),
+                magic = _mm256_set1_epi16(static_cast<short>(0x8081));
   auto step16 = [&](__m256i d16) {
     const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d16, a16), bias);
     return _mm256_srli_epi16(_mm256_mulhi_epu16(t, magic), 7);
@@ -149,13 +150,16 @@ inline void SaturateStamp32(uint8_t* d, const uint8_t* b, __m256i strength16) {
     const __m256i ad16[2] = {_mm256_unpacklo_epi8(ad, zero), _mm256_unpackhi_epi8(ad, zero)};
     __m256i q[4];
     for (int h = 0; h < 2; ++h) {
-      q[2 * h] = divide(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_unpacklo_epi16(ad16[h], zero), weight32[2 * h]), half));
-      q[2 * h + 1] =
-          divide(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_unpackhi_epi16(ad16[h], zero), weight32[2 * h + 1]), half));
+      q[2 * h] = divide(_mm256_add_epi32(
+          _mm256_mullo_epi32(_mm256_unpacklo_epi16(ad16[h], zero), weight32[2 * h]), half));
+      q[2 * h + 1] = divide(_mm256_add_epi32(
+          _mm256_mullo_epi32(_mm256_unpackhi_epi16(ad16[h], zero), weight32[2 * h + 1]), half));
     }
-    const __m256i step = _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
+    const __m256i step =
+        _mm256_packus_epi16(_mm256_packus_epi32(q[0], q[1]), _mm256_packus_epi32(q[2], q[3]));
     const __m256i atOrAbove = _mm256_cmpeq_epi8(neg, zero);
-    const __m256i up = _mm256_and_si256(atOrAbove, step), down = _mm256_andnot_si256(atOrAbove, step);
+    const __m256i up = _mm256_and_si256(atOrAbove, step),
+                  down = _mm256_andnot_si256(atOrAbove, step);
     plane[ch] = Down ? _mm256_adds_epu8(_mm256_subs_epu8(v, up), down)
                      : _mm256_subs_epu8(_mm256_adds_epu8(v, up), down);
   }
@@ -195,13 +199,14 @@ void SaturationRowT(int amount, const uint8_t* src, uint8_t* dst, int32_t width)
 // ---- rotation --------------------------------------------------------------------
 
 // Four destination pixels: the byte offsets of their source pixels.
-inline __m128i RotateQuad(const RotationRow& m, __m256d fx, __m256d cosV, __m256d sinV, __m256d dySinV,
-                          __m256d dyCosV) {
+inline __m128i RotateQuad(const RotationRow& m, __m256d fx, __m256d cosV, __m256d sinV,
+                          __m256d dySinV, __m256d dyCosV) {
   // The same products and differences as the point rotation, in its order.
   const __m128i ox = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_mul_pd(fx, cosV), dySinV));
   const __m128i oy = _mm256_cvtpd_epi32(_mm256_add_pd(dyCosV, _mm256_mul_pd(fx, sinV)));
-  return _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(oy, _mm_set1_epi32(m.stride)), _mm_set1_epi32(m.base)),
-                       _mm_add_epi32(ox, _mm_add_epi32(ox, ox)));
+  return _mm_add_epi32(
+      _mm_add_epi32(_mm_mullo_epi32(oy, _mm_set1_epi32(m.stride)), _mm_set1_epi32(m.base)),
+      _mm_add_epi32(ox, _mm_add_epi32(ox, ox)));
 }
 
 }  // namespace
@@ -227,13 +232,15 @@ void StretchRowShuffle(const uint8_t* s, uint8_t* d, const int32_t* starts, cons
     _mm_prefetch(reinterpret_cast<const char*>(next + starts[j]), _MM_HINT_T0);
     const __m128i lo = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)),
                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks)));
-    const __m128i hi = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 16)));
+    const __m128i hi =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(masks + 16)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(lo, hi));
   }
 }
 
-void RotateRowInside(const RotationRow& m, double dySin, double dyCos, uint8_t* drow, int32_t x0, int32_t x1) {
+void RotateRowInside(const RotationRow& m, double dySin, double dyCos, uint8_t* drow, int32_t x0,
+                     int32_t x1) {
   const __m256d cosV = _mm256_set1_pd(m.cosA), sinV = _mm256_set1_pd(m.sinA);
   const __m256d dySinV = _mm256_set1_pd(dySin), dyCosV = _mm256_set1_pd(dyCos);
   const double first = static_cast<double>(x0 - m.cx);
@@ -248,17 +255,21 @@ void RotateRowInside(const RotationRow& m, double dySin, double dyCos, uint8_t* 
   // fetch ahead where the points of the row kAhead rows further down will
   // be (an estimate is enough; a prefetch never faults).
   constexpr int kAhead = 8;
-  const uintptr_t ahead = static_cast<uintptr_t>(static_cast<int64_t>(kAhead * (m.cosA * m.stride - 3 * m.sinA)));
+  const uintptr_t ahead =
+      static_cast<uintptr_t>(static_cast<int64_t>(kAhead * (m.cosA * m.stride - 3 * m.sinA)));
   // Four-byte moves (a source pixel's word may take the next pixel's byte or
   // the row slack); the extra byte written is the next pixel's, written next.
   alignas(32) uint32_t off8[8];
   const __m256d eight = _mm256_set1_pd(8);
   for (; x + 8 < x1; x += 8, d += 24, fx = _mm256_add_pd(fx, eight)) {
-    _mm_store_si128(reinterpret_cast<__m128i*>(off8), RotateQuad(m, fx, cosV, sinV, dySinV, dyCosV));
+    _mm_store_si128(reinterpret_cast<__m128i*>(off8),
+                    RotateQuad(m, fx, cosV, sinV, dySinV, dyCosV));
     _mm_store_si128(reinterpret_cast<__m128i*>(off8 + 4),
                     RotateQuad(m, _mm256_add_pd(fx, four), cosV, sinV, dySinV, dyCosV));
     for (int i = 0; i < 8; i += 2)
-      _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(src + off8[i]) + ahead), _MM_HINT_T0);
+      _mm_prefetch(
+          reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(src + off8[i]) + ahead),
+          _MM_HINT_T0);
     for (int i = 0; i < 8; ++i) std::memcpy(d + 3 * i, src + off8[i], 4);
   }
   for (; x + 4 < x1; x += 4, d += 12, fx = _mm256_add_pd(fx, four)) {
@@ -301,21 +312,23 @@ void BlurRow(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const u
           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(own + k + 8)))};
       __m128i r[4];
       for (int q = 0; q < 4; ++q) {
-        const __m128i s4 = q % 2 == 0 ? _mm256_castsi256_si128(sum32[q / 2]) : _mm256_extracti128_si256(sum32[q / 2], 1);
-        const __m128i v4 = q % 2 == 0 ? _mm256_castsi256_si128(v32[q / 2]) : _mm256_extracti128_si256(v32[q / 2], 1);
+        const __m128i s4 = q % 2 == 0 ? _mm256_castsi256_si128(sum32[q / 2])
+                                      : _mm256_extracti128_si256(sum32[q / 2], 1);
+        const __m128i v4 = q % 2 == 0 ? _mm256_castsi256_si128(v32[q / 2])
+                                      : _mm256_extracti128_si256(v32[q / 2], 1);
         const int32_t j = k - 3 * px + 4 * q;
         // v * g[w] + f[w] * (sum / 8.0), rounded half to even.
-        const __m256d value = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(v4), _mm256_load_pd(gk + j)),
-                                            _mm256_mul_pd(_mm256_load_pd(fk + j),
-                                                          _mm256_div_pd(_mm256_cvtepi32_pd(s4), eight)));
+        const __m256d value = _mm256_add_pd(
+            _mm256_mul_pd(_mm256_cvtepi32_pd(v4), _mm256_load_pd(gk + j)),
+            _mm256_mul_pd(_mm256_load_pd(fk + j), _mm256_div_pd(_mm256_cvtepi32_pd(s4), eight)));
         r[q] = _mm256_cvtpd_epi32(value);
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k),
                        _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3])));
     }
     for (; k < end; ++k) {
-      const int sum = up[k - 3] + up[k] + up[k + 3] + mid[k - 3] + mid[k + 3] + down[k - 3] + down[k] +
-                      down[k + 3];
+      const int sum = up[k - 3] + up[k] + up[k + 3] + mid[k - 3] + mid[k + 3] + down[k - 3] +
+                      down[k] + down[k + 3];
       const int32_t j = k - 3 * px;
       const int32_t v = _mm_cvtsd_si32(_mm_set_sd(own[k] * gk[j] + fk[j] * (sum / 8.0)));
       out[k] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));

@@ -40,7 +40,8 @@ struct RotationRow {
   int32_t cx;
   double cosA, sinA;
 };
-void RotateRowInside(const RotationRow& m, double dySin, double dyCos, uint8_t* drow, int32_t x0, int32_t x1);
+void RotateRowInside(const RotationRow& m, double dySin, double dyCos, uint8_t* drow, int32_t x0,
+                     int32_t x1);
 
 // Blur of n pixels, channel by channel (3n values): out[k] = Round(own[k] *
 // g[w] + f[w] * (sum / 8.0)), sum = the eight neighbours of k in up, mid and

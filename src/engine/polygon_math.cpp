@@ -28,9 +28,15 @@ void TVectorOperate::RotatePointDeg(TPoint centre, TPoint point, int16_t angle, 
   const int32_t a = NormalizeDegrees(angle);
   int64_t ox, oy;
   switch (a) {
-    case 90: ox = -dy, oy = dx; break;
-    case 180: ox = -dx, oy = -dy; break;
-    case 270: ox = dy, oy = -dx; break;
+    case 90:
+      ox = -dy, oy = dx;
+      break;
+    case 180:
+      ox = -dx, oy = -dy;
+      break;
+    case 270:
+      ox = dy, oy = -dx;
+      break;
     default: {
       const double r = a * kDegToRad;
       const double c = std::cos(r), s = std::sin(r);
@@ -64,7 +70,8 @@ bool TPolygonOperate::PolygonBounds(std::span<const TPoint> polygon, int32_t& le
   return true;
 }
 
-void TPolygonOperate::RotatePolygon(std::span<TPoint> polygon, int32_t cx, int32_t cy, int16_t angle) {
+void TPolygonOperate::RotatePolygon(std::span<TPoint> polygon, int32_t cx, int32_t cy,
+                                    int16_t angle) {
   if (polygon.size() < 2 || angle == 0) return;
   const int16_t a = static_cast<int16_t>(angle % 360);
   for (TPoint& p : polygon) TVectorOperate::RotatePointDeg(TPoint{cx, cy}, p, a, p);

@@ -198,7 +198,8 @@ bool TRasProcessor::GetHistogram(Bitmap* bitmap, THistogram& red, THistogram& gr
       }
     }
     std::lock_guard lock(merge);
-    for (int i = 0; i < 256; ++i) red[i] += r[i], green[i] += g[i], blue[i] += b[i], grey[i] += k[i];
+    for (int i = 0; i < 256; ++i)
+      red[i] += r[i], green[i] += g[i], blue[i] += b[i], grey[i] += k[i];
   });
   return true;
 }
@@ -206,7 +207,8 @@ bool TRasProcessor::GetHistogram(Bitmap* bitmap, THistogram& red, THistogram& gr
 bool TRasProcessor::GetHistogramMean(const Bitmap* bitmap, const THistogram& histogram,
                                      uint8_t& mean) {
   if (IsEmptyBitmap(bitmap)) return false;
-  const double pixels = static_cast<double>(static_cast<int64_t>(bitmap->Width()) * bitmap->Height());
+  const double pixels =
+      static_cast<double>(static_cast<int64_t>(bitmap->Width()) * bitmap->Height());
   // Each term is formed in double, the running sum is kept in single precision.
   float sum = 0.0f;
   for (int i = 0; i < 256; ++i) {
@@ -222,7 +224,9 @@ void TRasProcessor::WindowAverageColor(Bitmap& bitmap, int32_t cx, int32_t cy, i
   tv::WindowAverageColor(bitmap, cx, cy, hw, hh, out);
 }
 
-void TRasProcessor::GetAverageColor(Bitmap& bitmap, PixelBGR& out) { tv::GetAverageColor(bitmap, out); }
+void TRasProcessor::GetAverageColor(Bitmap& bitmap, PixelBGR& out) {
+  tv::GetAverageColor(bitmap, out);
+}
 
 void TRasProcessor::FillBitmap(Bitmap* bitmap, TColor colour) {
   if (IsEmptyBitmap(bitmap)) return;
@@ -263,12 +267,15 @@ void TRasProcessor::RGBToCMYK(uint8_t r, uint8_t g, uint8_t b, uint8_t& c, uint8
   m = static_cast<uint8_t>(255 - g);
   y = static_cast<uint8_t>(255 - b);
   k = std::min({c, m, y});
-  if (k > 0) c = static_cast<uint8_t>(c - k), m = static_cast<uint8_t>(m - k), y = static_cast<uint8_t>(y - k);
+  if (k > 0)
+    c = static_cast<uint8_t>(c - k), m = static_cast<uint8_t>(m - k),
+    y = static_cast<uint8_t>(y - k);
 }
 
 uint8_t TRasProcessor::Luminance(TColor colour) {
   if (colour < 0) throw ArithmeticError("Range check error");
-  const double l = 0.299 * ColorRed(colour) + 0.587 * ColorGreen(colour) + 0.114 * ColorBlue(colour);
+  const double l =
+      0.299 * ColorRed(colour) + 0.587 * ColorGreen(colour) + 0.114 * ColorBlue(colour);
   return static_cast<uint8_t>(std::min(255.0, std::nearbyint(l)));
 }
 

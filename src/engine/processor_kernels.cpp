@@ -22,10 +22,18 @@ void ChannelRowReference(const ChannelRule& rule, const uint8_t* src, uint8_t* d
       const int p = rule.param[c];
       uint8_t r = 0;
       switch (rule.op) {
-        case ChannelOp::Offset: r = ClampByte(v + p); break;
-        case ChannelOp::ContrastDown: r = ContrastRule(v, p, rule.amount, true); break;
-        case ChannelOp::ContrastUp: r = ContrastRule(v, p, rule.amount, false); break;
-        case ChannelOp::Keep: r = p != 0 ? static_cast<uint8_t>(v) : 0; break;
+        case ChannelOp::Offset:
+          r = ClampByte(v + p);
+          break;
+        case ChannelOp::ContrastDown:
+          r = ContrastRule(v, p, rule.amount, true);
+          break;
+        case ChannelOp::ContrastUp:
+          r = ContrastRule(v, p, rule.amount, false);
+          break;
+        case ChannelOp::Keep:
+          r = p != 0 ? static_cast<uint8_t>(v) : 0;
+          break;
       }
       dst[3 * x + c] = r;
     }
@@ -92,7 +100,8 @@ TV_INLINE void ChannelBody(const uint8_t* src, uint8_t* dst, size_t n, const Blo
 TV_INLINE uint8_t Clamp16(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 template <ChannelOp Op>
-TV_INLINE void ChannelRowBodyOp(const ChannelRule& rule, const uint8_t* src, uint8_t* dst, size_t n) {
+TV_INLINE void ChannelRowBodyOp(const ChannelRule& rule, const uint8_t* src, uint8_t* dst,
+                                size_t n) {
   const BlockParams bp = Spread(rule.param);
   const int a = rule.amount;
   if constexpr (Op == ChannelOp::Offset) {
@@ -110,10 +119,18 @@ TV_INLINE void ChannelRowBody(const ChannelRule& rule, const uint8_t* src, uint8
                               int32_t width) {
   const size_t n = static_cast<size_t>(width) * 3;
   switch (rule.op) {
-    case ChannelOp::Offset: ChannelRowBodyOp<ChannelOp::Offset>(rule, src, dst, n); break;
-    case ChannelOp::ContrastDown: ChannelRowBodyOp<ChannelOp::ContrastDown>(rule, src, dst, n); break;
-    case ChannelOp::ContrastUp: ChannelRowBodyOp<ChannelOp::ContrastUp>(rule, src, dst, n); break;
-    case ChannelOp::Keep: ChannelRowBodyOp<ChannelOp::Keep>(rule, src, dst, n); break;
+    case ChannelOp::Offset:
+      ChannelRowBodyOp<ChannelOp::Offset>(rule, src, dst, n);
+      break;
+    case ChannelOp::ContrastDown:
+      ChannelRowBodyOp<ChannelOp::ContrastDown>(rule, src, dst, n);
+      break;
+    case ChannelOp::ContrastUp:
+      ChannelRowBodyOp<ChannelOp::ContrastUp>(rule, src, dst, n);
+      break;
+    case ChannelOp::Keep:
+      ChannelRowBodyOp<ChannelOp::Keep>(rule, src, dst, n);
+      break;
   }
 }
 
@@ -157,7 +174,8 @@ TV_INLINE void SaturationPlanes(uint8_t* b, uint8_t* g, uint8_t* r, int a) {
   }
 }
 
-TV_INLINE void PixelRowBody(PixelOp op, int amount, const uint8_t* src, uint8_t* dst, int32_t width) {
+TV_INLINE void PixelRowBody(PixelOp op, int amount, const uint8_t* src, uint8_t* dst,
+                            int32_t width) {
   switch (op) {
     case PixelOp::GreyMean:
       PixelBody(src, dst, width, [](uint8_t* b, uint8_t* g, uint8_t* r) {
@@ -176,12 +194,14 @@ TV_INLINE void PixelRowBody(PixelOp op, int amount, const uint8_t* src, uint8_t*
       });
       break;
     case PixelOp::SaturationDown:
-      PixelBody(src, dst, width,
-                [amount](uint8_t* b, uint8_t* g, uint8_t* r) { SaturationPlanes<true>(b, g, r, amount); });
+      PixelBody(src, dst, width, [amount](uint8_t* b, uint8_t* g, uint8_t* r) {
+        SaturationPlanes<true>(b, g, r, amount);
+      });
       break;
     case PixelOp::SaturationUp:
-      PixelBody(src, dst, width,
-                [amount](uint8_t* b, uint8_t* g, uint8_t* r) { SaturationPlanes<false>(b, g, r, amount); });
+      PixelBody(src, dst, width, [amount](uint8_t* b, uint8_t* g, uint8_t* r) {
+        SaturationPlanes<false>(b, g, r, amount);
+      });
       break;
   }
 }

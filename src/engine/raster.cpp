@@ -130,7 +130,8 @@ void FillEllipse(Bitmap& bmp, const TRect& rect, TColor colour, PenMode mode) {
   if (!Usable(bmp)) return;
   const TRect r = Normalized(rect);
   const PixelBGR c = ColorToPixel(colour);
-  for (int64_t y = std::max<int64_t>(r.Top, 0); y < std::min<int64_t>(r.Bottom, bmp.Height()); ++y) {
+  for (int64_t y = std::max<int64_t>(r.Top, 0); y < std::min<int64_t>(r.Bottom, bmp.Height());
+       ++y) {
     int64_t x0, x1;
     if (EllipseRow(r, y, x0, x1)) Span(bmp, y, x0, x1, c, mode);
   }
@@ -142,7 +143,8 @@ void FrameEllipse(Bitmap& bmp, const TRect& rect, TColor colour, PenMode mode, i
   const int w = std::max(penWidth, 1);
   const TRect inner{r.Left + w, r.Top + w, r.Right - w, r.Bottom - w};
   const PixelBGR c = ColorToPixel(colour);
-  for (int64_t y = std::max<int64_t>(r.Top, 0); y < std::min<int64_t>(r.Bottom, bmp.Height()); ++y) {
+  for (int64_t y = std::max<int64_t>(r.Top, 0); y < std::min<int64_t>(r.Bottom, bmp.Height());
+       ++y) {
     int64_t x0, x1, i0, i1;
     if (!EllipseRow(r, y, x0, x1)) continue;
     if (inner.Right > inner.Left && inner.Bottom > inner.Top && y >= inner.Top &&
@@ -182,8 +184,8 @@ void FillPolygon(Bitmap& bmp, std::span<const TPoint> pts, TColor fill, TColor o
       }
       std::sort(xs.begin(), xs.end());
       for (size_t i = 0; i + 1 < xs.size(); i += 2)
-        Span(bmp, y, static_cast<int64_t>(std::ceil(xs[i])), static_cast<int64_t>(std::ceil(xs[i + 1])),
-             c, mode);
+        Span(bmp, y, static_cast<int64_t>(std::ceil(xs[i])),
+             static_cast<int64_t>(std::ceil(xs[i + 1])), c, mode);
     }
   }
   if (outline != clNone) {

@@ -50,7 +50,7 @@ void FrameEllipse(Bitmap& bmp, const TRect& r, TColor colour, PenMode mode = Pen
 // when the point (x, y) lies inside, left edges included and right edges
 // excluded, as the platform fills. When outline is not clNone the closed
 // outline is drawn over it with a one-pixel pen, as the platform's Polygon.
-void FillPolygon(Bitmap& bmp, std::span<const TPoint> points, TColor fill,
-                 TColor outline = clNone, PenMode mode = PenMode::Copy);
+void FillPolygon(Bitmap& bmp, std::span<const TPoint> points, TColor fill, TColor outline = clNone,
+                 PenMode mode = PenMode::Copy);
 
 }  // namespace tv

@@ -10,7 +10,9 @@ class NullSettings final : public SettingsStore {
  public:
   bool Exists() const override { return false; }
   bool HasKey(const std::string&, const std::string&) const override { return false; }
-  int64_t ReadInteger(const std::string&, const std::string&, int64_t f) const override { return f; }
+  int64_t ReadInteger(const std::string&, const std::string&, int64_t f) const override {
+    return f;
+  }
   void WriteInteger(const std::string&, const std::string&, int64_t) override {}
   std::string ReadString(const std::string&, const std::string&,
                          const std::string& f) const override {

@@ -22,7 +22,8 @@ class SettingsStore {
   virtual double ReadFloat(const std::string& section, const std::string& key,
                            double fallback) const = 0;
   virtual void WriteFloat(const std::string& section, const std::string& key, double value) = 0;
-  virtual bool ReadBool(const std::string& section, const std::string& key, bool fallback) const = 0;
+  virtual bool ReadBool(const std::string& section, const std::string& key,
+                        bool fallback) const = 0;
   virtual void WriteBool(const std::string& section, const std::string& key, bool value) = 0;
   // Writes pending changes to the file.
   virtual bool Flush() = 0;

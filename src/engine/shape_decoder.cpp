@@ -25,7 +25,8 @@ TShapePoints& ScreenShapePoints() {
   return buffer;
 }
 
-void TShapeDecoder::CirclePoints(TPoint centre, int32_t radius, int32_t& count, TPoint* points) const {
+void TShapeDecoder::CirclePoints(TPoint centre, int32_t radius, int32_t& count,
+                                 TPoint* points) const {
   count = 0;
   if (radius == 0) return;
   // Four mirrored quarters must fit the buffer.
@@ -50,7 +51,8 @@ void TShapeDecoder::CirclePoints(TPoint centre, int32_t radius, int32_t& count, 
   };
   int32_t k = n;
   for (int32_t i = n - 1; i >= 0; --i) points[k++] = {mirror(cx2 - points[i].X), points[i].Y};
-  for (int32_t i = 0; i < n; ++i) points[k++] = {mirror(cx2 - points[i].X), mirror(cy2 - points[i].Y)};
+  for (int32_t i = 0; i < n; ++i)
+    points[k++] = {mirror(cx2 - points[i].X), mirror(cy2 - points[i].Y)};
   for (int32_t i = n - 1; i >= 0; --i) points[k++] = {points[i].X, mirror(cy2 - points[i].Y)};
   count = k;
 }
@@ -75,12 +77,14 @@ void TShapeDecoder::RotatePoints(TPoint* points, int32_t count, double angle, TP
   if (std::fabs(angle) > 1e6) angle = std::fmod(angle, 360.0);
   while (angle > 360) angle -= 360;
   while (angle < -360) angle += 360;
-  for (int32_t i = 0; i < count; ++i) TVectorOperate::RotatePointF(centre, points[i], angle, points[i]);
+  for (int32_t i = 0; i < count; ++i)
+    TVectorOperate::RotatePointF(centre, points[i], angle, points[i]);
 }
 
 void TShapeDecoder::LoadSettings(SettingsStore& store) {
   const int64_t div = store.ReadInteger(kSection, "FCircleDiv", kMinCircleDiv);
-  SetCircleDiv(div > INT32_MAX ? INT32_MAX : static_cast<int32_t>(div < kMinCircleDiv ? kMinCircleDiv : div));
+  SetCircleDiv(div > INT32_MAX ? INT32_MAX
+                               : static_cast<int32_t>(div < kMinCircleDiv ? kMinCircleDiv : div));
 }
 
 void TShapeDecoder::SaveSettings(SettingsStore& store) {

@@ -24,7 +24,8 @@ constexpr const char* kSection = "TRasTransformer";
 void ResizeDiscarding(Bitmap& b, int32_t w, int32_t h) {
   if (b.Width() == w && b.Height() == h) return;
   const size_t stride = RowStride(w, b.GetPixelFormat());
-  if (stride != b.Stride() || stride * static_cast<size_t>(std::max(h, 0)) > b.ByteSize()) b.Release();
+  if (stride != b.Stride() || stride * static_cast<size_t>(std::max(h, 0)) > b.ByteSize())
+    b.Release();
   b.SetSize(w, h);
 }
 
@@ -44,7 +45,8 @@ void FillParallel(Bitmap& b, TColor colour) {
     for (int32_t y = begin; y < end; ++y) {
       uint8_t* row = b.ScanLine(y);
       if (y == begin) {
-        for (int32_t x = 0; x < w; ++x) row[3 * x] = c.B, row[3 * x + 1] = c.G, row[3 * x + 2] = c.R;
+        for (int32_t x = 0; x < w; ++x)
+          row[3 * x] = c.B, row[3 * x + 1] = c.G, row[3 * x + 2] = c.R;
       } else {
         std::memcpy(row, b.ScanLine(begin), static_cast<size_t>(w) * 3);
       }
@@ -57,7 +59,8 @@ std::vector<int32_t> StretchTable(int32_t n, double ratio, int32_t limit) {
   std::vector<int32_t> t(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {
     const double v = std::nearbyint(i * ratio);
-    t[static_cast<size_t>(i)] = static_cast<int32_t>(std::clamp(v, 0.0, static_cast<double>(limit - 1)));
+    t[static_cast<size_t>(i)] =
+        static_cast<int32_t>(std::clamp(v, 0.0, static_cast<double>(limit - 1)));
   }
   return t;
 }
@@ -67,17 +70,22 @@ enum class Turn { Quarter, Half, ThreeQuarter, Table };
 
 Turn TurnOf(int32_t normalized) {
   switch (normalized) {
-    case 90: return Turn::Quarter;
-    case 180: return Turn::Half;
-    case 270: return Turn::ThreeQuarter;
-    default: return Turn::Table;
+    case 90:
+      return Turn::Quarter;
+    case 180:
+      return Turn::Half;
+    case 270:
+      return Turn::ThreeQuarter;
+    default:
+      return Turn::Table;
   }
 }
 
 // The even-odd spans [x0, x1) of a polygon on row y, computed exactly as
 // FillPolygon fills them (left edges in, right edges out), clipped to
 // 0..width. Returns the number of spans written (a quadrilateral has at most 2).
-int PolygonRowSpans(const std::array<TPoint, 4>& pts, int64_t y, int32_t width, int32_t spans[][2]) {
+int PolygonRowSpans(const std::array<TPoint, 4>& pts, int64_t y, int32_t width,
+                    int32_t spans[][2]) {
   double xs[4];
   int n = 0;
   for (size_t i = 0; i < 4; ++i) {
@@ -94,7 +102,8 @@ int PolygonRowSpans(const std::array<TPoint, 4>& pts, int64_t y, int32_t width, 
   for (int i = 0; i + 1 < n; i += 2) {
     const int64_t x0 = std::max<int64_t>(static_cast<int64_t>(std::ceil(xs[i])), 0);
     const int64_t x1 = std::min<int64_t>(static_cast<int64_t>(std::ceil(xs[i + 1])), width);
-    if (x1 > x0) spans[count][0] = static_cast<int32_t>(x0), spans[count++][1] = static_cast<int32_t>(x1);
+    if (x1 > x0)
+      spans[count][0] = static_cast<int32_t>(x0), spans[count++][1] = static_cast<int32_t>(x1);
   }
   return count;
 }
@@ -141,10 +150,18 @@ struct RotationMap {
 
   void Run(Turn kind, uint8_t* drow, int32_t y, int32_t x0, int32_t x1) const {
     switch (kind) {
-      case Turn::Quarter: Row<Turn::Quarter>(drow, y, x0, x1); break;
-      case Turn::Half: Row<Turn::Half>(drow, y, x0, x1); break;
-      case Turn::ThreeQuarter: Row<Turn::ThreeQuarter>(drow, y, x0, x1); break;
-      case Turn::Table: Row<Turn::Table>(drow, y, x0, x1); break;
+      case Turn::Quarter:
+        Row<Turn::Quarter>(drow, y, x0, x1);
+        break;
+      case Turn::Half:
+        Row<Turn::Half>(drow, y, x0, x1);
+        break;
+      case Turn::ThreeQuarter:
+        Row<Turn::ThreeQuarter>(drow, y, x0, x1);
+        break;
+      case Turn::Table:
+        Row<Turn::Table>(drow, y, x0, x1);
+        break;
     }
   }
 };
@@ -222,11 +239,14 @@ bool TRasTransformer::ScaleTo(Bitmap* source, Bitmap* dest, double factor) {
   const double h = std::nearbyint(factor * source->Height());
   // A size of nothing or beyond int32 would destroy the destination.
   if (!(w >= 1 && h >= 1 && w <= INT32_MAX && h <= INT32_MAX)) return false;
-  if (source == dest) return ResizeInPlace(source, static_cast<int32_t>(w), static_cast<int32_t>(h));
+  if (source == dest)
+    return ResizeInPlace(source, static_cast<int32_t>(w), static_cast<int32_t>(h));
   return ResizeTo(source, dest, static_cast<int32_t>(w), static_cast<int32_t>(h));
 }
 
-bool TRasTransformer::ScaleInPlace(Bitmap* bitmap, double factor) { return ScaleTo(bitmap, bitmap, factor); }
+bool TRasTransformer::ScaleInPlace(Bitmap* bitmap, double factor) {
+  return ScaleTo(bitmap, bitmap, factor);
+}
 
 bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) {
   if (angle == 0 || angle == 360) {
@@ -242,7 +262,8 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   std::array<TPoint, 4> corners;
   TRect b;
   RotateRect(c, -angle, TRect{0, 0, sw, sh}, corners, b);
-  const int32_t dw = static_cast<int32_t>(std::min<int64_t>(int64_t{b.Right} - b.Left + 1, kMaxPixelWidth));
+  const int32_t dw =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{b.Right} - b.Left + 1, kMaxPixelWidth));
   const int32_t dh = b.Bottom - b.Top + 1;
   for (TPoint& p : corners) p.X -= b.Left, p.Y -= b.Top;
   const TPoint cs{c.X - b.Left, c.Y - b.Top};
@@ -252,7 +273,8 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
   for (int32_t y = 0; y < sh; ++y) rows[static_cast<size_t>(y)] = source->ScanLine(y);
   const int32_t turn = NormalizeDegrees(angle);
   const PixelBGR back = ColorToPixel(RotateBackColor);
-  const RotationMap map{cs.X, cs.Y, b.Left, b.Top, CosTable()[turn], SinTable()[turn], rows.data(), sw, sh, back};
+  const RotationMap map{cs.X,        cs.Y, b.Left, b.Top, CosTable()[turn], SinTable()[turn],
+                        rows.data(), sw,   sh,     back};
   const Turn kind = TurnOf(turn);
 
   // The rule: fill with RotateBackColor, paint the turned rectangle white as
@@ -272,9 +294,13 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
                       dh < kVectorLimit && std::abs(b.Left) < kVectorLimit &&
                       std::abs(b.Top) < kVectorLimit;
   // Source point for ox = oy = 0 is (cs + B.Left, cs + B.Top), the source's centre.
-  const avx2::RotationRow vrow{source->ScanLine(0), static_cast<int32_t>(source->Stride()),
-                               static_cast<int32_t>(c.Y * static_cast<int64_t>(source->Stride()) + 3 * c.X),
-                               cs.X, map.cosA, map.sinA};
+  const avx2::RotationRow vrow{
+      source->ScanLine(0),
+      static_cast<int32_t>(source->Stride()),
+      static_cast<int32_t>(c.Y * static_cast<int64_t>(source->Stride()) + 3 * c.X),
+      cs.X,
+      map.cosA,
+      map.sinA};
 
   // The part of [x0, x1) on row y whose source points lie inside the
   // source, found with the map's own arithmetic. Each of the four bounds is
@@ -287,10 +313,14 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
     auto holds = [&](int k, int32_t x) {
       const double fx = static_cast<double>(static_cast<int64_t>(x) - cs.X);
       switch (k) {
-        case 0: return int64_t{cs.X} + RoundEven(fx * map.cosA - dySin) + b.Left >= 0;
-        case 1: return int64_t{cs.X} + RoundEven(fx * map.cosA - dySin) + b.Left < sw;
-        case 2: return int64_t{cs.Y} + RoundEven(dyCos + fx * map.sinA) + b.Top >= 0;
-        default: return int64_t{cs.Y} + RoundEven(dyCos + fx * map.sinA) + b.Top < sh;
+        case 0:
+          return int64_t{cs.X} + RoundEven(fx * map.cosA - dySin) + b.Left >= 0;
+        case 1:
+          return int64_t{cs.X} + RoundEven(fx * map.cosA - dySin) + b.Left < sw;
+        case 2:
+          return int64_t{cs.Y} + RoundEven(dyCos + fx * map.sinA) + b.Top >= 0;
+        default:
+          return int64_t{cs.Y} + RoundEven(dyCos + fx * map.sinA) + b.Top < sh;
       }
     };
     p = x0, q = x1;
@@ -321,7 +351,8 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
 
   // One row of the fill colour to copy from.
   std::vector<uint8_t> backRow(3 * static_cast<size_t>(dw));
-  for (size_t i = 0; i < backRow.size(); i += 3) backRow[i] = back.B, backRow[i + 1] = back.G, backRow[i + 2] = back.R;
+  for (size_t i = 0; i < backRow.size(); i += 3)
+    backRow[i] = back.B, backRow[i + 1] = back.G, backRow[i + 2] = back.R;
   // A destination row reads along a slanted line through many source rows,
   // each on its own memory page; tiles of kBand rows by kTile columns keep
   // the source pixels they read on few pages.
@@ -352,7 +383,8 @@ bool TRasTransformer::RotateBitmap(Bitmap* source, Bitmap* dest, int32_t angle) 
         for (int i = 0; i <= count[r]; ++i) {
           const int32_t gapEnd = i < count[r] ? pieces[r][i][0] : dw;
           if (gapEnd > filled)
-            std::memcpy(d + 3 * static_cast<size_t>(filled), backRow.data() + 3 * static_cast<size_t>(filled),
+            std::memcpy(d + 3 * static_cast<size_t>(filled),
+                        backRow.data() + 3 * static_cast<size_t>(filled),
                         3 * static_cast<size_t>(gapEnd - filled));
           if (i < count[r]) filled = pieces[r][i][1];
         }
@@ -386,10 +418,12 @@ bool TRasTransformer::RotateInPlace(Bitmap* bitmap, int32_t angle) {
   return RotateBitmap(&copy, bitmap, angle);
 }
 
-bool TRasTransformer::CropBitmap(Bitmap* bitmap, int32_t x, int32_t y, int32_t width, int32_t height) {
+bool TRasTransformer::CropBitmap(Bitmap* bitmap, int32_t x, int32_t y, int32_t width,
+                                 int32_t height) {
   if (IsEmptyBitmap(bitmap) || x < 0 || y < 0) return false;
   const int32_t w = static_cast<int64_t>(x) + width > bitmap->Width() ? bitmap->Width() - x : width;
-  const int32_t h = static_cast<int64_t>(y) + height > bitmap->Height() ? bitmap->Height() - y : height;
+  const int32_t h =
+      static_cast<int64_t>(y) + height > bitmap->Height() ? bitmap->Height() - y : height;
   if (w <= 0 || h <= 0) return false;
   try {
     const PixelFormat format = bitmap->GetPixelFormat();
@@ -433,16 +467,35 @@ bool TRasTransformer::CanvasResize(Bitmap* source, Bitmap* dest, TColor fill, in
   const int32_t hw = sw / 2, hh = sh / 2, dw = dest->Width(), dh = dest->Height();
   int64_t left, top;
   switch (anchor) {
-    case 0: left = dw / 2 - hw, top = dh / 2 - hh; break;
-    case 1: left = 0, top = dh / 2 - hh; break;
-    case 2: left = dw / 2 - hw, top = 0; break;
-    case 3: left = int64_t{dw} - sw, top = dh / 2 - hh; break;
-    case 4: left = dw / 2 - hw, top = int64_t{dh} - sh; break;
-    case 5: left = 0, top = 0; break;
-    case 6: left = int64_t{dw} - sw, top = 0; break;
-    case 7: left = 0, top = int64_t{dh} - sh; break;
-    case 8: left = int64_t{dw} - sw, top = int64_t{dh} - sh; break;
-    default: return true;
+    case 0:
+      left = dw / 2 - hw, top = dh / 2 - hh;
+      break;
+    case 1:
+      left = 0, top = dh / 2 - hh;
+      break;
+    case 2:
+      left = dw / 2 - hw, top = 0;
+      break;
+    case 3:
+      left = int64_t{dw} - sw, top = dh / 2 - hh;
+      break;
+    case 4:
+      left = dw / 2 - hw, top = int64_t{dh} - sh;
+      break;
+    case 5:
+      left = 0, top = 0;
+      break;
+    case 6:
+      left = int64_t{dw} - sw, top = 0;
+      break;
+    case 7:
+      left = 0, top = int64_t{dh} - sh;
+      break;
+    case 8:
+      left = int64_t{dw} - sw, top = int64_t{dh} - sh;
+      break;
+    default:
+      return true;
   }
   // Cut what falls outside the destination.
   const int64_t x0 = std::max<int64_t>(left, 0), x1 = std::min<int64_t>(left + sw, dw);
@@ -460,9 +513,15 @@ TPoint TRasTransformer::RotatePoint(int32_t cx, int32_t cy, int32_t x, int32_t y
   int64_t ox, oy;
   const int32_t a = NormalizeDegrees(angle);
   switch (a) {
-    case 90: ox = -dy, oy = dx; break;
-    case 180: ox = -dx, oy = -dy; break;
-    case 270: ox = dy, oy = -dx; break;
+    case 90:
+      ox = -dy, oy = dx;
+      break;
+    case 180:
+      ox = -dx, oy = -dy;
+      break;
+    case 270:
+      ox = dy, oy = -dx;
+      break;
     default: {
       const double c = CosTable()[a], s = SinTable()[a];
       const double fx = static_cast<double>(dx), fy = static_cast<double>(dy);
@@ -475,7 +534,9 @@ TPoint TRasTransformer::RotatePoint(int32_t cx, int32_t cy, int32_t x, int32_t y
 
 void TRasTransformer::RotateRect(TPoint centre, int32_t angle, const TRect& rect,
                                  std::array<TPoint, 4>& corners, TRect& bounds) {
-  const TPoint in[4] = {{rect.Left, rect.Top}, {rect.Right, rect.Top}, {rect.Right, rect.Bottom},
+  const TPoint in[4] = {{rect.Left, rect.Top},
+                        {rect.Right, rect.Top},
+                        {rect.Right, rect.Bottom},
                         {rect.Left, rect.Bottom}};
   bounds = rect;
   for (int i = 0; i < 4; ++i) {

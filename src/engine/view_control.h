@@ -39,7 +39,9 @@ class TRasViewControler {
     SetViewWindow(v, r.Left, r.Top, r.Right, r.Bottom, w, h);
   }
   void FitWindow(TViewRec& v, int32_t left, int32_t top, int32_t right, int32_t bottom) const;
-  void FitWindow(TViewRec& v, const TRect& r) const { FitWindow(v, r.Left, r.Top, r.Right, r.Bottom); }
+  void FitWindow(TViewRec& v, const TRect& r) const {
+    FitWindow(v, r.Left, r.Top, r.Right, r.Bottom);
+  }
   void SetViewSize(TViewRec& v, int32_t w, int32_t h) const;
   // A viewport of w x h that keeps the scale and the centre; the window
   // becomes the part now visible (a resized editor window).

@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <vector>
 
-#include "model/atomic_file.h"
+#include "model/io/atomic_file.h"
 
 namespace tv {
 

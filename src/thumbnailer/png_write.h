@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/bitmap.h"
-#include "model/file_result.h"
+#include "model/io/file_result.h"
 
 namespace tv {
 

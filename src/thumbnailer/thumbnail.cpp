@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "engine/ras_image.h"
-#include "model/app_info.h"
-#include "model/decode_budget.h"
-#include "model/flatten.h"
-#include "model/image_limits.h"
-#include "model/ras_image_manager.h"
+#include "model/document/flatten.h"
+#include "model/document/image_limits.h"
+#include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
+#include "model/shell/app_info.h"
 
 namespace tv {
 

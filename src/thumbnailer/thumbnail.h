@@ -7,7 +7,7 @@
 
 #include "engine/bitmap.h"
 #include "engine/colour.h"
-#include "model/file_result.h"
+#include "model/io/file_result.h"
 
 namespace tv {
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/service.h"
-#include "model/app_info.h"
-#include "model/batch_settings.h"
-#include "model/ras_image_manager.h"
+#include "model/batch/batch_settings.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
 #include "thumbnailer/png_write.h"
 #include "thumbnailer/thumbnail.h"
 

@@ -8,19 +8,19 @@
 #include <QtTest>
 #include <cmath>
 
-#include "app/current_page.h"
-#include "app/editor_actions.h"
+#include "app/frame/current_page.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
-#include "app/settings_panel.h"
-#include "app/tab_control_color.h"
 #include "app/tools/brush_settings.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/settings_panel.h"
+#include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -205,7 +205,8 @@ class ActiveLayerViewTest : public QObject {
     Show(tab, preview);
     const Bitmap expected = ExpectedLeaf(tab, preview);
     const Bitmap& actual = box_->RenderBitmap();
-    QVERIFY2(CountDifferences(actual, expected) == 0, qPrintable(FirstDifference(actual, expected)));
+    QVERIFY2(CountDifferences(actual, expected) == 0,
+             qPrintable(FirstDifference(actual, expected)));
     // The channel views only borrow the layer: all three channels remain.
     QCOMPARE(CountDifferences(image, *Layer(0).Image), 0L);
   }
@@ -264,7 +265,8 @@ class ActiveLayerViewTest : public QObject {
       }
     QVERIFY(inkInText > 20);
     QCOMPARE(inkAfter, 0);
-    QVERIFY2(lastInk > x1 - 12, qPrintable(QStringLiteral("text ends at %1, not %2").arg(lastInk).arg(x1)));
+    QVERIFY2(lastInk > x1 - 12,
+             qPrintable(QStringLiteral("text ends at %1, not %2").arg(lastInk).arg(x1)));
     // A layer with a mask has no message.
     f_->SetActiveLayer(0);
     box_->Render();

@@ -2,7 +2,7 @@
 
 #include "engine/average_color.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace tv::testing {
 

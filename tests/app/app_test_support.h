@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/editor_dialogs.h"
+#include "app/dialogs/editor_dialogs.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
@@ -37,7 +37,7 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   std::deque<QString> SaveFiles;
   std::deque<std::optional<tv::app::TextStampRequest>> TextStamps;
 
-  QStringList Messages;  // "title: text" of every message and error shown
+  QStringList Messages;   // "title: text" of every message and error shown
   QStringList Questions;  // every Yes/No question asked
   QStringList Errors;
   QStringList Unexpected;

@@ -10,20 +10,20 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/editor_actions.h"
-#include "app/frame_brushes.h"
-#include "app/image_list_dialog.h"
-#include "app/paintbox_render.h"
-#include "app/thumb_list_frame.h"
-#include "app/tools/tool_controller.h"
+#include "app/dialogs/image_list_dialog.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_brushes.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
+#include "app/tools/tool_controller.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/service.h"
-#include "model/brush_library.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/brush_library.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -377,7 +377,9 @@ class BrushCommandsTest : public QObject {
     QVERIFY(texts.contains("Load Brushes"));
     // The browser is a button of both tool bars.
     for (const char* bar : {"tlbarTools", "ctrbarRas"})
-      QVERIFY2(f_->findChild<QToolBar*>(bar)->actions().contains(f_->Actions().Get("acBrushBrowser")), bar);
+      QVERIFY2(
+          f_->findChild<QToolBar*>(bar)->actions().contains(f_->Actions().Get("acBrushBrowser")),
+          bar);
   }
 };
 

@@ -5,6 +5,9 @@
 // that arrive there are rasterised with pdftoppm and checked like the PDF
 // files of the printer test. Without a scheduler binary the test is skipped
 // (it fails instead when TOLLVANE_REQUIRE_TOOLS=1, as in CI).
+#include <sys/prctl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,14 +20,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
-#include <memory>
-#include <sys/prctl.h>
-#include <unistd.h>
-
 #include <csignal>
+#include <memory>
 
 #include "app/print/ras_printer.h"
-#include "model/app_info.h"
+#include "model/shell/app_info.h"
 #include "print_probes.h"
 
 using namespace tv;
@@ -110,16 +110,18 @@ class PrivateScheduler {
       if (!d.mkpath(sub)) return QStringLiteral("cannot create %1").arg(sub);
     // The scheduler's helper folder: the system's helpers and our filter.
     for (const char* sub : {"daemon", "backend", "notifier"})
-      QFile::link(QStringLiteral("/usr/lib/cups/%1").arg(sub), d.filePath(QStringLiteral("bin/%1").arg(sub)));
+      QFile::link(QStringLiteral("/usr/lib/cups/%1").arg(sub),
+                  d.filePath(QStringLiteral("bin/%1").arg(sub)));
     QFile::setPermissions(d.filePath("out"), QFile::permissions(d.filePath("out")) |
                                                  QFile::WriteOther | QFile::ExeOther);
-    const QString files = QStringLiteral(
-                              "ServerRoot %1/conf\nCacheDir %1/cache\nDataDir /usr/share/cups\n"
-                              "RequestRoot %1/spool\nStateDir %1/state\nTempDir %1/spool\n"
-                              "ServerBin %1/bin\nPrintcap %1/printcap\nAccessLog %1/log/access_log\n"
-                              "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
-                              "FileDevice Yes\n")
-                              .arg(dir_.path());
+    const QString files =
+        QStringLiteral(
+            "ServerRoot %1/conf\nCacheDir %1/cache\nDataDir /usr/share/cups\n"
+            "RequestRoot %1/spool\nStateDir %1/state\nTempDir %1/spool\n"
+            "ServerBin %1/bin\nPrintcap %1/printcap\nAccessLog %1/log/access_log\n"
+            "ErrorLog %1/log/error_log\nPageLog %1/log/page_log\n"
+            "FileDevice Yes\n")
+            .arg(dir_.path());
     const QString conf = QStringLiteral(
                              "Listen %1\nBrowsing No\nWebInterface No\nLogLevel info\n"
                              "DefaultAuthType None\nPreserveJobFiles Yes\nDirtyCleanInterval 0\n"
@@ -143,7 +145,8 @@ class PrivateScheduler {
     cupsd_.setProcessChannelMode(QProcess::MergedChannels);
     // A test that dies takes its scheduler with it.
     cupsd_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    cupsd_.start(cupsd, {"-f", "-c", d.filePath("cupsd.conf"), "-s", d.filePath("cups-files.conf")});
+    cupsd_.start(cupsd,
+                 {"-f", "-c", d.filePath("cupsd.conf"), "-s", d.filePath("cups-files.conf")});
     if (!cupsd_.waitForStarted(5000)) return "cupsd did not start: " + cupsd_.errorString();
     QElapsedTimer t;
     t.start();
@@ -275,16 +278,28 @@ class CupsPrintTest : public QObject {
          TwoColourPicture(700, 500, 390),
          Choice(PrintSize::OriginalSize, 70, 20),
          4,
-         {{0, 385, 10, Red}, {0, 399, 299, Green}, {1, 6, 10, Red}, {1, 14, 10, Green},
-          {1, 318, 10, Green}, {1, 322, 10, White}, {2, 10, 218, Red}, {2, 10, 222, White},
-          {3, 318, 218, Green}, {3, 322, 218, White}}},
+         {{0, 385, 10, Red},
+          {0, 399, 299, Green},
+          {1, 6, 10, Red},
+          {1, 14, 10, Green},
+          {1, 318, 10, Green},
+          {1, 322, 10, White},
+          {2, 10, 218, Red},
+          {2, 10, 222, White},
+          {3, 318, 218, Green},
+          {3, 322, 218, White}}},
         // 200 x 100 fitted: the black outline of (0, 50, 400, 250) only.
         {"Test mode",
          TwoColourPicture(200, 100, 100),
          outlines,
          1,
-         {{0, 200, 50, Black}, {0, 200, 249, Black}, {0, 0, 150, Black}, {0, 399, 150, Black},
-          {0, 200, 51, White}, {0, 200, 150, White}, {0, 200, 48, White}}},
+         {{0, 200, 50, Black},
+          {0, 200, 249, Black},
+          {0, 0, 150, Black},
+          {0, 399, 150, Black},
+          {0, 200, 51, White},
+          {0, 200, 150, White},
+          {0, 200, 48, White}}},
     };
     int jobNo = 0;
     for (const auto& job : jobs) {

@@ -6,12 +6,12 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "app/ask_layer_dialog.h"
-#include "app/ez_edit.h"
-#include "app/progress_dialog.h"
-#include "app/ras_frame.h"
-#include "app/value_input_dialog.h"
-#include "model/app_info.h"
+#include "app/dialogs/ask_layer_dialog.h"
+#include "app/dialogs/progress_dialog.h"
+#include "app/dialogs/value_input_dialog.h"
+#include "app/frame/ras_frame.h"
+#include "app/widgets/ez_edit.h"
+#include "model/shell/app_info.h"
 
 using namespace tv;
 using namespace tv::app;

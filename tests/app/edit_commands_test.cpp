@@ -10,21 +10,21 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "app/bitmap_view.h"
-#include "app/editor_actions.h"
-#include "app/frame_brushes.h"
-#include "app/frame_edit.h"
-#include "app/help_commands.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_brushes.h"
+#include "app/frame/frame_edit.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
+#include "app/services/help_commands.h"
 #include "app/startup.h"
-#include "app/tab_control_color.h"
+#include "app/widgets/bitmap_view.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/service.h"
-#include "model/app_info.h"
-#include "model/ini_settings.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+#include "model/shell/ini_settings.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -237,7 +237,9 @@ class EditCommandsTest : public QObject {
     f_->Actions().RefreshStates();
     QVERIFY(f_->Actions().Get("acUndo")->isEnabled());
 
-    const auto colour = [](const TRasImage& l) { return PixelToColor(testing::PixelAt(*l.Image, 1, 1)); };
+    const auto colour = [](const TRasImage& l) {
+      return PixelToColor(testing::PixelAt(*l.Image, 1, 1));
+    };
     QTest::keyClick(f_->MainBox(), Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 255));
     QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));  // same name, left alone
@@ -263,7 +265,9 @@ class EditCommandsTest : public QObject {
     auto a = SolidLayer("a", 4, 4, 0, 0, RGBColor(255, 0, 0));
     SetLayers({&a});
     f_->SetActiveLayer(0);
-    const auto colour = [](const TRasImage& l) { return PixelToColor(testing::PixelAt(*l.Image, 1, 1)); };
+    const auto colour = [](const TRasImage& l) {
+      return PixelToColor(testing::PixelAt(*l.Image, 1, 1));
+    };
     QVERIFY(f_->Actions().Trigger("acClearImage"));
     QVERIFY(colour(*f_->LayerList[0]) != RGBColor(255, 0, 0));
     QVERIFY(f_->Actions().Trigger("acUndo"));
@@ -304,16 +308,19 @@ class EditCommandsTest : public QObject {
     };
     const Keys cases[] = {
         {"Ctrl+Q J K", {{Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, true},
-        {"X between", {{Qt::Key_Q, true}, {Qt::Key_X, false}, {Qt::Key_J, true}, {Qt::Key_K, true}},
+        {"X between",
+         {{Qt::Key_Q, true}, {Qt::Key_X, false}, {Qt::Key_J, true}, {Qt::Key_K, true}},
          false},
         {"other Ctrl key between",
-         {{Qt::Key_Q, true}, {Qt::Key_B, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, false},
+         {{Qt::Key_Q, true}, {Qt::Key_B, true}, {Qt::Key_J, true}, {Qt::Key_K, true}},
+         false},
         {"wrong order", {{Qt::Key_J, true}, {Qt::Key_Q, true}, {Qt::Key_K, true}}, false},
     };
     for (const Keys& c : cases) {
       const bool before = f_->DebugMode;
       QTest::keyClick(w, Qt::Key_Semicolon);  // empties the buffer
-      for (const auto& [k, ctrl] : c.keys) QTest::keyClick(w, k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+      for (const auto& [k, ctrl] : c.keys)
+        QTest::keyClick(w, k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
       QVERIFY2(f_->DebugMode == (before != c.toggles), c.label);
     }
     QVERIFY(f_->DebugMode);
@@ -325,7 +332,8 @@ class EditCommandsTest : public QObject {
     QVERIFY(!f_->DebugMode);
     QVERIFY(!bar->isVisibleTo(form_.get()));
     for (int round = 0; round < 2; ++round) {
-      for (Qt::Key k : {Qt::Key_Q, Qt::Key_J, Qt::Key_K}) QTest::keyClick(w, k, Qt::ControlModifier);
+      for (Qt::Key k : {Qt::Key_Q, Qt::Key_J, Qt::Key_K})
+        QTest::keyClick(w, k, Qt::ControlModifier);
       QCOMPARE(f_->DebugMode, round == 0);
       QCOMPARE(bar->isVisibleTo(form_.get()), round == 0);
     }

@@ -10,15 +10,15 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/editor_actions.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
 #include "app/guarded_application.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
+#include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 using namespace tv;
 using namespace tv::app;

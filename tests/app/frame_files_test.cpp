@@ -4,17 +4,17 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "app/editor_actions.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
-#include "app/thumb_list_frame.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
-#include "model/riz_password.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/project/riz_password.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -57,8 +57,8 @@ class FrameFilesTest : public QObject {
     f_ = form_->RasFrame();
     FrameStartup s;
     s.SamplePath = sample_;
-    s.RunCommandLine = [](TRasImageManager&, const std::vector<std::string>&, TRasImageList&, TColor,
-                          const CommandLineMessageSink&) { return CommandLineOutcome{}; };
+    s.RunCommandLine = [](TRasImageManager&, const std::vector<std::string>&, TRasImageList&,
+                          TColor, const CommandLineMessageSink&) { return CommandLineOutcome{}; };
     StartFrame(*f_, s);
     f_->SetDialogs(&dialogs_);
     f_->RecentFiles.clear();
@@ -141,7 +141,7 @@ class FrameFilesTest : public QObject {
     dialogs_.Confirms.push_back(true);
     dialogs_.Texts.push_back(QString("wrong"));
     dialogs_.Texts.push_back(std::nullopt);  // "Password is invalid, please retry": cancelled
-    dialogs_.Confirms.push_back(false);     // do not go on with other files
+    dialogs_.Confirms.push_back(false);      // do not go on with other files
     f_->Actions().Trigger("acOpenProject");
     QVERIFY(f_->LayerList.empty());
     QCOMPARE(dialogs_.Errors.size(), 1);
@@ -152,7 +152,8 @@ class FrameFilesTest : public QObject {
     f_->Actions().Trigger("acCloseAll");  // unanswered: keeps the layers
     dialogs_.Unexpected.clear();
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(sample_)), QUrl::fromLocalFile(Path("photo.bmp"))});
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(sample_)),
+                  QUrl::fromLocalFile(Path("photo.bmp"))});
     // Qt hands a drop to the widget that took the drag's entry.
     QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f_, &enter);

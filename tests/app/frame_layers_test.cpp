@@ -4,15 +4,15 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/editor_actions.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
-#include "app/thumb_list_frame.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -30,8 +30,8 @@ QPoint CellCentre(TRasListBoxFrame& f, int i) {
   return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
-void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+          Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
   QApplication::sendEvent(w, &e);
 }
@@ -59,8 +59,8 @@ class FrameLayersTest : public QObject {
     f_ = form_->RasFrame();
     FrameStartup s;
     s.SamplePath = sample_;
-    s.RunCommandLine = [](TRasImageManager&, const std::vector<std::string>&, TRasImageList&, TColor,
-                          const CommandLineMessageSink&) { return CommandLineOutcome{}; };
+    s.RunCommandLine = [](TRasImageManager&, const std::vector<std::string>&, TRasImageList&,
+                          TColor, const CommandLineMessageSink&) { return CommandLineOutcome{}; };
     StartFrame(*f_, s);
     f_->SetDialogs(&dialogs_);
     form_->resize(1000, 760);

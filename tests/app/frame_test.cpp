@@ -1,23 +1,23 @@
 // The editor frame: start-up, workspace rendering, display settings, view
 // commands, status texts and the settings file.
 #include <QLabel>
-#include <QTimer>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
 
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
+#include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "engine/painter.h"
 #include "engine/service.h"
-#include "model/flatten.h"
-#include "model/ini_settings.h"
-#include "model/ras_image_manager.h"
+#include "model/document/flatten.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/ini_settings.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -26,10 +26,10 @@ using tv::testing::PixelAt;
 namespace {
 
 bool SameView(const TViewRec& a, const TViewRec& b) {
-  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect &&
-         a.CenterX == b.CenterX && a.CenterY == b.CenterY && a.Scale == b.Scale &&
-         a.ViewWidth == b.ViewWidth && a.ViewHeight == b.ViewHeight &&
-         a.VisibleWidth == b.VisibleWidth && a.VisibleHeight == b.VisibleHeight;
+  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect && a.CenterX == b.CenterX &&
+         a.CenterY == b.CenterY && a.Scale == b.Scale && a.ViewWidth == b.ViewWidth &&
+         a.ViewHeight == b.ViewHeight && a.VisibleWidth == b.VisibleWidth &&
+         a.VisibleHeight == b.VisibleHeight;
 }
 
 // The same clamp every view command ends with.
@@ -232,7 +232,8 @@ class FrameTest : public QObject {
                                                       top.Left + 120, top.Top + 80);
     int labelPixels = 0;
     for (int y = r.Bottom - 20; y < r.Bottom - 5; ++y)
-      for (int x = r.Left + 20; x < r.Left + 120; ++x) labelPixels += PixelAt(b, x, y) == top.AverageColor;
+      for (int x = r.Left + 20; x < r.Left + 120; ++x)
+        labelPixels += PixelAt(b, x, y) == top.AverageColor;
     QVERIFY(labelPixels > 20);
   }
 
@@ -256,8 +257,8 @@ class FrameTest : public QObject {
     TRasImageManager& m = f_->Manager();
     m.FreeImageList(f_->LayerList);
     for (int i = 0; i < 6; ++i)
-      f_->LayerList.push_back(testing::MakeLayer(std::string(1, char('A' + i)), 300, 200, 30 * i, 20 * i,
-                                                 RGBColor(40 * i, 255 - 30 * i, 90), 128));
+      f_->LayerList.push_back(testing::MakeLayer(std::string(1, char('A' + i)), 300, 200, 30 * i,
+                                                 20 * i, RGBColor(40 * i, 255 - 30 * i, 90), 128));
     f_->FitCanvasToLayers();
     f_->HomeCanvas();
     f_->EscPollAfterMs = 0;
@@ -355,18 +356,50 @@ class FrameTest : public QObject {
     const TRasViewControler& vc = ViewController();
     const auto after = [&] { Clamp(ref, f_->LayerList); };
     switch (command) {
-      case 0: vc.ZoomIn(ref); after(); f_->ZoomIn(); break;
-      case 1: vc.ZoomOut(ref); after(); f_->ZoomOut(); break;
-      case 2: vc.PanLeft(ref); after(); f_->PanLeft(); break;
-      case 3: vc.PanRight(ref); after(); f_->PanRight(); break;
-      case 4: vc.PanUp(ref); after(); f_->PanUp(); break;
-      case 5: vc.PanDown(ref); after(); f_->PanDown(); break;
-      case 6: vc.SetViewWindow(ref, -10, -10, 510, 410, 640, 480); f_->HomeAll(); break;
-      case 7: vc.SetViewWindow(ref, 300 - 2, 200 - 2, 420 + 2, 280 + 2, 640, 480);
-        f_->HomeActiveLayer(); break;
-      case 8: vc.SetViewWindow(ref, ref.CenterX - 320, ref.CenterY - 240, ref.CenterX + 320,
-                               ref.CenterY + 240, 640, 480);
-        after(); f_->ActualSize(); break;
+      case 0:
+        vc.ZoomIn(ref);
+        after();
+        f_->ZoomIn();
+        break;
+      case 1:
+        vc.ZoomOut(ref);
+        after();
+        f_->ZoomOut();
+        break;
+      case 2:
+        vc.PanLeft(ref);
+        after();
+        f_->PanLeft();
+        break;
+      case 3:
+        vc.PanRight(ref);
+        after();
+        f_->PanRight();
+        break;
+      case 4:
+        vc.PanUp(ref);
+        after();
+        f_->PanUp();
+        break;
+      case 5:
+        vc.PanDown(ref);
+        after();
+        f_->PanDown();
+        break;
+      case 6:
+        vc.SetViewWindow(ref, -10, -10, 510, 410, 640, 480);
+        f_->HomeAll();
+        break;
+      case 7:
+        vc.SetViewWindow(ref, 300 - 2, 200 - 2, 420 + 2, 280 + 2, 640, 480);
+        f_->HomeActiveLayer();
+        break;
+      case 8:
+        vc.SetViewWindow(ref, ref.CenterX - 320, ref.CenterY - 240, ref.CenterX + 320,
+                         ref.CenterY + 240, 640, 480);
+        after();
+        f_->ActualSize();
+        break;
     }
     QVERIFY(SameView(f_->MainView, ref));
   }
@@ -449,9 +482,12 @@ class FrameTest : public QObject {
     (void)ref;
     // The main view's visible rectangle is outlined in XOR on the navigator.
     const TRect r = ViewController().CanvasRectToView(f_->NavView, f_->MainView.VisibleRect);
-    const int x = std::clamp(r.Left, 0, nav->width() - 1), y = std::clamp((r.Top + r.Bottom) / 2, 0, nav->height() - 1);
-    const PixelBGR shown = PixelAt(nav->Canvas(), x, y), rendered = PixelAt(nav->RenderBitmap(), x, y);
-    QCOMPARE(shown, (PixelBGR{uint8_t(rendered.B ^ 0x80), uint8_t(rendered.G ^ 0x80), uint8_t(rendered.R ^ 0x80)}));
+    const int x = std::clamp(r.Left, 0, nav->width() - 1),
+              y = std::clamp((r.Top + r.Bottom) / 2, 0, nav->height() - 1);
+    const PixelBGR shown = PixelAt(nav->Canvas(), x, y),
+                   rendered = PixelAt(nav->RenderBitmap(), x, y);
+    QCOMPARE(shown, (PixelBGR{uint8_t(rendered.B ^ 0x80), uint8_t(rendered.G ^ 0x80),
+                              uint8_t(rendered.R ^ 0x80)}));
   }
 
   void StatusTexts() {

@@ -1,21 +1,21 @@
 // The image list dialog on its own: thumbnail size steps, adding pictures
 // and projects (reduced to 300 pixels), deleting, the ways to close it, the
 // opacity carried between openings and the hidden settings switch.
-#include "app/image_list_dialog.h"
+#include "app/dialogs/image_list_dialog.h"
 
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/paintbox_render.h"
-#include "app/thumb_list_frame.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/service.h"
 #include "engine/settings_store.h"
-#include "model/ini_settings.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/ini_settings.h"
 
 using namespace tv;
 using namespace tv::app;

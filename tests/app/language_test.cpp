@@ -18,27 +18,27 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
+#include <deque>
 #include <filesystem>
 #include <fstream>
-#include <deque>
 #include <random>
 #include <set>
 
-#include "app/language_translater.h"
-#include "app/language_walk.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/language_translater.h"
+#include "app/i18n/language_walk.h"
 #include "app/main_form.h"
 #include "app/print/print_preview_dlg.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
 #include "app_test_support.h"
 #include "engine/service.h"
 #include "engine/settings_store.h"
-#include "model/app_info.h"
-#include "model/ini_settings.h"
-#include "model/language_file.h"
-#include "model/language_tools.h"
-#include "model/ras_image_manager.h"
-#include "model/string_operator.h"
+#include "model/document/ras_image_manager.h"
+#include "model/i18n/language_file.h"
+#include "model/i18n/language_tools.h"
+#include "model/i18n/string_operator.h"
+#include "model/shell/app_info.h"
+#include "model/shell/ini_settings.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -84,7 +84,8 @@ void AddText(std::vector<VisibleText>& out, const QObject* o, const QString& tex
   const QString t = TrimRightText(text);
   // One character is a symbol ("V" for all shown, "X" for none), not a word.
   if (t.size() < 2 || !HasLetter(t)) return;
-  out.push_back({QString::fromLatin1(o->metaObject()->className()) + " '" + o->objectName() + "'", t});
+  out.push_back(
+      {QString::fromLatin1(o->metaObject()->className()) + " '" + o->objectName() + "'", t});
 }
 
 bool InsideStatusBar(const QWidget* w) {
@@ -171,8 +172,8 @@ class LanguageTest : public QObject {
     form->ConfirmClose = false;
     FrameStartup s;
     s.SamplePath = sample_;
-    s.RunCommandLine = [](TRasImageManager&, const std::vector<std::string>&, TRasImageList&, TColor,
-                          const CommandLineMessageSink&) { return CommandLineOutcome{}; };
+    s.RunCommandLine = [](TRasImageManager&, const std::vector<std::string>&, TRasImageList&,
+                          TColor, const CommandLineMessageSink&) { return CommandLineOutcome{}; };
     StartFrame(*form->RasFrame(), s);
     return form;
   }
@@ -184,7 +185,8 @@ class LanguageTest : public QObject {
     fs::create_directories(LangFolder());
     for (const auto& e : fs::directory_iterator(ShippedFolder()))
       fs::copy_file(e.path(), LangFolder() + e.path().filename().string());
-    for (const auto& e : fs::directory_iterator(LangFolder())) SetReadOnly(e.path().string(), false);
+    for (const auto& e : fs::directory_iterator(LangFolder()))
+      SetReadOnly(e.path().string(), false);
   }
 
   // English.Default as the program writes it in developer mode.
@@ -238,13 +240,16 @@ class LanguageTest : public QObject {
       for (const auto& [key, value] : now.Entries(section)) {
         if (section == "Application" || (section == "TMainForm" && key == "FormCaption")) continue;
         const auto old = shipped.Value(section, key);
-        if (!old) differences << QString::fromStdString("new " + section + "/" + key);
-        else if (*old != value) differences << QString::fromStdString("changed " + section + "/" + key);
+        if (!old)
+          differences << QString::fromStdString("new " + section + "/" + key);
+        else if (*old != value)
+          differences << QString::fromStdString("changed " + section + "/" + key);
       }
     }
     for (const std::string& section : shipped.Sections())
       for (const auto& [key, value] : shipped.Entries(section))
-        if (!now.HasKey(section, key)) differences << QString::fromStdString("gone " + section + "/" + key);
+        if (!now.HasKey(section, key))
+          differences << QString::fromStdString("gone " + section + "/" + key);
     if (!differences.isEmpty())
       QFAIL(qPrintable("data/Languages/English.Default is out of date (generated: " +
                        QString::fromStdString(keep) + "):\n" + differences.join('\n')));
@@ -301,7 +306,8 @@ class LanguageTest : public QObject {
     QCOMPARE(zoomIn->iconText(), QString("Open File"));
     QCOMPARE(zoomIn->statusTip(), QString("Hineinzoomen"));
     QVERIFY(zoomIn->toolTip().startsWith("Hineinzoomen ("));
-    QCOMPARE(zoomIn->toolTip(), "Hineinzoomen (" + zoomIn->shortcut().toString(QKeySequence::NativeText) + ")");
+    QCOMPARE(zoomIn->toolTip(),
+             "Hineinzoomen (" + zoomIn->shortcut().toString(QKeySequence::NativeText) + ")");
     QCOMPARE(TrimRightText(Action(form.get(), "acZoomOut")->text()), QString("FromFrame"));
     QCOMPARE(TrimRightText(Action(form.get(), "acHomeAll")->text()), QString("OnlyForm"));
     QCOMPARE(Action(form.get(), "acActualSize")->text(), actualSize);
@@ -348,7 +354,8 @@ class LanguageTest : public QObject {
     QVERIFY(!germanZoom.isEmpty() && germanZoom != "Zoom In");
     Action(form.get(), "Deutschlang")->trigger();
     QCOMPARE(TrimRightText(Action(form.get(), "acZoomIn")->text()), germanZoom);
-    QCOMPARE(TrimRightText(menu->title()), QString::fromStdString(de.Read("TMainForm", "VixLanguage", "")));
+    QCOMPARE(TrimRightText(menu->title()),
+             QString::fromStdString(de.Read("TMainForm", "VixLanguage", "")));
     QVERIFY(form->isEnabled());
     QCOMPARE(t_->FLastLangFile, LangFolder() + "Deutsch.lang");
     QCOMPARE(t_->CatalogueLocaleInUse(), std::string("de"));
@@ -380,20 +387,22 @@ class LanguageTest : public QObject {
       const char* recorded;  // nullptr: no record yet
       bool english;
     } cases[] = {{nullptr, false},
-                 {"0.1.0.0", true},   // 100 < 101
-                 {"0.1.0.1", false},  // the same version
-                 {"0.0.99.0", false}, // 9900 counts as newer than 0.1.0.1 (101)
+                 {"0.1.0.0", true},    // 100 < 101
+                 {"0.1.0.1", false},   // the same version
+                 {"0.0.99.0", false},  // 9900 counts as newer than 0.1.0.1 (101)
                  {"junk", false}};
     const std::string record = WorkFolder() + AppName() + "-user.ini";
     for (const auto& c : cases) {
       std::error_code ec;
       fs::remove(record, ec);
-      if (c.recorded) WriteText(record, std::string("[TLanguageTranslater]\nFLastVersion=") + c.recorded + "\n");
+      if (c.recorded)
+        WriteText(record, std::string("[TLanguageTranslater]\nFLastVersion=") + c.recorded + "\n");
       TLanguageTranslater tr;
       tr.FLastLangFile = LangFolder() + "Deutsch.lang";
       auto form = MakeMainForm();
       tr.TranslateForm(form.get(), true);
-      const std::string expected = c.english ? LangFolder() + kDefaultLanguageFile : LangFolder() + "Deutsch.lang";
+      const std::string expected =
+          c.english ? LangFolder() + kDefaultLanguageFile : LangFolder() + "Deutsch.lang";
       QVERIFY2(tr.FLastLangFile == expected, c.recorded ? c.recorded : "none");
       // A language chosen after the fall-back holds for the print preview too.
       tr.FLastLangFile = LangFolder() + "Deutsch.lang";
@@ -402,7 +411,8 @@ class LanguageTest : public QObject {
       QCOMPARE(tr.FLastLangFile, LangFolder() + "Deutsch.lang");
       IniSettings store(dir_.path().toStdString() + "/version.ini");
       tr.SaveSettings(store);
-      QCOMPARE(IniSettings(record).ReadString("TLanguageTranslater", "FLastVersion", ""), VersionString());
+      QCOMPARE(IniSettings(record).ReadString("TLanguageTranslater", "FLastVersion", ""),
+               VersionString());
     }
   }
 
@@ -426,7 +436,8 @@ class LanguageTest : public QObject {
     QCOMPARE(f.Read("TMainForm", "acZoomIn", ""), std::string("Zoom In"));
     QCOMPARE(f.Read("TRasFrame", "acZoomIn", ""), std::string("Zoom In"));
     QCOMPARE(f.Read("Application", "ExeName", ""), std::string("tollvane"));
-    QCOMPARE(f.Read("TMainForm", "FormCaption", ""), TrimRightText(TMainForm::CaptionText()).toStdString());
+    QCOMPARE(f.Read("TMainForm", "FormCaption", ""),
+             TrimRightText(TMainForm::CaptionText()).toStdString());
     QVERIFY(IsReadOnly(path));
     QVERIFY(fs::exists(LangFolder() + kSuggestedLanguageFile));
     // The developer items follow the languages, in their order.
@@ -446,7 +457,8 @@ class LanguageTest : public QObject {
     WriteText(lang, "[TMainForm]\nacZoomIn=Open Zoom\nGone=x\n[Obsolete]\nk=v\n");
     QStringList asked, questions, opened, shown;
     std::deque<QString> answers;
-    t_->AskOpenFile = [&](QWidget*, const QString& title, const QString& filter, const QString& start) {
+    t_->AskOpenFile = [&](QWidget*, const QString& title, const QString& filter,
+                          const QString& start) {
       asked << title + "|" + filter + "|" + start;
       const QString a = answers.front();
       answers.pop_front();
@@ -467,10 +479,12 @@ class LanguageTest : public QObject {
         expectedAdded += !value.empty() && !(section == "TMainForm" && key == "acZoomIn");
     answers = {QString::fromStdString(lang)};
     Action(form.get(), "UpdateLang")->trigger();
-    QCOMPARE(asked.takeFirst(), "Open Non-Default Language File|Non-Default Language File (*.lang)|" +
-                                    QString::fromStdString(LangFolder()));
-    QCOMPARE(questions.takeFirst(),
-             QString("%1 were Added into %2. View File?").arg(expectedAdded).arg(QString::fromStdString(lang)));
+    QCOMPARE(asked.takeFirst(),
+             "Open Non-Default Language File|Non-Default Language File (*.lang)|" +
+                 QString::fromStdString(LangFolder()));
+    QCOMPARE(questions.takeFirst(), QString("%1 were Added into %2. View File?")
+                                        .arg(expectedAdded)
+                                        .arg(QString::fromStdString(lang)));
     QCOMPARE(opened.takeFirst(), QString::fromStdString(lang));
     LanguageFile updated;
     QVERIFY(updated.Load(lang));
@@ -483,14 +497,17 @@ class LanguageTest : public QObject {
     WriteText(db, "[Translation]\nOpen=\xE6\x89\x93\xE9\x96\x8B\n");
     answers = {QString::fromStdString(db), QString::fromStdString(lang)};
     Action(form.get(), "TranslateLang")->trigger();
-    QCOMPARE(asked.takeFirst().section('|', 0, 1), QString("Open Translation DataBase File|DataBase File (*.DTB)"));
-    QCOMPARE(asked.takeFirst(), "Open Non-Default Language File|Non-Default Language File(*.lang)|" +
-                                    QString::fromStdString(LangFolder() + kSuggestedLanguageFile));
+    QCOMPARE(asked.takeFirst().section('|', 0, 1),
+             QString("Open Translation DataBase File|DataBase File (*.DTB)"));
+    QCOMPARE(asked.takeFirst(),
+             "Open Non-Default Language File|Non-Default Language File(*.lang)|" +
+                 QString::fromStdString(LangFolder() + kSuggestedLanguageFile));
     QCOMPARE(t_->FLastUnitFilePath, dir_.path().toStdString() + "/db/");
     QVERIFY(questions.takeFirst().startsWith(QString::fromStdString(lang) + " was trnslated, "));
     LanguageFile translated;
     QVERIFY(translated.Load(lang));
-    QCOMPARE(translated.Read("TMainForm", "acZoomIn", ""), std::string("\xE6\x89\x93\xE9\x96\x8BZoom"));
+    QCOMPARE(translated.Read("TMainForm", "acZoomIn", ""),
+             std::string("\xE6\x89\x93\xE9\x96\x8BZoom"));
 
     Action(form.get(), "GetSystemPageCode")->trigger();
     QCOMPARE(shown, QStringList{QString::fromStdString(CodeSetText(CurrentCodeSet()))});
@@ -509,10 +526,12 @@ class LanguageTest : public QObject {
     const struct {
       const char* name;
       std::string text;
-    } files[] = {{"Junk.lang", junk},
-                 {"Line.lang", "[TMainForm]\n" + big + "\nacZoomOut=Kept\n"},
-                 {"Caption.lang", "[TMainForm]\nacZoomIn=" + big + "\n[TPrintPreviewDlg]\nOKBtn=" + big + "\n"},
-                 {"Sections.lang", std::string(1 << 20, '[') + "\n" + std::string(1 << 20, '=') + "\n"}};
+    } files[] = {
+        {"Junk.lang", junk},
+        {"Line.lang", "[TMainForm]\n" + big + "\nacZoomOut=Kept\n"},
+        {"Caption.lang",
+         "[TMainForm]\nacZoomIn=" + big + "\n[TPrintPreviewDlg]\nOKBtn=" + big + "\n"},
+        {"Sections.lang", std::string(1 << 20, '[') + "\n" + std::string(1 << 20, '=') + "\n"}};
     auto form = MakeMainForm();
     for (const auto& f : files) {
       const std::string path = LangFolder() + f.name;
@@ -534,7 +553,8 @@ class LanguageTest : public QObject {
     const struct {
       const char* file;
       const char* tag;
-    } langs[] = {{"Deutsch.lang", "de"}, {"\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87.lang", "zh_TW"}};
+    } langs[] = {{"Deutsch.lang", "de"},
+                 {"\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87.lang", "zh_TW"}};
     for (const auto& l : langs) {
       t_->FLastLangFile = LangFolder() + l.file;
       auto form = MakeMainForm();
@@ -577,7 +597,8 @@ class LanguageTest : public QObject {
   void ShippedTranslationsAreComplete() {
     LanguageFile def;
     QVERIFY(def.Load(ShippedFolder() + kDefaultLanguageFile));
-    for (const char* name : {"Deutsch.lang", "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87.lang"}) {
+    for (const char* name :
+         {"Deutsch.lang", "\xE7\xB9\x81\xE9\xAB\x94\xE4\xB8\xAD\xE6\x96\x87.lang"}) {
       const std::string path = LangFolder() + name;
       LanguageFile lang;
       QVERIFY2(lang.Load(path), name);
@@ -588,15 +609,19 @@ class LanguageTest : public QObject {
           if (text.empty()) problems << QString::fromStdString("missing " + section + "/" + key);
           // Traditional Chinese: every English word has become Chinese.
           const QString q = QString::fromStdString(text);
-          const bool chinese = std::any_of(q.begin(), q.end(), [](QChar c) { return c.unicode() >= 0x3000; });
-          if (name[0] != 'D' && section != "Application" && !(section == "TMainForm" && key == "FormCaption") &&
+          const bool chinese =
+              std::any_of(q.begin(), q.end(), [](QChar c) { return c.unicode() >= 0x3000; });
+          if (name[0] != 'D' && section != "Application" &&
+              !(section == "TMainForm" && key == "FormCaption") &&
               QString::fromStdString(value).count(QRegularExpression("[A-Za-z]")) >= 2 && !chinese)
-            problems << QString::fromStdString("English left in " + section + "/" + key + ": " + text);
+            problems << QString::fromStdString("English left in " + section + "/" + key + ": " +
+                                               text);
         }
       }
       for (const std::string& section : lang.Sections())
         for (const auto& [key, value] : lang.Entries(section))
-          if (!def.HasKey(section, key)) problems << QString::fromStdString("extra " + section + "/" + key);
+          if (!def.HasKey(section, key))
+            problems << QString::fromStdString("extra " + section + "/" + key);
       if (!problems.isEmpty()) QFAIL(qPrintable(QString(name) + ":\n" + problems.join('\n')));
       QCOMPARE(UpdateLanguageFile(LangFolder() + kDefaultLanguageFile, path), 0);
     }

@@ -11,23 +11,23 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "app/editor_actions.h"
-#include "app/frame_edit.h"
-#include "app/help_commands.h"
-#include "app/mail_share.h"
-#include "app/paintbox_render.h"
-#include "app/progress_dialog.h"
-#include "app/ras_frame.h"
-#include "app/shell_services.h"
+#include "app/dialogs/progress_dialog.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_edit.h"
+#include "app/frame/ras_frame.h"
+#include "app/services/help_commands.h"
+#include "app/services/mail_share.h"
+#include "app/services/shell_services.h"
 #include "app/startup.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "engine/service.h"
 #include "engine/settings_store.h"
-#include "model/app_info.h"
-#include "model/ini_settings.h"
-#include "model/ras_image_manager.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+#include "model/shell/ini_settings.h"
 
 using namespace tv;
 using namespace tv::app;

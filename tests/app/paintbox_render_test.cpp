@@ -1,9 +1,10 @@
 // The render paint box and the coloured tab control.
+#include "app/widgets/paintbox_render.h"
+
 #include <QtTest>
 
-#include "app/bitmap_view.h"
-#include "app/paintbox_render.h"
-#include "app/tab_control_color.h"
+#include "app/widgets/bitmap_view.h"
+#include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
 

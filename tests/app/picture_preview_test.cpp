@@ -1,13 +1,14 @@
 // The preview pane of the picture dialogs: the picture as our readers see it.
+#include "app/dialogs/picture_preview.h"
+
 #include <QFileDialog>
 #include <QLabel>
 #include <QtTest>
 
-#include "app/bitmap_view.h"
-#include "app/picture_preview.h"
+#include "app/widgets/bitmap_view.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
-#include "model/raster_manager.h"
+#include "model/codecs/raster_manager.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -43,7 +44,8 @@ class PicturePreviewTest : public QObject {
       QVERIFY(p.Width() <= 200 && p.Height() <= 200);
       QVERIFY(std::abs(p.Width() * c.h - p.Height() * c.w) <= std::max(c.w, c.h));
       const PixelBGR centre = PixelAt(p, p.Width() / 2, p.Height() / 2);
-      QVERIFY(std::abs(centre.R - 200) <= 3 && std::abs(centre.G - 60) <= 3);  // JPEG drifts a little
+      QVERIFY(std::abs(centre.R - 200) <= 3 &&
+              std::abs(centre.G - 60) <= 3);  // JPEG drifts a little
     }
     QCOMPARE(pane.Preview().Width(), 196);  // the last, 320 x 240, fitted into 196 pixels
   }
@@ -81,12 +83,14 @@ class PicturePreviewTest : public QObject {
   }
 
   void DialogCarriesTheFiltersAndThePane() {
-    std::unique_ptr<QFileDialog> dlg(MakePictureOpenDialog(
-        nullptr, "Open Raster File", "All(*.*)|*.*|All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx", 2,
-        QDir::tempPath(), true));
+    std::unique_ptr<QFileDialog> dlg(
+        MakePictureOpenDialog(nullptr, "Open Raster File",
+                              "All(*.*)|*.*|All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx", 2,
+                              QDir::tempPath(), true));
     QCOMPARE(dlg->windowTitle(), QString("Open Raster File"));
-    QCOMPARE(dlg->nameFilters(),
-             QStringList({"All(*.*) (*.*)", "All Raster File (*.bmp *.jpg *.gif *.wmf *.tif *.pcx)"}));
+    QCOMPARE(
+        dlg->nameFilters(),
+        QStringList({"All(*.*) (*.*)", "All Raster File (*.bmp *.jpg *.gif *.wmf *.tif *.pcx)"}));
     QCOMPARE(dlg->selectedNameFilter(), dlg->nameFilters()[1]);
     QCOMPARE(dlg->fileMode(), QFileDialog::ExistingFiles);
     QVERIFY(dlg->findChild<TPicturePreview*>() != nullptr);

@@ -15,19 +15,19 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/editor_actions.h"
-#include "app/frame_print.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_print.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
 #include "app/print/print_preview_dlg.h"
 #include "app/print/ras_printer.h"
-#include "app/ras_frame.h"
 #include "app/startup.h"
+#include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "engine/painter.h"
 #include "engine/raster.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -167,7 +167,8 @@ class PrintPreviewTest : public QObject {
     QCOMPARE(dlg->Grid(), (PageGrid{2, 1}));  // 2400 x 1600 at 100 %, 3600 x 2400 at 150 %
     Shot(*dlg, "print-preview-percent");
     // Test mode: the picture's place is outlined, not drawn.
-    static_cast<QRadioButton*>(dlg->findChild<QWidget*>("rdgpPrintMode")->findChildren<QRadioButton*>()[1])
+    static_cast<QRadioButton*>(
+        dlg->findChild<QWidget*>("rdgpPrintMode")->findChildren<QRadioButton*>()[1])
         ->click();
     QVERIFY(dlg->TestMode());
     Shot(*dlg, "print-preview-test-mode");
@@ -196,14 +197,26 @@ class PrintPreviewTest : public QObject {
       Outcome outcome;
     } cases[] = {
         {"small drag", {3000, 2000}, Qt::RightButton, Qt::NoModifier, {40, -30}, Pans},
-        {"far right and down: left/top edge", {3000, 2000}, Qt::RightButton, Qt::NoModifier,
-         {3000, 3000}, Pans},
-        {"far left and up: right/bottom edge", {3000, 2000}, Qt::RightButton, Qt::NoModifier,
-         {-3000, -3000}, Pans},
+        {"far right and down: left/top edge",
+         {3000, 2000},
+         Qt::RightButton,
+         Qt::NoModifier,
+         {3000, 3000},
+         Pans},
+        {"far left and up: right/bottom edge",
+         {3000, 2000},
+         Qt::RightButton,
+         Qt::NoModifier,
+         {-3000, -3000},
+         Pans},
         {"one axis clamped", {3000, 2000}, Qt::RightButton, Qt::NoModifier, {-3000, 25}, Pans},
         {"near the picture's corner", {5990, 3990}, Qt::RightButton, Qt::NoModifier, {-7, 9}, Pans},
-        {"press on a page outside the picture", {6500, 5000}, Qt::RightButton, Qt::NoModifier,
-         {60, 60}, Stays},
+        {"press on a page outside the picture",
+         {6500, 5000},
+         Qt::RightButton,
+         Qt::NoModifier,
+         {60, 60},
+         Stays},
         {"press in the margin", {-40, -40}, Qt::RightButton, Qt::NoModifier, {60, 60}, Stays},
         {"right with Shift", {3000, 2000}, Qt::RightButton, Qt::ShiftModifier, {60, 60}, Stays},
         {"right with Ctrl", {3000, 2000}, Qt::RightButton, Qt::ControlModifier, {60, 60}, Stays},
@@ -228,7 +241,11 @@ class PrintPreviewTest : public QObject {
       }
       QVERIFY2(after.CenterX == wantX && after.CenterY == wantY,
                qPrintable(QStringLiteral("%1: centre (%2, %3), wanted (%4, %5)")
-                              .arg(c.name).arg(after.CenterX).arg(after.CenterY).arg(wantX).arg(wantY)));
+                              .arg(c.name)
+                              .arg(after.CenterX)
+                              .arg(after.CenterY)
+                              .arg(wantX)
+                              .arg(wantY)));
       // The release of a right drag neither zooms nor picks a page.
       QCOMPARE(dlg->View().CenterX, after.CenterX);
       QCOMPARE(dlg->View().Scale, after.Scale);
@@ -267,16 +284,18 @@ class PrintPreviewTest : public QObject {
       QVERIFY2(std::abs(dlg->View().CenterX - d.centre.x()) <= slack &&
                    std::abs(dlg->View().CenterY - d.centre.y()) <= slack,
                qPrintable(QStringLiteral("%1: centre (%2, %3)")
-                              .arg(d.name).arg(dlg->View().CenterX).arg(dlg->View().CenterY)));
+                              .arg(d.name)
+                              .arg(dlg->View().CenterX)
+                              .arg(dlg->View().CenterY)));
       QVERIFY(dlg->View().Scale < homeScale);
     }
 
     dlg->HomeAll();
     const struct {
-      QPoint at;  // layout units
-      int page;   // CurrentPage afterwards
-    } clicks[] = {{{6000, 4000}, 5}, {{-50, 3000}, 5},    // the margin: no change
-                  {{2390, 3290}, 0},                      // shared by four: the first
+      QPoint at;                                        // layout units
+      int page;                                         // CurrentPage afterwards
+    } clicks[] = {{{6000, 4000}, 5}, {{-50, 3000}, 5},  // the margin: no change
+                  {{2390, 3290}, 0},                    // shared by four: the first
                   {{2470, 3370}, 4}, {{7200, 200}, 4}, {{100, 100}, 0}};
     for (const auto& c : clicks) {
       const QPoint px = PixelOf(*dlg, c.at.x(), c.at.y());

@@ -31,7 +31,8 @@ class ScriptedPrint : public tv::app::PrintQuestions {
     if (SetUp) SetUp(printer);
     return AcceptPrinter;
   }
-  bool Preview(const Bitmap&, const tv::app::PrintPage& page, tv::app::PrintChoice& choice) override {
+  bool Preview(const Bitmap&, const tv::app::PrintPage& page,
+               tv::app::PrintChoice& choice) override {
     ++Previews;
     Shown = page;
     choice = Answer;
@@ -77,13 +78,18 @@ enum Ink { White, Red, Green, Black };
 inline bool Is(const QImage& page, int x, int y, Ink ink) {
   const QColor c = page.pixelColor(x, y);
   const auto near = [&](int r, int g, int b) {
-    return std::abs(c.red() - r) < 48 && std::abs(c.green() - g) < 48 && std::abs(c.blue() - b) < 48;
+    return std::abs(c.red() - r) < 48 && std::abs(c.green() - g) < 48 &&
+           std::abs(c.blue() - b) < 48;
   };
   switch (ink) {
-    case White: return near(255, 255, 255);
-    case Red: return near(255, 0, 0);
-    case Green: return near(0, 255, 0);
-    case Black: return near(0, 0, 0);
+    case White:
+      return near(255, 255, 255);
+    case Red:
+      return near(255, 0, 0);
+    case Green:
+      return near(0, 255, 0);
+    case Black:
+      return near(0, 0, 0);
   }
   return false;
 }

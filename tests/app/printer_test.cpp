@@ -2,12 +2,13 @@
 // with pdftoppm and checked against rectangles worked out from the layout
 // rules: fit, original size over a 2x2 grid with overlap, percent tiled and
 // on one page, a 3x2 step-and-repeat grid, and Test mode's outlines.
+#include <unistd.h>
+
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unistd.h>
 
 #include "app/print/ras_printer.h"
 #include "engine/raster.h"
@@ -25,9 +26,9 @@ void SetUpPdf(QPrinter& printer, const QString& file) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(file);
   printer.setResolution(kDpi);
-  printer.setPageLayout(QPageLayout(QPageSize(QSizeF(4, 3), QPageSize::Inch, QString(),
-                                              QPageSize::ExactMatch),
-                                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  printer.setPageLayout(
+      QPageLayout(QPageSize(QSizeF(4, 3), QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                  QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
 
 }  // namespace
@@ -63,19 +64,31 @@ class PrinterTest : public QObject {
   // the red/green border inside the picture: the PDF may store it lossily.
   void FitToPageIsCentred() {
     PrintAndCheck(TwoColourPicture(200, 100, 100), Choice(PrintSize::FitToPage), 1,
-                  {{0, 100, 47, White}, {0, 100, 52, Red}, {0, 190, 150, Red}, {0, 210, 150, Green},
-                   {0, 399, 150, Green}, {0, 300, 247, Green}, {0, 300, 252, White}});
+                  {{0, 100, 47, White},
+                   {0, 100, 52, Red},
+                   {0, 190, 150, Red},
+                   {0, 210, 150, Green},
+                   {0, 399, 150, Green},
+                   {0, 300, 247, Green},
+                   {0, 300, 252, White}});
   }
 
   // 700 x 500, overlap 20: pages start at x 0 / 380 and y 0 / 280.
   void OriginalSizeOverTwoByTwoWithOverlap() {
     PrintAndCheck(TwoColourPicture(700, 500, 390), Choice(PrintSize::OriginalSize, 70, 20), 4,
-                  {{0, 389, 10, Red}, {0, 399, 299, Green},
+                  {{0, 389, 10, Red},
+                   {0, 399, 299, Green},
                    // page 2 takes x 380..700: red for 10 pixels, green up to 320
-                   {1, 8, 10, Red}, {1, 12, 10, Green}, {1, 318, 10, Green}, {1, 322, 10, White},
+                   {1, 8, 10, Red},
+                   {1, 12, 10, Green},
+                   {1, 318, 10, Green},
+                   {1, 322, 10, White},
                    // page 3 takes y 280..500: 220 rows
-                   {2, 10, 218, Red}, {2, 10, 222, White},
-                   {3, 318, 218, Green}, {3, 322, 218, White}, {3, 318, 222, White}});
+                   {2, 10, 218, Red},
+                   {2, 10, 222, White},
+                   {3, 318, 218, Green},
+                   {3, 322, 218, White},
+                   {3, 318, 222, White}});
   }
 
   // 200 x 150 at 150 %: k = 3, 133 x 100 picture pixels per page.
@@ -83,15 +96,20 @@ class PrinterTest : public QObject {
     PrintAndCheck(TwoColourPicture(200, 150, 150), Choice(PrintSize::Percent, 150), 4,
                   {{0, 398, 298, Red},
                    // page 2: x 133..200, red up to 150 (51 printer pixels), 201 wide
-                   {1, 40, 10, Red}, {1, 62, 10, Green}, {1, 199, 10, Green}, {1, 203, 10, White},
+                   {1, 40, 10, Red},
+                   {1, 62, 10, Green},
+                   {1, 199, 10, Green},
+                   {1, 203, 10, White},
                    // page 3: y 100..150, 150 printer pixels high
-                   {2, 10, 148, Red}, {2, 10, 152, White}});
+                   {2, 10, 148, Red},
+                   {2, 10, 152, White}});
   }
 
   // 70 %: (0, 0, 280, 210) on one page.
   void PercentBelowHundredIsOnePage() {
-    PrintAndCheck(TwoColourPicture(200, 150, 100), Choice(PrintSize::Percent, 70), 1,
-                  {{0, 1, 1, Red}, {0, 278, 208, Green}, {0, 282, 100, White}, {0, 100, 212, White}});
+    PrintAndCheck(
+        TwoColourPicture(200, 150, 100), Choice(PrintSize::Percent, 70), 1,
+        {{0, 1, 1, Red}, {0, 278, 208, Green}, {0, 282, 100, White}, {0, 100, 212, White}});
   }
 
   // 3 x 2 cells of 100 x 100 from (20, 30), 10 and 20 apart; copies 100 x 50.
@@ -116,8 +134,13 @@ class PrinterTest : public QObject {
     PrintChoice c = Choice(PrintSize::FitToPage);
     c.TestMode = true;
     PrintAndCheck(TwoColourPicture(200, 100, 100), c, 1,
-                  {{0, 200, 50, Black}, {0, 200, 249, Black}, {0, 0, 150, Black}, {0, 399, 150, Black},
-                   {0, 200, 51, White}, {0, 200, 150, White}, {0, 200, 48, White}});
+                  {{0, 200, 50, Black},
+                   {0, 200, 249, Black},
+                   {0, 0, 150, Black},
+                   {0, 399, 150, Black},
+                   {0, 200, 51, White},
+                   {0, 200, 150, White},
+                   {0, 200, 48, White}});
   }
 
   void CancelAndEmptyPictureProduceNothing() {

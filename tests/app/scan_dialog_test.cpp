@@ -1,12 +1,13 @@
 // The scanner import through SANE's "test" backend: the devices it reports,
 // its options in the dialog, and a scan of a known area at a known resolution.
+#include "app/dialogs/scan_dialog.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QtTest>
 
-#include "app/scan_dialog.h"
-#include "model/file_commands.h"
-#include "model/ras_image_manager.h"
+#include "model/document/file_commands.h"
+#include "model/document/ras_image_manager.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

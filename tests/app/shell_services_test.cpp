@@ -1,6 +1,8 @@
 // Mail through xdg-email (replaced by a recording script on PATH), the
 // tutorials menu and the folder watch (the brush folder's own use of it is
 // tested with the brush commands).
+#include "app/services/shell_services.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -8,17 +10,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/editor_actions.h"
-#include "app/folder_watch.h"
-#include "app/mail_share.h"
-#include "app/ras_frame.h"
-#include "app/shell_services.h"
-#include "app/tutorials_menu.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
+#include "app/services/folder_watch.h"
+#include "app/services/mail_share.h"
+#include "app/services/tutorials_menu.h"
 #include "app_test_support.h"
 #include "engine/service.h"
-#include "model/app_info.h"
-#include "model/news_file.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+#include "model/shell/news_file.h"
 
 using namespace tv::app;
 
@@ -73,9 +74,13 @@ class ShellServicesTest : public QObject {
     record_ = bin_.path() + "/argv.txt";
     const QString script = bin_.path() + "/xdg-email";
     // Records its argv, one argument per entry, and keeps a copy of the attachment.
-    WriteFile(script, "#!/bin/sh\nprev=\nfor a in \"$@\"; do printf '%s\\n<end>\\n' \"$a\";"
-                      " [ \"$prev\" = --attach ] && cp \"$a\" \"" + bin_.path().toUtf8() + "/attached.bin\";"
-                      " prev=$a; done > \"" + record_.toUtf8() + "\"\nexit ${FAKE_XDG_EXIT:-0}\n");
+    WriteFile(script,
+              "#!/bin/sh\nprev=\nfor a in \"$@\"; do printf '%s\\n<end>\\n' \"$a\";"
+              " [ \"$prev\" = --attach ] && cp \"$a\" \"" +
+                  bin_.path().toUtf8() +
+                  "/attached.bin\";"
+                  " prev=$a; done > \"" +
+                  record_.toUtf8() + "\"\nexit ${FAKE_XDG_EXIT:-0}\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", bin_.path().toUtf8() + ":" + qgetenv("PATH"));
   }
@@ -91,8 +96,9 @@ class ShellServicesTest : public QObject {
     m.AttachmentPath = picture;
     QStringList failures;
     const QStringList args = SendAndRecord(m, 0, &failures, picture);
-    QCOMPARE(args, (QStringList{"--utf8", "--subject", m.Subject, "--body", "Please see the attached file.",
-                                "--attach", picture, "maker@example.test"}));
+    QCOMPARE(args, (QStringList{"--utf8", "--subject", m.Subject, "--body",
+                                "Please see the attached file.", "--attach", picture,
+                                "maker@example.test"}));
     QVERIFY(failures.isEmpty());
     QVERIFY(!QFile::exists(dir.path() + "/pwned"));
     QVERIFY(!QFile::exists(picture));  // the temporary picture is gone afterwards
@@ -105,7 +111,8 @@ class ShellServicesTest : public QObject {
       m.Subject = "s";
       m.Body = "b";
       QStringList failures;
-      QCOMPARE(SendAndRecord(m, 0, &failures), (QStringList{"--utf8", "--subject", "s", "--body", "b"}));
+      QCOMPARE(SendAndRecord(m, 0, &failures),
+               (QStringList{"--utf8", "--subject", "s", "--body", "b"}));
     }
   }
 
@@ -142,7 +149,8 @@ class ShellServicesTest : public QObject {
     WriteFile(root + "/1/2/3/4/deep.pdf");  // below the depth limit
     QMenu menu;
     QStringList opened;
-    QVERIFY(BuildTutorialMenu(&menu, root, [&opened](const QUrl& u) { opened << u.toLocalFile(); }));
+    QVERIFY(
+        BuildTutorialMenu(&menu, root, [&opened](const QUrl& u) { opened << u.toLocalFile(); }));
     // Folders lead to sub-menus only through their files.
     QCOMPARE(MenuText(&menu), QString("Basics[More[D],b],a"));
     menu.actions().last()->trigger();
@@ -226,11 +234,12 @@ class ShellServicesTest : public QObject {
       QFile f(record_);
       QVERIFY(f.open(QIODevice::ReadOnly));
       const QStringList args = QString::fromUtf8(f.readAll()).split("\n<end>\n");
-      QCOMPARE(args.value(4), QString("Thanks for sharing your artwork. I will put it on my web.     "
-                                      "maker@example.test     https://example.test"));
+      QCOMPARE(args.value(4),
+               QString("Thanks for sharing your artwork. I will put it on my web.     "
+                       "maker@example.test     https://example.test"));
       const QString attached = args.value(6);
       QVERIFY(attached.endsWith("/tollvane.jpg") || attached.endsWith(".jpg"));
-      QVERIFY(!QFile::exists(attached));                      // deleted afterwards,
+      QVERIFY(!QFile::exists(attached));                        // deleted afterwards,
       QVERIFY(!QFileInfo::exists(QFileInfo(attached).path()));  // with its private folder
       QFile copy(bin_.path() + "/attached.bin");
       QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -247,8 +256,8 @@ class ShellServicesTest : public QObject {
     QVERIFY(!WritePublishedNewsFile({}));  // no server: nothing to publish
     QVERIFY(!QFile::exists(file));
     QVERIFY(WritePublishedNewsFile("https://example.test"));
-    const tv::NewsCheck c = tv::ReadNewsFile(file.toStdString(),
-                                             {"tollvane", tv::VersionString(), "", "2026.1.1"});
+    const tv::NewsCheck c =
+        tv::ReadNewsFile(file.toStdString(), {"tollvane", tv::VersionString(), "", "2026.1.1"});
     tv::SetExecutablePathForTesting("");
     QCOMPARE(c.Status, int(tv::kUpdateNotNewer));
     QCOMPARE(c.Info.Location, std::string("https://example.test/tollvane/Releasetollvane.rar"));

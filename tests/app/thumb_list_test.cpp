@@ -4,9 +4,9 @@
 #include <QScrollBar>
 #include <QtTest>
 
-#include "app/paintbox_render.h"
-#include "app/thumb_layout.h"
-#include "app/thumb_list_frame.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/thumb_layout.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
 
@@ -37,7 +37,8 @@ TRasImageList Layers(int n, int w = 60, int h = 40) {
     auto l = std::make_unique<TRasImage>();
     l->Name = QString("L%1").arg(i).toStdString();
     l->Image->SetSize(w, h);
-    FillBitmapColor(*l->Image, RGBColor(static_cast<uint8_t>(200 - 20 * i), 40, static_cast<uint8_t>(20 * i)));
+    FillBitmapColor(*l->Image,
+                    RGBColor(static_cast<uint8_t>(200 - 20 * i), 40, static_cast<uint8_t>(20 * i)));
     l->Width = w;
     l->Height = h;
     list.push_back(std::move(l));
@@ -51,8 +52,8 @@ QString Names(const TRasImageList& list) {
   return s.join(",");
 }
 
-void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons,
-          Qt::KeyboardModifiers mods = Qt::NoModifier) {
+void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+          Qt::MouseButtons buttons, Qt::KeyboardModifiers mods = Qt::NoModifier) {
   QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons, mods);
   QApplication::sendEvent(w, &e);
 }
@@ -196,8 +197,8 @@ class ThumbListTest : public QObject {
     const Bitmap& b = f.pbRas->RenderBitmap();
     for (int i : {0, 2}) {
       const QPoint c = CellCentre(f, i);
-      QCOMPARE(PixelAt(b, c.x(), c.y()), ColorToPixel(RGBColor(static_cast<uint8_t>(200 - 20 * i), 40,
-                                                              static_cast<uint8_t>(20 * i))));
+      QCOMPARE(PixelAt(b, c.x(), c.y()), ColorToPixel(RGBColor(static_cast<uint8_t>(200 - 20 * i),
+                                                               40, static_cast<uint8_t>(20 * i))));
     }
     // Cell 1 shows its mask thumbnail (30 pixels, the whole cell here) in a white box.
     const TRect m = MaskPixelRect(f.Layout().View, f.Thumbs()[1]);
@@ -286,10 +287,12 @@ class ThumbListTest : public QObject {
     const QPoint c2 = CellCentre(f, 2);
     Send(f.pbRas, QEvent::MouseButtonPress, c2, Qt::LeftButton, Qt::LeftButton);
     Send(f.pbRas, QEvent::MouseButtonRelease, c2, Qt::LeftButton, Qt::NoButton);
-    Send(f.pbRas, QEvent::MouseButtonPress, c2, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+    Send(f.pbRas, QEvent::MouseButtonPress, c2, Qt::LeftButton, Qt::LeftButton,
+         Qt::ControlModifier);
     QVERIFY(!f.Dragging());
     Send(f.pbRas, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
-    Send(f.pbRas, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+    Send(f.pbRas, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton,
+         Qt::ControlModifier);
     QCOMPARE(Names(list), QString("L1,L2,L3,L0,L4,L5"));
     QVERIFY(log.isEmpty());
 
@@ -317,8 +320,8 @@ class ThumbListTest : public QObject {
     QCOMPARE(f.VScrollBar1->maximum(), 40);
     const int step = WheelStep(40, f.RowCount());
     QVERIFY(step > 1);
-    QWheelEvent down(QPointF(50, 50), QPointF(f.mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120),
-                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent down(QPointF(50, 50), QPointF(f.mapToGlobal(QPoint(50, 50))), QPoint(),
+                     QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f.pbRas, &down);
     QCOMPARE(f.VScrollBar1->value(), step);
     QVERIFY(CellPixelRect(f.Layout().View, f.Thumbs()[0]).Top < -10);

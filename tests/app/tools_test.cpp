@@ -7,19 +7,19 @@
 #include <QtTest>
 #include <cmath>
 
-#include "app/editor_actions.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
 #include "app/main_form.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
-#include "app/settings_panel.h"
-#include "app/tab_control_color.h"
 #include "app/tools/brush_settings.h"
 #include "app/tools/rotate_tool.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/settings_panel.h"
+#include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
 #include "engine/service.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 using namespace tv;
 using namespace tv::app;

@@ -1,20 +1,20 @@
 // The update check against a small HTTP server on 127.0.0.1: each answer of
 // the server and what the check shows, opens and leaves behind.
+#include "app/services/update_check.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QProgressBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <QProgressBar>
-
-#include "app/ras_frame.h"
-#include "app/shell_services.h"
-#include "app/update_check.h"
+#include "app/frame/ras_frame.h"
+#include "app/services/shell_services.h"
 #include "app_test_support.h"
-#include "model/app_info.h"
+#include "model/shell/app_info.h"
 
 using namespace tv::app;
 using tv::testing::ScriptedDialogs;
@@ -40,8 +40,8 @@ class TinyServer : public QObject {
           if (mode == kSilent) return;
           const QByteArray status = mode == kServe ? "200 OK" : "404 Not Found";
           const QByteArray content = mode == kServe ? body : QByteArray("gone");
-          s->write("HTTP/1.1 " + status + "\r\nContent-Length: " + QByteArray::number(content.size()) +
-                   "\r\nConnection: close\r\n\r\n" + content);
+          s->write("HTTP/1.1 " + status + "\r\nContent-Length: " +
+                   QByteArray::number(content.size()) + "\r\nConnection: close\r\n\r\n" + content);
           s->disconnectFromHost();
         });
       }
@@ -58,7 +58,8 @@ QByteArray News(const char* version, const char* web = "https://example.test/get
   t += version;
   t += "\nFileSize=2048\nWeb=";
   t += web;
-  t += "\n[Feature]\nFeatureNum=3\nFeature0=One\nFeature2=Three\n[News]\nDate=2026.12.1\nNewsNum=1\nNews0=Hello\n";
+  t += "\n[Feature]\nFeatureNum=3\nFeature0=One\nFeature2=Three\n[News]\nDate=2026.12.1\nNewsNum="
+       "1\nNews0=Hello\n";
   return t;
 }
 
@@ -110,7 +111,8 @@ class UpdateCheckTest : public QObject {
   void DeveloperModeSavesTheReleaseWhereAsked() {
     server_.mode = TinyServer::kServe;
     server_.body = News("1.3.0.0") + "[tollvane]\n";
-    server_.body.replace("FileSize=2048\n", "FileSize=2048\nLocation=" + server_.Base().toUtf8() + "/release.bin\n");
+    server_.body.replace("FileSize=2048\n",
+                         "FileSize=2048\nLocation=" + server_.Base().toUtf8() + "/release.bin\n");
     const QString target = dir_.path() + "/saved.bin";
     ScriptedDialogs d;
     d.Confirms = {true};
@@ -118,7 +120,8 @@ class UpdateCheckTest : public QObject {
     Run(server_.Base(), false, d, 10000, true);
     QVERIFY(d.Messages.value(0).contains("Location : " + server_.Base() + "/release.bin"));
     QTRY_VERIFY_WITH_TIMEOUT(d.Messages.size() == 3, 10000);
-    QVERIFY(d.Messages[2].startsWith("Check Update: Download from\n\n   " + server_.Base() + "/release.bin"));
+    QVERIFY(d.Messages[2].startsWith("Check Update: Download from\n\n   " + server_.Base() +
+                                     "/release.bin"));
     QVERIFY(d.Messages[2].contains("Successed ("));
     QCOMPARE(server_.paths.last(), QString("/tv/release.bin"));
     QFile saved(target);
@@ -250,7 +253,8 @@ class UpdateCheckTest : public QObject {
       QCOMPARE(bar->objectName(), QString("prgsUpdateCheck"));
       QVERIFY(bar->isHidden());
       int highest = 0;
-      connect(bar, &QProgressBar::valueChanged, this, [&highest](int v) { highest = std::max(highest, v); });
+      connect(bar, &QProgressBar::valueChanged, this,
+              [&highest](int v) { highest = std::max(highest, v); });
 
       // A silent check shows no bar (only its news box).
       shell.StartupCheck();

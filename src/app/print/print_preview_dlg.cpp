@@ -19,15 +19,15 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "app/bitmap_view.h"
-#include "app/language_translater.h"
-#include "app/paintbox_render.h"
+#include "app/i18n/language_translater.h"
 #include "app/print/ras_printer.h"
+#include "app/widgets/bitmap_view.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/painter.h"
 #include "engine/raster.h"
 #include "engine/service.h"
 #include "engine/settings_store.h"
-#include "model/step_repeat_file.h"
+#include "model/shell/step_repeat_file.h"
 
 namespace tv::app {
 
@@ -70,7 +70,8 @@ QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name) {
   return e;
 }
 
-QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
+                         const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(name);
   b->setText(text);
@@ -101,7 +102,8 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   bottom->addLayout(left);
   auto* sizeBox = new QGroupBox("Print Size", this);
   sizeBox->setObjectName("rdgpPrintSize");
-  rdgpPrintSize_ = RadioGroup(sizeBox, {"Fit To Page", "Original Size", "Percent", "Step_Repeat"}, 1);
+  rdgpPrintSize_ =
+      RadioGroup(sizeBox, {"Fit To Page", "Original Size", "Percent", "Step_Repeat"}, 1);
   left->addWidget(sizeBox);
   auto* modeBox = new QGroupBox("Print Mode", this);
   modeBox->setObjectName("rdgpPrintMode");
@@ -129,7 +131,7 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
     const char* label;
     const char* name;
     int max, value;
-  } spins[] = {{"Left", "spedSRLeft", 600, 0},       {"Top", "spedSrTop", 600, 0},
+  } spins[] = {{"Left", "spedSRLeft", 600, 0},        {"Top", "spedSrTop", 600, 0},
                {"ThumbW", "spedSrThumbW", 2400, 800}, {"ThumbH", "spedSrThumbH", 2400, 800},
                {"Space X", "spedSrSpaceX", 600, 10},  {"SpaceY", "spedSrSpaceY", 600, 10},
                {"X Num", "spedSrXNum", 60, 2},        {"Y Num", "spedSrYNum", 60, 2}};
@@ -207,13 +209,11 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   pbRas_->OnPaint = [this](TBasePaintboxRender*, Bitmap& c) { PaintOverlay(c); };
   pbRas_->OnResize = [this](TBasePaintboxRender*) { HomeAll(); };
   pbRas_->OnMouseDown = [this](TBasePaintboxRender*, Qt::MouseButton button,
-                               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x, int y) {
-    pbRasMouseDown(button, buttons, mods, x, y);
-  };
+                               Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
+                               int y) { pbRasMouseDown(button, buttons, mods, x, y); };
   pbRas_->OnMouseMove = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons buttons,
-                               Qt::KeyboardModifiers mods, int x, int y) {
-    pbRasMouseMove(buttons, mods, x, y);
-  };
+                               Qt::KeyboardModifiers mods, int x,
+                               int y) { pbRasMouseMove(buttons, mods, x, y); };
   pbRas_->OnMouseUp = [this](TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons,
                              Qt::KeyboardModifiers, int x, int y) { pbRasMouseUp(x, y); };
 
@@ -238,8 +238,8 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
     overlap_ = v;
     LayoutPages();
   });
-  for (const char* n : {"spedSRLeft", "spedSrTop", "spedSrThumbW", "spedSrThumbH", "spedSrSpaceX",
-                        "spedSrSpaceY"})
+  for (const char* n :
+       {"spedSRLeft", "spedSrTop", "spedSrThumbW", "spedSrThumbH", "spedSrSpaceX", "spedSrSpaceY"})
     connect(Spin(n), &QSpinBox::valueChanged, this, [this] { LengthChanged(); });
   for (const char* n : {"spedSrXNum", "spedSrYNum"})
     connect(Spin(n), &QSpinBox::valueChanged, this, [this] { CountChanged(); });
@@ -328,7 +328,9 @@ void TPrintPreviewDlg::SetOverlap(int32_t value) {
   loading_ = false;
 }
 
-PrintSize TPrintPreviewDlg::Size() const { return static_cast<PrintSize>(rdgpPrintSize_->checkedId()); }
+PrintSize TPrintPreviewDlg::Size() const {
+  return static_cast<PrintSize>(rdgpPrintSize_->checkedId());
+}
 
 void TPrintPreviewDlg::SetSize(PrintSize size) {
   rdgpPrintSize_->button(static_cast<int>(size))->setChecked(true);
@@ -359,7 +361,8 @@ void TPrintPreviewDlg::LayoutPages() {
   const int64_t right = static_cast<int64_t>(pageWidth_) * grid_.Across + m;
   const int64_t bottom = static_cast<int64_t>(pageHeight_) * grid_.Down + m;
   if (pbRas_->width() > 0 && pbRas_->height() > 0 && pageWidth_ > 0 && pageHeight_ > 0)
-    ViewController().SetViewWindow(view_, -m, -m, static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
+    ViewController().SetViewWindow(view_, -m, -m,
+                                   static_cast<int32_t>(std::min<int64_t>(right, INT32_MAX)),
                                    static_cast<int32_t>(std::min<int64_t>(bottom, INT32_MAX)),
                                    pbRas_->width(), pbRas_->height());
   UpdatePageInfo();
@@ -387,7 +390,9 @@ void TPrintPreviewDlg::UpdatePageInfo() {
   pnlStpRpt_->setVisible(Size() == PrintSize::StepRepeat);
 }
 
-QString TPrintPreviewDlg::PageSizeText() const { return edPageW_->text() + " X " + edPageH_->text(); }
+QString TPrintPreviewDlg::PageSizeText() const {
+  return edPageW_->text() + " X " + edPageH_->text();
+}
 
 void TPrintPreviewDlg::RenderPages(Bitmap& back) {
   if (!picture_ || IsEmptyBitmap(*picture_) || grid_.Count() < 1) return;
@@ -434,7 +439,8 @@ void TPrintPreviewDlg::RenderPages(Bitmap& back) {
           const TRect cell = StepRepeatCell(stepRepeat_, i, j);
           fitIn(cell);
           if (ShowOutline())
-            painter.DrawRectangle(back, vc.CanvasRectToView(view_, cell), PenMode::Copy, false, kGray);
+            painter.DrawRectangle(back, vc.CanvasRectToView(view_, cell), PenMode::Copy, false,
+                                  kGray);
         }
       break;
     default:
@@ -522,8 +528,7 @@ namespace {
 
 // "Exactly" one button: that button alone, no Shift, Ctrl or Alt held.
 bool Exactly(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, Qt::MouseButton button) {
-  return buttons == button &&
-         !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+  return buttons == button && !(mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
 }
 
 bool Contains(const TRect& r, TPoint p) {
@@ -532,9 +537,8 @@ bool Contains(const TRect& r, TPoint p) {
 
 // A pointer travel of `pixels` in layout units, sign kept.
 int32_t TravelToLayout(const TViewRec& v, int pixels) {
-  const auto len = static_cast<int32_t>(
-      std::min<uint32_t>(ViewController().ViewLenToCanvas(v, static_cast<uint32_t>(std::abs(pixels))),
-                         INT32_MAX / 4));
+  const auto len = static_cast<int32_t>(std::min<uint32_t>(
+      ViewController().ViewLenToCanvas(v, static_cast<uint32_t>(std::abs(pixels))), INT32_MAX / 4));
   return pixels < 0 ? -len : len;
 }
 
@@ -585,7 +589,8 @@ void TPrintPreviewDlg::pbRasMouseDown(Qt::MouseButton, Qt::MouseButtons buttons,
 void TPrintPreviewDlg::pbRasMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
                                       int y) {
   if (!picture_ || IsEmptyBitmap(*picture_) || !panAllowed_ ||
-      !Exactly(buttons, mods, Qt::RightButton) || !Exactly(pressButtons_, pressMods_, Qt::RightButton))
+      !Exactly(buttons, mods, Qt::RightButton) ||
+      !Exactly(pressButtons_, pressMods_, Qt::RightButton))
     return;
   const TRasViewControler& vc = ViewController();
   vc.SetCenter(view_, pressCenter_.X - TravelToLayout(view_, x - pressAt_.x()),

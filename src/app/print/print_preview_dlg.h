@@ -7,7 +7,7 @@
 
 #include "engine/bitmap.h"
 #include "engine/view_control.h"
-#include "model/print_layout.h"
+#include "model/shell/print_layout.h"
 
 class QButtonGroup;
 class QCheckBox;

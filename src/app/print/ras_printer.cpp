@@ -7,8 +7,8 @@
 #include <QPrinter>
 #include <algorithm>
 
-#include "app/bitmap_view.h"
-#include "model/app_info.h"
+#include "app/widgets/bitmap_view.h"
+#include "model/shell/app_info.h"
 
 namespace tv::app {
 
@@ -75,8 +75,8 @@ void TRasPrinter::PrintRegion(QPainter& canvas, const TRect& dest, const TRect& 
 
 void TRasPrinter::DrawPage(QPainter& canvas, const PrintChoice& choice, int32_t page,
                            const Bitmap& bitmap) {
-  const std::vector<PrintPiece> pieces = PrintPagePieces(choice.Layout, choice.Grid, page,
-                                                         choice.TestMode, choice.ShowOutline);
+  const std::vector<PrintPiece> pieces =
+      PrintPagePieces(choice.Layout, choice.Grid, page, choice.TestMode, choice.ShowOutline);
   for (const PrintPiece& p : pieces) {
     if (!choice.TestMode) {
       PrintRegion(canvas, p.Dest, p.Source, bitmap);

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "engine/bitmap.h"
-#include "model/print_layout.h"
+#include "model/shell/print_layout.h"
 
 class QPainter;
 class QPrinter;

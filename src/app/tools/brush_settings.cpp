@@ -6,7 +6,7 @@
 #include "engine/processor.h"
 #include "engine/service.h"
 #include "engine/transformer.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace tv::app {
 

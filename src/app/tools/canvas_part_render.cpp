@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
+#include "app/frame/ras_frame.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/painter.h"
 #include "engine/view_control.h"
 

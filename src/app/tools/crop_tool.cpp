@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "app/editor_dialogs.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
-#include "app/tr.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/transformer.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace tv::app {
 

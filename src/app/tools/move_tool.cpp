@@ -1,6 +1,6 @@
 #include "app/tools/move_tool.h"
 
-#include "app/ras_frame.h"
+#include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
 
 namespace tv::app {

@@ -1,10 +1,10 @@
 #include "app/tools/rotate_tool.h"
 
-#include "app/editor_dialogs.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
-#include "app/tr.h"
+#include "app/widgets/paintbox_render.h"
 #include "engine/polygon_math.h"
 #include "engine/transformer.h"
 

@@ -2,10 +2,10 @@
 
 #include <QPainter>
 
-#include "app/bitmap_view.h"
-#include "app/editor_dialogs.h"
-#include "app/ras_frame.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/bitmap_view.h"
 
 namespace tv::app {
 

@@ -1,18 +1,17 @@
 #include "app/tools/tool_actions.h"
 
-#include "app/frame_edit.h"
-
 #include <QAction>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
 
-#include "app/editor_actions.h"
-#include "app/editor_dialogs.h"
-#include "app/ras_frame.h"
-#include "app/settings_panel.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_edit.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
-#include "app/tr.h"
+#include "app/widgets/settings_panel.h"
 #include "engine/painter.h"
 
 namespace tv::app {

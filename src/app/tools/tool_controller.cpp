@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/editor_actions.h"
-#include "app/paintbox_render.h"
-#include "app/ras_frame.h"
-#include "app/settings_panel.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
 #include "app/tools/canvas_part_render.h"
 #include "app/tools/canvas_size_tool.h"
 #include "app/tools/crop_tool.h"
@@ -21,12 +20,13 @@
 #include "app/tools/text_tool.h"
 #include "app/tools/tool_cursors.h"
 #include "app/tools/transparent_tool.h"
-#include "app/tr.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/settings_panel.h"
 #include "engine/polygon_math.h"
 #include "engine/raster.h"
 #include "engine/shape_decoder.h"
 #include "engine/view_control.h"
-#include "model/ras_image_manager.h"
+#include "model/document/ras_image_manager.h"
 
 namespace tv::app {
 

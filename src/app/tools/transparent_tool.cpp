@@ -1,9 +1,9 @@
 #include "app/tools/transparent_tool.h"
 
-#include "app/editor_dialogs.h"
-#include "app/ras_frame.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
-#include "app/tr.h"
 
 namespace tv::app {
 

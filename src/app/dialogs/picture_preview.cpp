@@ -1,0 +1,117 @@
+#include "app/dialogs/picture_preview.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/i18n/tr.h"
+#include "app/widgets/bitmap_view.h"
+#include "engine/painter.h"
+#include "engine/raster.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/file_commands.h"
+#include "model/shell/app_info.h"
+
+namespace tv::app {
+
+namespace {
+constexpr int kPaneSize = 200;
+}
+
+TPicturePreview::TPicturePreview(QWidget* parent) : QWidget(parent) {
+  setObjectName("PicturePreview");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  imgPreview = new QLabel(this);
+  imgPreview->setObjectName("imgPreview");
+  imgPreview->setFixedSize(kPaneSize, kPaneSize);
+  imgPreview->setAlignment(Qt::AlignCenter);
+  imgPreview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  lblInfo = new QLabel(this);
+  lblInfo->setObjectName("lblInfo");
+  lblInfo->setAlignment(Qt::AlignCenter);
+  lblInfo->setWordWrap(true);
+  lblInfo->setFixedWidth(kPaneSize);
+  layout->addWidget(imgPreview);
+  layout->addWidget(lblInfo);
+  layout->addStretch(1);
+  delay_.setSingleShot(true);
+  connect(&delay_, &QTimer::timeout, this, [this] { ShowFile(pending_); });
+}
+
+void TPicturePreview::SetFile(const QString& path, int delayMs) {
+  pending_ = path;
+  if (delayMs <= 0) {
+    delay_.stop();
+    ShowFile(path);
+  } else {
+    delay_.start(delayMs);
+  }
+}
+
+void TPicturePreview::ShowFile(const QString& path) {
+  preview_.Release();
+  imgPreview->clear();
+  lblInfo->clear();
+  if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+  const std::string file = path.toStdString();
+  // The format by content, as the readers choose it.
+  QFile f(path);
+  QByteArray head;
+  if (f.open(QIODevice::ReadOnly)) head = f.read(64);
+  std::string format = RasterReaderFor(reinterpret_cast<const uint8_t*>(head.constData()),
+                                       static_cast<size_t>(head.size()));
+  Bitmap picture;
+  if (FileResult r = LoadRaster(file, picture); !r) {
+    lblInfo->setText(Tr("No picture"));
+    lblInfo->setToolTip(QString::fromStdString(r.Message()));
+    return;
+  }
+  if (format.empty()) format = LowerExtension(file).empty() ? "?" : LowerExtension(file).substr(1);
+  lblInfo->setText(QString("%1 x %2, %3")
+                       .arg(picture.Width())
+                       .arg(picture.Height())
+                       .arg(QString::fromStdString(format)));
+  lblInfo->setToolTip(path);
+  // Fitted by the fit-in walk, which reads only the pixels it shows.
+  const int side = kPaneSize - 4;
+  const double k = std::min(1.0, std::min(static_cast<double>(side) / picture.Width(),
+                                          static_cast<double>(side) / picture.Height()));
+  const int w = std::max(1, static_cast<int>(picture.Width() * k));
+  const int h = std::max(1, static_cast<int>(picture.Height() * k));
+  preview_.SetSize(w, h);
+  TRasPainter painter;
+  painter.FillCanvas(preview_, w, h, clWhite);
+  TViewRec view;
+  painter.PaintBitmap_FitIn(view, picture, {0, 0, w - 1, h - 1}, preview_);
+  imgPreview->setPixmap(QPixmap::fromImage(BitmapView(preview_).copy()));
+}
+
+QString TPicturePreview::InfoText() const { return lblInfo->text(); }
+
+QFileDialog* MakePictureOpenDialog(QWidget* parent, const QString& title, const QString& filters,
+                                   int selectedFilter, const QString& folder, bool several) {
+  auto* dlg = new QFileDialog(parent, title, folder);
+  dlg->setOption(QFileDialog::DontUseNativeDialog, true);
+  dlg->setAcceptMode(QFileDialog::AcceptOpen);
+  dlg->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  QStringList list;
+  for (const std::string& f : DialogFilters(filters.toStdString()))
+    list << QString::fromStdString(f);
+  dlg->setNameFilters(list);
+  if (selectedFilter >= 1 && selectedFilter <= list.size())
+    dlg->selectNameFilter(list[selectedFilter - 1]);
+  auto* preview = new TPicturePreview(dlg);
+  if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout()))
+    grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1, Qt::AlignTop);
+  QObject::connect(dlg, &QFileDialog::currentChanged, preview,
+                   [preview](const QString& path) { preview->SetFile(path); });
+  return dlg;
+}
+
+}  // namespace tv::app

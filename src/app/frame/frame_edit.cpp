@@ -1,0 +1,237 @@
+#include "app/frame/frame_edit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QToolBar>
+#include <cstring>
+
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/current_page.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
+#include "app/widgets/bitmap_view.h"
+#include "engine/settings_store.h"
+#include "model/document/image_limits.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+
+namespace tv::app {
+
+Bitmap BitmapFromImage(const QImage& image) {
+  Bitmap b;
+  if (image.isNull()) return b;
+  const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+  b.SetPixelFormat(PixelFormat::Bit24);
+  b.SetSize(rgb.width(), rgb.height());
+  for (int y = 0; y < rgb.height(); ++y)
+    std::memcpy(b.ScanLine(y), rgb.constScanLine(y), static_cast<size_t>(rgb.width()) * 3);
+  return b;
+}
+
+TEditCommands::TEditCommands(TRasFrame& frame)
+    : QObject(&frame), frame_(frame), undo_(frame.Manager()) {
+  StartProgram = [](const QString& program, const QStringList& args) {
+    return QProcess::startDetached(program, args);
+  };
+  EditorActions& a = frame.Actions();
+  const auto key = [](QKeyCombination k) { return QKeySequence(k); };
+  a.Add({"acUndo",
+         "Undo",
+         "Undo the last change of a layer",
+         {key(Qt::CTRL | Qt::Key_U)},
+         "edit-undo"},
+        [this] { Undo(); });
+  a.Add({"acRedo", "Redo", "Redo what Undo took back", {key(Qt::CTRL | Qt::Key_Y)}, "edit-redo"},
+        [this] { Redo(); });
+  a.Add({"acUndoRedo", "Undo / Redo", "Redo after an Undo, else Undo", {key(Qt::CTRL | Qt::Key_Z)}},
+        [this] { UndoOrRedo(); });
+  a.Add({"acCopy",
+         "Copy",
+         "Copy the picture of the current page",
+         {key(Qt::CTRL | Qt::Key_C)},
+         "edit-copy"},
+        [this] { Copy(); });
+  a.Add({"acPaste",
+         "Paste",
+         "Paste the clipboard's picture as a new layer",
+         {key(Qt::CTRL | Qt::Key_V)},
+         "edit-paste"},
+        [this] { Paste(); });
+  a.Add({"acCopyActiveLayer", "Copy Active Layer", "Copy the active layer's own picture"},
+        [this] { CopyActiveLayer(); });
+  a.Add({"acPasteToImageEditor", "Paste to Image Editor",
+         "Open the clipboard's picture in the image editor named in the settings file"},
+        [this] { PasteToImageEditor(); });
+  a.SetEnabledWhen("acUndo", [this] { return undo_.CanUndo() && !frame_.LayerList.empty(); });
+  a.SetEnabledWhen("acRedo", [this] { return undo_.CanRedo() && !frame_.LayerList.empty(); });
+  a.SetEnabledWhen("acCopy", [this] { return !frame_.LayerList.empty(); });
+  a.SetEnabledWhen("acCopyActiveLayer", [this] { return frame_.ActiveLayer() != nullptr; });
+
+  // The debug sequence: Ctrl+Q, Ctrl+J, Ctrl+K.
+  a.Add({"acTypeQ", "Debug Key Q", nullptr, {key(Qt::CTRL | Qt::Key_Q)}}, [this] { TypeKey('Q'); });
+  a.Add({"acTypeJ", "Debug Key J", nullptr, {key(Qt::CTRL | Qt::Key_J)}}, [this] { TypeKey('J'); });
+  a.Add({"acTypeK", "Debug Key K", nullptr, {key(Qt::CTRL | Qt::Key_K)}}, [this] { TypeKey('K'); });
+  // Every other key empties the buffer: keys that reach a widget are not
+  // shortcuts, so they are not in the frame's key table.
+  qApp->installEventFilter(this);
+}
+
+// Runs after the frame's own destructor (a child QObject): frame_ is not used.
+TEditCommands::~TEditCommands() {
+  if (qApp) qApp->removeEventFilter(this);
+  for (const QString& f : tempFiles_) QFile::remove(f);
+}
+
+void TRasFrame::SaveUndo(const PRasImage& layer) {
+  if (layer) edit_->Undos().SaveUndo(*layer);
+  if (OnSaveUndo) OnSaveUndo(layer);
+}
+
+void TEditCommands::AfterLayerChange() {
+  frame_.LayersChanged();
+  frame_.Actions().RefreshStates();
+}
+
+void TEditCommands::Undo() {
+  if (undo_.Undo(frame_.LayerList, frame_.ActiveLayerIndex())) AfterLayerChange();
+}
+
+void TEditCommands::Redo() {
+  if (undo_.Redo(frame_.LayerList)) AfterLayerChange();
+}
+
+void TEditCommands::UndoOrRedo() {
+  if (undo_.Toggle(frame_.LayerList, frame_.ActiveLayerIndex())) AfterLayerChange();
+}
+
+void TEditCommands::SetClipboardImage(const QImage& image) {
+  // image/png for other programs, plus every image format Qt offers.
+  auto* data = new QMimeData;
+  data->setImageData(image);
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.save(&buffer, "PNG")) data->setData(QStringLiteral("image/png"), png);
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+void TEditCommands::Copy() {
+  if (frame_.LayerList.empty()) return;
+  Bitmap page;
+  if (!RenderCurrentPage(frame_, page)) return;
+  SetClipboardImage(BitmapView(page).copy());
+}
+
+void TEditCommands::CopyActiveLayer() {
+  const PRasImage layer = frame_.ActiveLayer();
+  if (!layer || !layer->Image || !layer->Image->HasPixels()) return;
+  SetClipboardImage(BitmapView(*layer->Image).copy());
+}
+
+void TEditCommands::Paste() {
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) return;  // text and other data are ignored
+  if (const std::string why = CheckImageSize(image.width(), image.height()); !why.empty()) {
+    frame_.Dialogs().ShowError(Tr("Paste"), QString::fromStdString(why));
+    return;
+  }
+  const Bitmap bmp = BitmapFromImage(image);
+  TRasImageList& layers = frame_.LayerList;
+  const bool wasEmpty = layers.empty();
+  const std::string name = "ClipBoard" + std::to_string(layers.size());
+  auto layer = frame_.Manager().CreateImageFromBitmap(name, &bmp);
+  if (!layer) return;
+  if (wasEmpty) frame_.FWorkCanvas = {bmp.Width(), bmp.Height()};
+  layers.insert(layers.begin(), std::move(layer));
+  // The layer that was active stays active; a first layer becomes it.
+  const int active = frame_.ActiveLayerIndex();
+  frame_.LayersChanged();
+  frame_.SetActiveLayer(active < 0 ? 0 : active + 1);
+  frame_.Actions().RefreshStates();
+}
+
+void TEditCommands::PasteToImageEditor() {
+  const QImage image = QGuiApplication::clipboard()->image();
+  if (image.isNull()) {
+    frame_.Dialogs().ShowMessage(Tr("Paste to Image Editor"),
+                                 Tr("The clipboard holds no picture. Copy one first."));
+    return;
+  }
+  QTemporaryFile file(QDir(QString::fromStdString(TempFolder()))
+                          .filePath(QString::fromStdString(AppName()) + "-clipboard-XXXXXX.png"));
+  file.setAutoRemove(false);
+  if (!file.open() || !image.save(&file, "PNG")) {
+    frame_.Dialogs().ShowError(
+        Tr("Paste to Image Editor"),
+        TrFormat("Could not write \"%s\".", file.fileName().toUtf8().constData()));
+    file.remove();
+    return;
+  }
+  file.close();
+  tempFiles_ << file.fileName();
+  const QString program = QString::fromStdString(
+      Settings().ReadString(kClipboardSection, kImageEditorKey, kDefaultImageEditor));
+  if (program.trimmed().isEmpty() || !StartProgram(program, {file.fileName()}))
+    frame_.Dialogs().ShowError(Tr("Paste to Image Editor"),
+                               TrFormat("Could not start \"%s\".", program.toUtf8().constData()));
+}
+
+void TEditCommands::FillMenu(QMenu* editMenu) {
+  const EditorActions& a = frame_.Actions();
+  editMenu->addAction(a.Get("acUndo"));
+  editMenu->addAction(a.Get("acRedo"));
+  editMenu->addSeparator();
+  QMenu* clip = editMenu->addMenu(Tr("Clip Board"));
+  clip->setObjectName(QStringLiteral("mnuClipBoard"));
+  for (const char* id : {"acCopy", "acPaste", "acCopyActiveLayer", "acPasteToImageEditor"})
+    clip->addAction(a.Get(id));
+  for (QMenu* m : {editMenu, clip})
+    connect(m, &QMenu::aboutToShow, &frame_.Actions(), &EditorActions::RefreshStates);
+}
+
+void TEditCommands::TypeKey(QChar letter) {
+  typedKeys_ += letter;
+  if (typedKeys_.toUpper() == QLatin1String("QJK")) ToggleDebugMode();
+}
+
+void TEditCommands::LeaveDebugMode() {
+  typedKeys_.clear();
+  if (frame_.DebugMode) ToggleDebugMode();
+}
+
+void TEditCommands::ToggleDebugMode() {
+  typedKeys_.clear();  // a further table key must not toggle again
+  frame_.DebugMode = !frame_.DebugMode;
+  if (auto* bar = frame_.findChild<QToolBar*>(QStringLiteral("ctrbarRas")))
+    bar->setVisible(frame_.DebugMode);
+  if (OnDebugModeChanged) OnDebugModeChanged(frame_.DebugMode);
+}
+
+bool TEditCommands::eventFilter(QObject* watched, QEvent* e) {
+  // Any other key breaks the sequence, a shortcut's key too: those are seen
+  // only as ShortcutOverride before their command runs.
+  const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride;
+  if (key && !typedKeys_.isEmpty()) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    const auto* w = qobject_cast<QWidget*>(watched);
+    const bool modifierOnly = k->key() == Qt::Key_Control || k->key() == Qt::Key_Shift ||
+                              k->key() == Qt::Key_Alt || k->key() == Qt::Key_Meta;
+    const bool sequenceKey =
+        (k->modifiers() & Qt::ControlModifier) &&
+        (k->key() == Qt::Key_Q || k->key() == Qt::Key_J || k->key() == Qt::Key_K);
+    if (w && w->window() == frame_.window() && !modifierOnly && !sequenceKey) typedKeys_.clear();
+  }
+  return false;
+}
+
+}  // namespace tv::app

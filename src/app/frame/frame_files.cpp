@@ -1,0 +1,398 @@
+// The frame's file commands as actions (the "File" drop-down of the frame's
+// tool bar): new, open, save, import, scan, export, recent files, close all,
+// and files dropped on the window. The decisions (which loader, which name,
+// what the current page's picture is) live in model/file_commands.
+#include <QAction>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMimeData>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "app/dialogs/dialog_filters.h"
+#include "app/dialogs/editor_dialogs.h"
+#include "app/dialogs/picture_preview.h"
+#include "app/dialogs/scan_dialog.h"
+#include "app/frame/current_page.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_edit.h"
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
+#include "app/widgets/paintbox_render.h"
+#include "model/codecs/raster_manager.h"
+#include "model/document/file_commands.h"
+#include "model/document/layer_commands.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+
+namespace tv::app {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The recent list lives in the frame (and its settings); the rules in RecentFiles.
+void AddRecent(TRasFrame& f, const std::string& path) {
+  RecentFiles r;
+  r.Assign(f.RecentFiles);
+  r.Add(path);
+  f.RecentFiles = r.Entries();
+}
+
+// Picture dialogs: the real one carries the preview pane; scripted answers
+// (tests) come through the dialogs interface.
+QStringList OpenPictures(TRasFrame& f, const QString& title, const char* filter, int selected,
+                         bool several) {
+  if (dynamic_cast<QtEditorDialogs*>(&f.Dialogs())) {
+    std::unique_ptr<QFileDialog> dlg(MakePictureOpenDialog(f.DialogParent(), title, filter,
+                                                           selected, Q(f.FLastOpenRoot), several));
+    if (dlg->exec() != QDialog::Accepted) return {};
+    return dlg->selectedFiles();
+  }
+  FileRequest req;
+  req.Title = title;
+  req.Folder = Q(f.FLastOpenRoot);
+  req.Filters = Filters(filter);
+  req.SelectedFilter = req.Filters.value(selected - 1);
+  return f.Dialogs().OpenFileNames(req, several);
+}
+
+// A save dialog's name and the 1-based filter chosen.
+std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char* filter,
+                                 const QString& proposed) {
+  const QStringList filters = Filters(filter);
+  if (dynamic_cast<QtEditorDialogs*>(&f.Dialogs())) {
+    QFileDialog dlg(f.DialogParent(), title, proposed, filters.join(";;"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return {dlg.selectedFiles().first(),
+            static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1};
+  }
+  FileRequest req;
+  req.Title = title;
+  req.Folder = proposed;
+  req.Filters = filters;
+  req.SelectedFilter = filters.value(0);
+  const QString name = f.Dialogs().SaveFileName(req);
+  // A scripted answer names its type by its extension.
+  int index = 1;
+  for (int i = 0; i < filters.size(); ++i) {
+    const QString ext = filters[i].section("*", -1).chopped(1);
+    if (!ext.isEmpty() && name.endsWith(ext, Qt::CaseInsensitive)) index = i + 1;
+  }
+  return {name, index};
+}
+
+// The end of every loading command: wait a moment for the dialog to go,
+// unlock, and show the whole canvas with the new layers.
+void AfterLoad(TRasFrame& f, bool wasEmpty) {
+  f.EndProgress();
+  QThread::msleep(100);
+  QCoreApplication::processEvents();
+  f.Locked = false;
+  if (wasEmpty) f.FitCanvasToLayers();
+  f.LayersChanged();
+  f.HomeCanvas();
+  if (!f.LayerList.empty())
+    f.SetActiveLayer(std::clamp(f.ActiveIndex, 0, static_cast<int>(f.LayerList.size()) - 1));
+}
+
+void ReleaseProject(TRasFrame& f) {
+  ReleaseAll(f.Manager(), f.LayerList, {});
+  f.Edit().Undos().Clear();  // the undo state lives until the project goes
+  f.ActiveIndex = -1;
+  f.LayersChanged();
+}
+
+// Files dropped from a file manager: local files only, any path length.
+class DropFilter : public QObject {
+ public:
+  explicit DropFilter(TRasFrame& f) : QObject(&f), f_(f) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::DragEnter) {
+      auto* d = static_cast<QDragEnterEvent*>(e);
+      if (!LocalFiles(d->mimeData()).empty()) d->acceptProposedAction();
+      return true;
+    }
+    if (e->type() == QEvent::Drop) {
+      auto* d = static_cast<QDropEvent*>(e);
+      const std::vector<std::string> paths = LocalFiles(d->mimeData());
+      if (paths.empty()) return true;
+      d->acceptProposedAction();
+      f_.Actions().Run(Tr("Drop"), [this, paths] {
+        const DropOutcome o = DropFiles(f_.Manager(), f_.LayerList, paths);
+        f_.EndProgress();
+        if (o.Taken > 0) {
+          f_.LayersChanged();
+          f_.SetActiveLayer(o.ActiveIndex);
+        }
+        if (!o.Error.empty()) f_.Dialogs().ShowError(Tr("Drop"), Q(o.Error));
+      });
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  static std::vector<std::string> LocalFiles(const QMimeData* m) {
+    std::vector<std::string> out;
+    if (!m || !m->hasUrls()) return out;
+    for (const QUrl& u : m->urls())
+      if (u.isLocalFile()) out.push_back(u.toLocalFile().toStdString());
+    return out;
+  }
+  TRasFrame& f_;
+};
+
+}  // namespace
+
+void TRasFrame::BuildFileCommands() {
+  EditorActions& a = *actions_;
+  TRasFrame& f = *this;
+
+  a.Add({"acSaveProject", "Save Project", nullptr, {}, "document-save"}, [&f] {
+    if (f.LayerList.empty()) return;
+    f.Locked = true;
+    const auto [name, filter] =
+        SaveName(f, Tr("Save RIS/RIZ File"), kProjectSaveFilter, Q(f.FLastSaveRoot));
+    if (!name.isEmpty()) {
+      const std::string path = ProjectSaveName(name.toStdString(), filter);
+      f.FLastSaveRoot = FolderOf(path);
+      const FileResult r = filter == 2 ? f.Manager().SaveRiz(path, f.LayerList, 0)
+                                       : f.Manager().SaveRis(path, f.LayerList, 0);
+      f.EndProgress();
+      f.Dialogs().ShowMessage(
+          Tr("Save Project"),
+          TrFormat(r ? "[ %s ] saved Successed." : "[ %s ] saved Failed.", path.c_str()));
+    }
+    QThread::msleep(100);
+    f.Locked = false;
+    f.RenderCurrent();
+  });
+  a.Add({"acNewProject", "New Project", nullptr, {}, "document-new"}, [&f] {
+    if (!f.LayerList.empty()) {
+      if (f.Dialogs().Confirm(Tr("New Project"), Tr("Do you want to Save current Project?")))
+        f.Actions().Trigger("acSaveProject");
+      ReleaseProject(f);
+    }
+    f.Actions().Trigger("acNewImage");
+  });
+  a.Add({"acOpenProject", "Open Project", nullptr, {}, "document-open"}, [&f] {
+    f.Locked = true;
+    FileRequest req;
+    req.Title = Tr("Open RIS/RIZ File");
+    req.Folder = Q(f.FLastOpenRoot);
+    req.Filters = Filters(kProjectOpenFilter);
+    req.SelectedFilter = req.Filters.value(0);
+    const QStringList files = f.Dialogs().OpenFileNames(req, true);
+    const bool wasEmpty = f.LayerList.empty();
+    if (!files.isEmpty()) {
+      f.FLastOpenRoot = FolderOf(files.front().toStdString());
+      const bool release =
+          !wasEmpty &&
+          f.Dialogs().Confirm(Tr("Open Project"), Tr("Do you want to release current Images?"));
+      if (release) ReleaseProject(f);
+      std::vector<std::string> paths;
+      for (const QString& p : files) paths.push_back(p.toStdString());
+      ::tv::RecentFiles recent;
+      recent.Assign(f.RecentFiles);
+      const OpenOutcome o = OpenProjectFiles(f.Manager(), f.LayerList, paths, false, &recent);
+      f.RecentFiles = recent.Entries();
+      if (!o.Error.empty()) f.Dialogs().ShowError(Tr("Open Project"), Q(o.Error));
+    }
+    AfterLoad(f, wasEmpty);
+  });
+  a.Add({"acImportRaster", "Raster File", "Import Raster File", {}, "insert-image"}, [&f] {
+    f.Locked = true;
+    const QStringList files = OpenPictures(f, Tr("Open Raster File"), kRasterOpenFilter, 2, true);
+    const bool wasEmpty = f.LayerList.empty();
+    if (!files.isEmpty()) f.FLastOpenRoot = FolderOf(files.front().toStdString());
+    for (const QString& file : files) {
+      AddRecent(f, file.toStdString());
+      if (FileResult r = f.Manager().ImportImage(file.toStdString(), f.LayerList, false); !r)
+        f.Dialogs().ShowError(Tr("Import"), Q(r.Message()));
+    }
+    if (!files.isEmpty()) f.ActiveIndex = 0;
+    AfterLoad(f, wasEmpty);
+  });
+  a.Add({"acOpenImageFile", "Open Image File", "Open Raster / RIS file", {}, "document-open"},
+        [&f] {
+          f.Locked = true;
+          const QStringList files =
+              OpenPictures(f, Tr("Open RIS/RIZ Image File"), kAnyOpenFilter, 1, false);
+          const bool wasEmpty = f.LayerList.empty();
+          if (!files.isEmpty()) {
+            const std::string path = files.front().toStdString();
+            f.FLastOpenRoot = FolderOf(path);
+            AddRecent(f, path);
+            FileResult r;
+            if (ProjectKindOf(path, false) != ProjectKind::Other) {
+              // OpenProjectFile: append, or save and release first.
+              if (!f.LayerList.empty() &&
+                  !f.Dialogs().Confirm(
+                      Tr("Open Project"),
+                      TrFormat("Do you want to Append [ %s ] to current Project?", path.c_str()))) {
+                if (f.Dialogs().Confirm(Tr("Open Project"),
+                                        Tr("Do you want to Save current Project?")))
+                  f.Actions().Trigger("acSaveProject");
+                ReleaseProject(f);
+              }
+              r = f.Manager().LoadProject(path, f.LayerList);
+            } else {
+              r = f.Manager().ImportImage(path, f.LayerList, false);
+              f.ActiveIndex = 0;
+            }
+            if (!r) f.Dialogs().ShowError(Tr("Open Image File"), Q(r.Message()));
+          }
+          AfterLoad(f, wasEmpty);
+        });
+  a.Add({"acTwainAcquire", "Twain Accauire", nullptr, {}, "scanner"}, [&f] {
+    Bitmap picture;
+    QString message;
+    if (!AcquireScannedPicture(f.DialogParent(), picture, message)) {
+      if (!message.isEmpty()) f.Dialogs().ShowMessage(Tr("Twain Accauire"), message);
+      return;
+    }
+    const bool wasEmpty = f.LayerList.empty();
+    AddAcquiredImage(f.Manager(), f.LayerList, picture);
+    if (wasEmpty) f.FitCanvasToLayers();
+    f.LayersChanged();
+    f.pbRasSmall->Render();
+  });
+  a.Add({"acExportRaster", "Export Raster File", nullptr, {}, "document-save-as"}, [&f] {
+    const PageState state = CurrentPageState(f);
+    if (f.LayerList.empty() || !CanExport(f.LayerList, state)) return;
+    const PRasImage layer = f.ActiveLayer();
+    const QString proposed =
+        Q(ProposedExportName(f.FLastSaveRoot, layer->Name, ExportSuffix(state)));
+    const auto [name, filter] = SaveName(f, Tr("Save Raster File"), kRasterSaveFilter, proposed);
+    if (name.isEmpty()) return;
+    const std::string path = ExportFileName(name.toStdString(), filter);
+    f.FLastSaveRoot = FolderOf(path);
+    Bitmap picture;
+    if (!tv::RenderCurrentPage(f.LayerList, state, picture)) return;
+    if (FileResult r = SaveRaster(path, picture); !r)
+      f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
+  });
+  a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.RecentFiles.clear(); });
+  // Debug menu: four pictures beside the program, three of them with masks
+  // (02.jpg is its own mask). A missing picture is said, the others still load.
+  a.Add({"acLoadDemoFiles", "Load Demo Files"}, [&f] {
+    std::string folder = f.DemoFolder.empty() ? DataPath() : f.DemoFolder;
+    if (folder.back() != '/') folder += '/';
+    const bool wasEmpty = f.LayerList.empty();
+    const std::pair<const char*, const char*> demos[] = {{"01.jpg", nullptr},
+                                                         {"02.jpg", "02.jpg"},
+                                                         {"03.jpg", "03Msk.jpg"},
+                                                         {"04.jpg", "04Msk.jpg"}};
+    QStringList errors;
+    for (const auto& [image, mask] : demos) {
+      FileResult r = f.Manager().ImportImage(folder + image, f.LayerList, true);
+      if (r && mask) r = f.Manager().LoadMask(folder + mask, *f.LayerList.back());
+      if (!r) errors << Q(r.Message());
+    }
+    if (wasEmpty) f.FitCanvasToLayers();
+    f.LayersChanged();
+    if (wasEmpty && !f.LayerList.empty()) {
+      f.HomeCanvas();
+      f.SetActiveLayer(0);
+    }
+    if (!errors.isEmpty()) f.Dialogs().ShowError(Tr("Load Demo Files"), errors.join("\n"));
+  });
+  a.Add({"acCloseAll", "Close All", nullptr, {}, "window-close"}, [&f] {
+    if (f.LayerList.empty()) return;
+    if (f.Dialogs().Confirm(Tr("Close All"), Tr("Do you want to release current Images?")))
+      ReleaseProject(f);
+  });
+  // Placeholders until the shell services register these commands again and
+  // take the actions over (the main form creates them after the frame).
+  a.Add({"acShareArtWork", "Share My ArtWork"}, [] {});
+  a.Add({"acCheckUpdate", "Check Update"}, [] {});
+  for (const char* id : {"acShareArtWork", "acCheckUpdate"})
+    a.SetEnabledWhen(id, [] { return false; });
+  a.SetEnabledWhen("acSaveProject", [&f] { return !f.LayerList.empty(); });
+  a.SetEnabledWhen("acExportRaster", [&f] { return f.ActiveLayer() != nullptr; });
+
+  pmFile = new QMenu(this);
+  pmFile->setObjectName(QStringLiteral("pmFile"));
+  pmFile->addActions({a.Get("acNewProject"), a.Get("acOpenProject"), a.Get("acSaveProject")});
+  QMenu* import = pmFile->addMenu(Tr("Import"));
+  import->setObjectName(QStringLiteral("mnuImport"));
+  import->addActions({a.Get("acImportRaster"), a.Get("acTwainAcquire")});
+  pmFile->addAction(a.Get("acExportRaster"));
+  pmFile->addSeparator();
+  QMenu* recent = pmFile->addMenu(Tr("Recentlly Opened Files"));
+  recent->setObjectName(QStringLiteral("mnuRecent"));
+  pmFile->addAction(a.Get("acClearOpenedHistry"));
+  pmFile->addSeparator();
+  pmFile->addActions(
+      {a.Get("Print1"), a.Get("acCloseAll"), a.Get("acShareArtWork"), a.Get("acCheckUpdate")});
+  QMenu* debug = pmFile->addMenu(Tr("Debug"));
+  debug->setObjectName(QStringLiteral("mnuDebug"));
+  debug->addAction(a.Get("acLoadDemoFiles"));
+  debug->menuAction()->setVisible(DebugMode);
+  // PruneRecentFiles: every opening of the drop-down.
+  connect(pmFile, &QMenu::aboutToShow, this, [this, recent, debug] {
+    actions_->RefreshStates();
+    debug->menuAction()->setVisible(DebugMode);
+    ::tv::RecentFiles r;
+    r.Assign(RecentFiles);
+    r.Prune();
+    RecentFiles = r.Entries();
+    recent->clear();
+    for (size_t i = 0; i < RecentFiles.size(); ++i) {
+      QAction* item = recent->addAction(Q(RecentFiles[i]));
+      item->setObjectName(QString("gHistryFiles%1").arg(i));
+      const std::string path = RecentFiles[i];
+      connect(item, &QAction::triggered, this, [this, path] {
+        actions_->Run(Tr("Recentlly Opened Files"), [this, path] {
+          TRasFrame& f = *this;
+          f.Locked = true;
+          f.FLastOpenRoot = FolderOf(path);
+          const bool wasEmpty = f.LayerList.empty();
+          if (!wasEmpty &&
+              f.Dialogs().Confirm(Tr("Open"), Tr("Do you want to release current Images?")))
+            ReleaseProject(f);
+          FileResult r;
+          switch (ProjectKindOf(path, true)) {
+            case ProjectKind::Ris:
+              r = f.Manager().LoadRis(path, f.LayerList);
+              break;
+            case ProjectKind::Riz:
+              r = f.Manager().LoadRiz(path, f.LayerList);
+              break;
+            case ProjectKind::Other:
+              r = f.Manager().ImportImage(path, f.LayerList, false);
+              break;
+          }
+          if (!r) f.Dialogs().ShowError(Tr("Open"), Q(r.Message()));
+          AfterLoad(f, wasEmpty);
+          AddRecent(f, path);
+        });
+      });
+    }
+    recent->setEnabled(!RecentFiles.empty());
+  });
+  QAction* fileMenu = a.Add({"acFileMenu", "File", nullptr, {}, "tollvane-file"}, [] {});
+  fileMenu->setMenu(pmFile);
+  QAction* first = ctrbarRas->actions().value(0);
+  ctrbarRas->insertAction(first, fileMenu);
+  if (auto* b = qobject_cast<QToolButton*>(ctrbarRas->widgetForAction(fileMenu)))
+    b->setPopupMode(QToolButton::InstantPopup);
+  ctrbarRas->insertAction(first, a.Get("acOpenImageFile"));
+  ctrbarRas->insertSeparator(first);
+
+  setAcceptDrops(true);
+  installEventFilter(new DropFilter(*this));
+}
+
+}  // namespace tv::app

@@ -1,0 +1,214 @@
+// The pictures of the workspace: main canvas, its overlays, the navigator.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTabWidget>
+#include <QToolButton>
+#include <vector>
+
+#include "app/frame/ras_frame.h"
+#include "app/i18n/tr.h"
+#include "app/widgets/bitmap_view.h"
+#include "app/widgets/paintbox_render.h"
+#include "engine/painter.h"
+#include "engine/processor.h"
+#include "model/document/ras_image_manager.h"
+
+namespace tv::app {
+
+namespace {
+
+// While a long render polls the queue, only the Esc key is taken from it.
+// Other keys and pointer input are held back and posted again afterwards,
+// so that no command starts in the middle of a render (a shortcut is
+// claimed through its override event, so it cannot fire now). Events that
+// are not input still run; a Render they ask for waits until the running
+// one has returned (TBasePaintboxRender::Render).
+class EscapeFilter : public QObject {
+ public:
+  bool escape = false;
+  std::vector<std::pair<QPointer<QObject>, QEvent*>> held;
+
+  bool eventFilter(QObject* target, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::ShortcutOverride:
+        e->accept();
+        return true;
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape) {
+          escape = true;
+          return true;
+        }
+        [[fallthrough]];
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        held.emplace_back(target, e->clone());
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+int TRasFrame::CurrentPage() const { return pgRas->currentIndex(); }
+
+void TRasFrame::SetCurrentPage(int page) { pgRas->setCurrentIndex(page); }
+
+TBasePaintboxRender* TRasFrame::CurrentBox() const {
+  return CurrentPage() == kPageActiveLayer ? pbRas1 : pbRas;
+}
+
+void TRasFrame::RenderCurrent() { CurrentBox()->Render(); }
+
+bool TRasFrame::EscPending() {
+  if (renderClock_.elapsed() < EscPollAfterMs) return false;
+  EscapeFilter filter;
+  qApp->installEventFilter(&filter);
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  qApp->removeEventFilter(&filter);
+  for (auto& [target, event] : filter.held) {
+    if (target)
+      QCoreApplication::postEvent(target, event);
+    else
+      delete event;
+  }
+  return filter.escape;
+}
+
+void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
+  TRasPainter& painter = *painter_;
+  const TRasViewControler& vc = ViewController();
+  painter.FillColor(b, pbRas->BackGroundColor());
+  RenderAborted = false;
+  if (Locked || LayerList.empty()) return;
+  renderClock_.start();
+  TRect w{};
+  if (workCanvasOn_ || darkOutside_) {
+    w = vc.CanvasRectToView(MainView, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight);
+    painter.DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
+  }
+  if (displayMode_ == kDisplayRectangle) {
+    for (size_t i = LayerList.size(); i-- > 0;) {
+      const TRasImage& layer = *LayerList[i];
+      if (!layer.Visible) continue;
+      const TRect r = vc.CanvasRectToView(MainView, ImageRect(layer));
+      const TColor c = PixelToColor(layer.AverageColor);
+      painter.DrawRectangle(b, r, PenMode::Copy, false, c);
+      const int32_t iw = layer.Image ? layer.Image->Width() : 0;
+      const int32_t ih = layer.Image ? layer.Image->Height() : 0;
+      PaintText(b, r.Left + 20, r.Bottom - 20,
+                TrFormat("%s ( %d x %d )", layer.Name.c_str(), iw, ih), c, font());
+    }
+  } else {
+    // The painter's clip leaves out its right and bottom edges; the whole work
+    // canvas is shown so that the preview equals the exported picture.
+    const TRect clip{0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight};
+    for (size_t i = LayerList.size(); i-- > 0;) {
+      const TRasImage& layer = *LayerList[i];
+      if (!layer.Visible) continue;
+      if (EscPending()) {
+        RenderAborted = true;
+        return;
+      }
+      painter.PaintRasImage(MainView, layer, true, alphaOn_, onlyInside_ ? &clip : nullptr, b);
+    }
+  }
+  if (sender != pbRasSmall) pbRasSmall->PaintNow();
+  if (darkOutside_) {
+    // Outside the work canvas the picture keeps 48/255 of its brightness.
+    darkA_.Assign(b);
+    darkM_.Assign(b);
+    painter.FillCanvas(darkM_, darkM_.Width(), darkM_.Height(), 0x303030);
+    painter.DrawRectangle(darkM_, w, PenMode::Copy, true, clWhite);
+    processor_->MultiplyBitmap(&darkA_, &darkM_, &b);
+  }
+  UpdateStatus();
+}
+
+void TRasFrame::DrawCanvasFrame(Bitmap& canvas, const TViewRec& v) {
+  const TRect w =
+      ViewController().CanvasRectToView(v, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight);
+  painter_->DrawRectangle(canvas, w, PenMode::Copy, false, canvasFillColor_);
+  painter_->DrawCornerMarks(canvas, w, false, PenMode::Copy, canvasFillColor_);
+}
+
+void TRasFrame::pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas) {
+  DrawMainOverlays(canvas, sender != pbRasSmall);
+}
+
+void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
+  ToolOutline = {-500, -500};
+  if (LayerList.empty()) {
+    painter_->FillBackground(canvas);
+    return;
+  }
+  if (canvasFrameOn_) DrawCanvasFrame(canvas, MainView);
+  if (showActLyrFrame_) {
+    if (const PRasImage layer = ActiveLayer()) {
+      const TRect r = ViewController().CanvasRectToView(MainView, ImageRect(*layer));
+      constexpr TColor kRed = 0x0000FF;
+      painter_->DrawRectangle(canvas, r, PenMode::Copy, false, kRed);
+      painter_->DrawCornerMarks(canvas, r, 4, false, PenMode::Copy, kRed);
+      PaintText(canvas, r.Left + 20, r.Bottom - 20, QString::fromStdString(layer->Name), kRed,
+                font());
+    }
+  }
+  if (repaintNavigator && !PaintingStroke) pbRasSmall->PaintNow();
+  // The original fills each part with two characters of code 8, which have
+  // no glyph here; two spaces keep the same spacing.
+  const char filler[2] = {' ', 0};
+  QString state;
+  if (actLyrDisplay_ & adAlpha) state += TrFormat("[ Alpha On ]%s%s", filler, filler);
+  if (actLyrDisplay_ & adMask) state += TrFormat("[ Mask On ]%s%s", filler, filler);
+  // Outlined, so that it reads over a white canvas as well as over black.
+  PaintOutlinedText(canvas, 20, 20, state, painter_->FBackgroundColor ^ 0xFFFFFF, font());
+}
+
+void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
+  if (!pbRasSmall->isVisible()) return;
+  painter_->FillBackground(b);
+  const PRasImage layer = ActiveLayer();
+  if (Locked || LayerList.empty() || !layer) return;
+  const TRasViewControler& vc = ViewController();
+  if (autoZoomSmall_) {
+    const TRect r = ImageRect(*layer);
+    const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
+    vc.SetViewWindow(NavView, r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
+                     b.Height());
+  } else {
+    vc.SetViewWindow(NavView, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight, b.Width(), b.Height());
+  }
+  const TRect w = vc.CanvasRectToView(NavView, 0, 0, (FWorkCanvas.wWidth / 2) * 2,
+                                      (FWorkCanvas.wHeight / 2) * 2);
+  painter_->DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
+  const bool useMask = actLyrDisplay_ & adMask;
+  const bool useAlpha = actLyrDisplay_ & adAlpha;
+  if (autoZoomSmall_) {
+    std::optional<uint8_t> opacity;
+    if (useAlpha) opacity = layer->Alpha;
+    painter_->PaintBitmap_AlphaBlend(NavView, layer->Image.get(), nullptr, layer->Top, layer->Left,
+                                     opacity, layer->TransparentColor,
+                                     useMask ? layer->Mask.get() : nullptr, b);
+  } else {
+    painter_->PaintRasImage(NavView, *layer, useMask, useAlpha, nullptr, b);
+  }
+}
+
+void TRasFrame::pbRasSmallPaint(TBasePaintboxRender*, Bitmap& canvas) {
+  if (!pbRasSmall->isVisible()) return;
+  if (LayerList.empty()) {
+    painter_->FillBackground(canvas);
+    return;
+  }
+  if (canvasFrameOn_) DrawCanvasFrame(canvas, NavView);
+  const TRect r = ViewController().CanvasRectToView(NavView, MainView.VisibleRect);
+  painter_->DrawRectangle(canvas, r, PenMode::Xor, false, 0x808080);
+}
+
+}  // namespace tv::app

@@ -1,0 +1,100 @@
+// Defaults and the frame's keys in the settings file.
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/frame/ras_frame.h"
+#include "engine/settings_store.h"
+#include "model/shell/app_info.h"
+#include "model/shell/ini_settings.h"
+
+namespace tv::app {
+
+namespace {
+constexpr const char* kFrame = "TRasFrame";
+constexpr const char* kBrush = "Brush Settings";
+constexpr const char* kHistory = "Histry Files";
+
+std::string HistoryKey(size_t i) { return "FHistryFile" + std::to_string(i); }
+
+TColor ReadColour(const SettingsStore& s, const char* section, const char* key, TColor fallback) {
+  const int64_t v = s.ReadInteger(section, key, fallback);
+  return (v >= -1 && v <= 0xFFFFFF) ? static_cast<TColor>(v) : fallback;
+}
+
+int32_t ReadInt32(const SettingsStore& s, const char* section, const char* key, int32_t fallback) {
+  const int64_t v = s.ReadInteger(section, key, fallback);
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+// The program's folder, unless it is an installed one that belongs to the
+// package manager: then the user's home.
+std::string DefaultSaveRoot() {
+  if (!InstalledLayout()) return AppPath();
+  const char* home = std::getenv("HOME");
+  return home && *home == '/' ? std::string(home) + "/" : DataPath();
+}
+}  // namespace
+
+void TRasFrame::SetDefaults() {
+  // The built-in start values, used when there is no settings file at all.
+  FLastOpenRoot = DataPath();
+  FLastSaveRoot = DefaultSaveRoot();
+  canvasFillColor_ = 0xFFFFFF;
+  canvasFontColor_ = 0x008000;
+  FWorkCanvas = {800, 600};
+  FDrawStrength = 50;
+  FDrawSize = 100;
+  FDrawForeColor = 0xFFFFFF;
+  FDrawBackColor = 0x202020;
+  workCanvasOn_ = true;
+  canvasFrameOn_ = false;
+  onlyInside_ = false;
+  darkOutside_ = false;
+  displayMode_ = kDisplayRealImage;
+  alphaOn_ = true;
+  showActLyrFrame_ = false;
+  actLyrDisplay_ = adMask | adAlpha;
+}
+
+void TRasFrame::ReadSettings(const SettingsStore& s) {
+  if (!s.Exists()) return;
+  FLastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", DataPath());
+  FLastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", DefaultSaveRoot());
+  canvasFillColor_ = ReadColour(s, kFrame, "FCanvasFillColor", 0xFFFFFF);
+  canvasFontColor_ = ReadColour(s, kFrame, "FCanvasFontColor", 0x008000);
+  FWorkCanvas.wWidth = ReadInt32(s, kFrame, "FWorkCanvas.wWidth", 800);
+  FWorkCanvas.wHeight = ReadInt32(s, kFrame, "FWorkCanvas.wHeight", 600);
+  // The strength is held in one byte: below 10 becomes 10, above 255 is 255.
+  FDrawStrength = static_cast<uint8_t>(
+      std::clamp<int64_t>(s.ReadInteger(kBrush, "FDrawStrength", 50), 10, 255));
+  FDrawSize = std::max(ReadInt32(s, kBrush, "FDrawSize", 50), 2);
+  FDrawForeColor = ReadColour(s, kBrush, "FDrawForeColor", 0xFFFFFF);
+  FDrawBackColor = ReadColour(s, kBrush, "FDrawBackColor", 0x808080);
+  RecentFiles.clear();
+  for (size_t i = 0; i < kMaxRecentFiles; ++i) {
+    const std::string path = s.ReadString(kHistory, HistoryKey(i), "");
+    if (path.empty()) continue;
+    if (QFileInfo::exists(QString::fromStdString(path))) RecentFiles.push_back(path);
+  }
+}
+
+void TRasFrame::WriteSettings(SettingsStore& s) const {
+  s.WriteString(kFrame, "FLastOpenRoot", FLastOpenRoot);
+  s.WriteString(kFrame, "FLastSaveRoot", FLastSaveRoot);
+  s.WriteInteger(kFrame, "FCanvasFillColor", canvasFillColor_);
+  s.WriteInteger(kFrame, "FCanvasFontColor", canvasFontColor_);
+  s.WriteInteger(kFrame, "FWorkCanvas.wWidth", FWorkCanvas.wWidth);
+  s.WriteInteger(kFrame, "FWorkCanvas.wHeight", FWorkCanvas.wHeight);
+  s.WriteInteger(kBrush, "FDrawStrength", FDrawStrength);
+  s.WriteInteger(kBrush, "FDrawSize", FDrawSize);
+  s.WriteInteger(kBrush, "FDrawForeColor", FDrawForeColor);
+  s.WriteInteger(kBrush, "FDrawBackColor", FDrawBackColor);
+  if (auto* ini = dynamic_cast<IniSettings*>(&s)) {
+    for (size_t i = 0; i < kMaxRecentFiles; ++i) ini->DeleteKey(kHistory, HistoryKey(i));
+  }
+  const size_t n = std::min(RecentFiles.size(), kMaxRecentFiles);
+  for (size_t i = 0; i < n; ++i) s.WriteString(kHistory, HistoryKey(i), RecentFiles[i]);
+  s.Flush();
+}
+
+}  // namespace tv::app

@@ -1,0 +1,386 @@
+// Construction and layout of the editor frame, and the active layer.
+#include "app/frame/ras_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/dialogs/editor_dialogs.h"
+#include "app/frame/editor_actions.h"
+#include "app/frame/frame_brushes.h"
+#include "app/frame/frame_edit.h"
+#include "app/frame/frame_layers.h"
+#include "app/i18n/tr.h"
+#include "app/tools/tool_actions.h"
+#include "app/tools/tool_controller.h"
+#include "app/widgets/elided_label.h"
+#include "app/widgets/paintbox_render.h"
+#include "app/widgets/settings_panel.h"
+#include "app/widgets/tab_control_color.h"
+#include "engine/diagnostics.h"
+#include "engine/painter.h"
+#include "engine/processor.h"
+#include "engine/service.h"
+#include "model/document/ras_image_manager.h"
+#include "model/shell/app_info.h"
+
+namespace tv::app {
+
+TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
+  manager_ = &Service<TRasImageManager>::Acquire();
+  painter_ = &Service<TRasPainter>::Acquire();
+  processor_ = &Service<TRasProcessor>::Acquire();
+  qtDialogs_ = std::make_unique<QtEditorDialogs>(this);
+  dialogs_ = qtDialogs_.get();
+  DebugMode = DebuggerAttached();
+  ViewController().InitView(MainView);
+  ViewController().InitView(NavView);
+  SetDefaults();
+
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  BuildActions();
+  brushes_ = new TBrushCommands(*this);
+  edit_ = new TEditCommands(*this);
+  BuildToolBar();
+  outer->addWidget(ctrbarRas);
+  spV = new QSplitter(Qt::Horizontal, this);
+  spV->setChildrenCollapsible(false);
+  BuildPages();
+  BuildRightPanel();
+  spV->addWidget(pgRas);
+  spV->addWidget(pnlRasLyr);
+  spV->setStretchFactor(0, 1);
+  spV->setStretchFactor(1, 0);
+  // ---- tools: the mode commands, the tools tool bar, the settings panel
+  tools_ = std::make_unique<TToolController>(*this);
+  pnlSettings = new TSettingsPanel(*this, *tools_, pnlRasLyr);
+  static_cast<QVBoxLayout*>(pnlRasLyr->layout())
+      ->insertWidget(pnlRasLyr->layout()->indexOf(pnlLayerList), pnlSettings);
+  tools_->OnShowSettings = [this](int kind) { pnlSettings->ShowSettings(kind); };
+  RegisterToolActions(*actions_, *tools_, pnlSettings);
+  tlbarTools = BuildToolsToolBar(this, *actions_, BuildDrawMenu(this, *actions_));
+  auto* middle = new QHBoxLayout;
+  middle->setSpacing(0);
+  middle->addWidget(tlbarTools);
+  middle->addWidget(spV, 1);
+  outer->addLayout(middle, 1);
+  // ---- end tools
+  BuildStatusBar();
+  outer->addWidget(StatusBar1);
+  BuildLayerPanel();
+  BuildFileCommands();
+  setFocusPolicy(Qt::StrongFocus);
+  // The component names, which the language files key on.
+  const std::pair<QObject*, const char*> names[] = {{pgRas, "pgRas"},
+                                                    {tsAllLayers, "tsAllLayers"},
+                                                    {tsActLayer, "tsActLayer"},
+                                                    {pbRas, "pbRas"},
+                                                    {pbRas1, "pbRas1"},
+                                                    {pbRasSmall, "pbRasSmall"},
+                                                    {VScrollBar1, "VScrollBar1"},
+                                                    {HScrollBar1, "HScrollBar1"},
+                                                    {tcActLyr, "tcActLyr"},
+                                                    {spV, "spV"},
+                                                    {tkbarAlpha, "tkbarAlpha"},
+                                                    {edAlpha, "edAlpha"},
+                                                    {StatusBar1, "StatusBar1"},
+                                                    {pmCanvas, "pmCanvas"},
+                                                    {pmDisplay, "pmDisplay"},
+                                                    {pmActLyrDisplay, "pmActLyrDisplay"}};
+  for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  actions_->RefreshStates();
+}
+
+TRasFrame::~TRasFrame() {
+  UnbindManagerEvents();
+  // Paint boxes must not call back into a half-destroyed frame.
+  for (TBasePaintboxRender* box : {pbRas, pbRas1, pbRasSmall}) {
+    box->OnRender = nullptr;
+    box->OnPaint = nullptr;
+    box->OnMouseDown = box->OnMouseMove = box->OnMouseUp = nullptr;
+    box->OnResize = nullptr;
+    box->OnMouseWheel = nullptr;
+  }
+  manager_->FreeImageList(LayerList);
+  manager_->FreeImageList(BrushList);
+  Service<TRasProcessor>::Release();
+  Service<TRasPainter>::Release();
+  Service<TRasImageManager>::Release();
+}
+
+void TRasFrame::SetDialogs(EditorDialogs* dialogs) {
+  dialogs_ = dialogs ? dialogs : qtDialogs_.get();
+  actions_->SetDialogs(dialogs_);
+}
+
+void TRasFrame::LayersChanged() {
+  manager_->GetImagesBounds(&LayerList, AllRect);
+  if (ActiveIndex >= static_cast<int>(LayerList.size()))
+    ActiveIndex = LayerList.empty() ? -1 : static_cast<int>(LayerList.size()) - 1;
+  RenderCurrent();
+  pbRasSmall->Render();
+  RefreshLayersPanel(*this);
+}
+
+namespace {
+
+QToolButton* MenuButton(QToolBar* bar, QAction* action, QMenu* menu) {
+  auto* b = new QToolButton(bar);
+  b->setDefaultAction(action);
+  b->setMenu(menu);
+  b->setPopupMode(QToolButton::MenuButtonPopup);
+  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bar->addWidget(b);
+  return b;
+}
+
+}  // namespace
+
+void TRasFrame::BuildToolBar() {
+  ctrbarRas = new QToolBar(this);
+  ctrbarRas->setObjectName(QStringLiteral("ctrbarRas"));
+  ctrbarRas->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ctrbarRas->setIconSize(QSize(20, 20));
+  const EditorActions& a = *actions_;
+
+  pmCanvas = new QMenu(this);
+  pmCanvas->addActions({a.Get("acCanvasFrame"), a.Get("acWorkCanvas"), a.Get("acOnlyInside"),
+                        a.Get("acDarkOutside")});
+  pmDisplay = new QMenu(this);
+  pmDisplay->addActions({a.Get("acActLyrFrame"), a.Get("acAlphaOn")});
+  pmActLyrDisplay = new QMenu(this);
+  pmActLyrDisplay->addActions({a.Get("acActLyrAlpha"), a.Get("acActLyrMask")});
+  for (QMenu* m : {pmCanvas, pmDisplay, pmActLyrDisplay})
+    connect(m, &QMenu::aboutToShow, actions_, &EditorActions::RefreshStates);
+
+  MenuButton(ctrbarRas, a.Get("acHomeKey"), pmDisplay);
+  ctrbarRas->addAction(a.Get("acZoomIn"));
+  ctrbarRas->addAction(a.Get("acZoomOut"));
+  ctrbarRas->addAction(a.Get("acActualSize"));
+  ctrbarRas->addSeparator();
+  MenuButton(ctrbarRas, a.Get("acOutputPreview"), pmCanvas);
+  MenuButton(ctrbarRas, a.Get("acActLyrDisplay"), pmActLyrDisplay);
+  ctrbarRas->addSeparator();
+  ctrbarRas->addAction(a.Get("acRefresh"));
+  ctrbarRas->addAction(a.Get("acRightPanel"));
+  ctrbarRas->addSeparator();
+  ctrbarRas->addAction(a.Get("acBrushBrowser"));
+}
+
+void TRasFrame::BuildPages() {
+  pgRas = new QTabWidget(spV);
+  pgRas->setDocumentMode(true);
+
+  tsAllLayers = new QWidget;
+  auto* grid = new QGridLayout(tsAllLayers);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  pbRas = new TBasePaintboxRender(tsAllLayers);
+  VScrollBar1 = new QScrollBar(Qt::Vertical, tsAllLayers);
+  HScrollBar1 = new QScrollBar(Qt::Horizontal, tsAllLayers);
+  for (QScrollBar* bar : {VScrollBar1, HScrollBar1}) {
+    bar->setRange(0, 50);
+    bar->setPageStep(5);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { ScrollBarsToView(); });
+  }
+  grid->addWidget(pbRas, 0, 0);
+  grid->addWidget(VScrollBar1, 0, 1);
+  grid->addWidget(HScrollBar1, 1, 0);
+  pgRas->addTab(tsAllLayers, Tr("All Layers"));
+
+  BuildActiveLayerPage();
+
+  pbRas->OnRender = [this](TBasePaintboxRender* s, Bitmap& b) { pbRasRender(s, b); };
+  pbRas->OnPaint = [this](TBasePaintboxRender* s, Bitmap& c) { pbRasPaint(s, c); };
+  pbRas->OnMouseDown = [this](auto... a) { pbRasMouseDown(a...); };
+  pbRas->OnMouseMove = [this](auto... a) { pbRasMouseMove(a...); };
+  pbRas->OnMouseUp = [this](auto... a) { pbRasMouseUp(a...); };
+  for (TBasePaintboxRender* box : {pbRas, pbRas1}) {
+    box->OnMouseWheel = [this](TBasePaintboxRender*, const QPoint& g, int delta) {
+      FrameWheel(g, delta);
+    };
+  }
+  pbRas->OnResize = [this](TBasePaintboxRender* s) { ViewportResized(s); };
+  connect(pgRas, &QTabWidget::currentChanged, this, [this] { PageChange(); });
+}
+
+void TRasFrame::BuildRightPanel() {
+  pnlRasLyr = new QWidget(spV);
+  pnlRasLyr->setObjectName(QStringLiteral("pnlRasLyr"));
+  pnlRasLyr->setFixedWidth(240);
+  auto* col = new QVBoxLayout(pnlRasLyr);
+  col->setContentsMargins(4, 4, 4, 4);
+  col->setSpacing(4);
+
+  auto* alphaRow = new QHBoxLayout;
+  auto* lbl = new QLabel(Tr("Opacity"), pnlRasLyr);
+  lbl->setObjectName(QStringLiteral("lblAlpha"));
+  tkbarAlpha = new QSlider(Qt::Horizontal, pnlRasLyr);
+  tkbarAlpha->setRange(0, 255);
+  tkbarAlpha->setValue(255);
+  edAlpha = new QLineEdit(QStringLiteral("255"), pnlRasLyr);
+  edAlpha->setReadOnly(true);
+  edAlpha->setFixedWidth(edAlpha->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+  alphaRow->addWidget(lbl);
+  alphaRow->addWidget(tkbarAlpha, 1);
+  alphaRow->addWidget(edAlpha);
+  col->addLayout(alphaRow);
+  connect(tkbarAlpha, &QSlider::valueChanged, this, [this](int v) { tkbarAlphaChange(v); });
+  connect(tkbarAlpha, &QSlider::sliderReleased, this, [this] { RenderCurrent(); });
+
+  auto* buttons = new QGridLayout;
+  buttons->setSpacing(4);
+  const auto panelButton = [this](const char* id) {
+    auto* b = new QToolButton(pnlRasLyr);
+    b->setDefaultAction(actions_->Get(id));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+  };
+  buttons->addWidget(panelButton("acNavMask"), 0, 0);
+  buttons->addWidget(panelButton("acNavAlpha"), 0, 1);
+  buttons->addWidget(panelButton("acAutoZoomSmall"), 1, 0, 1, 2);
+  col->addLayout(buttons);
+
+  pbRasSmall = new TBasePaintboxRender(pnlRasLyr);
+  pbRasSmall->setFixedHeight(180);
+  col->addWidget(pbRasSmall);
+  pbRasSmall->OnRender = [this](TBasePaintboxRender* s, Bitmap& b) { pbRasSmallRender(s, b); };
+  pbRasSmall->OnPaint = [this](TBasePaintboxRender* s, Bitmap& c) { pbRasSmallPaint(s, c); };
+  pbRasSmall->OnMouseWheel = [this](TBasePaintboxRender*, const QPoint& g, int delta) {
+    FrameWheel(g, delta);
+  };
+  pbRasSmall->OnMouseMove = [this](auto... a) { pbRasSmallMouseMove(a...); };
+  pbRasSmall->OnMouseUp = [this](auto... a) { pbRasSmallMouseUp(a...); };
+
+  pnlLayerList = new QWidget(pnlRasLyr);
+  pnlLayerList->setObjectName(QStringLiteral("pnlLayerList"));
+  pnlLayerList->installEventFilter(this);
+  edAlpha->installEventFilter(this);
+  auto* listCol = new QVBoxLayout(pnlLayerList);
+  listCol->setContentsMargins(0, 0, 0, 0);
+  col->addWidget(pnlLayerList, 1);
+}
+
+void TRasFrame::BuildStatusBar() {
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setSizeGripEnabled(false);
+  // The panels' widths are their preferred sizes; on a narrow window they
+  // shrink together and elide their texts, so the window fits any screen.
+  const int widths[5] = {200, 300, 200, 200, 200};
+  for (int i = 0; i < 5; ++i) {
+    auto* panel = new TElidedLabel(widths[i], StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    StatusPanels[i] = panel;
+    StatusBar1->addWidget(panel, widths[i]);
+  }
+}
+
+bool TRasFrame::PaintOnMask() const {
+  return CurrentPage() == kPageActiveLayer && tcActLyr->currentIndex() == 1;
+}
+
+PRasImage TRasFrame::ActiveLayer() const {
+  if (ActiveIndex < 0 || ActiveIndex >= static_cast<int>(LayerList.size())) return nullptr;
+  return LayerList[static_cast<size_t>(ActiveIndex)].get();
+}
+
+void TRasFrame::SetActiveLayer(int index) {
+  if (LayerList.empty() || index < 0 || index >= static_cast<int>(LayerList.size())) return;
+  ActiveIndex = index;
+  SelectInLayersPanel(*this, index);
+  TRasImage& layer = *LayerList[static_cast<size_t>(index)];
+  const bool saved = Locked;
+  Locked = true;
+  tkbarAlpha->setValue(layer.Alpha);
+  edAlpha->setText(QString::number(layer.Alpha));
+  Locked = saved;
+  pbRasSmall->Render();
+  if (CurrentPage() == kPageAllLayers) {
+    showActLyrFrame_ = true;
+    pbRas->PaintNow();
+  } else {
+    pbRas1->Render();
+  }
+  tcActLyr->SetTabColor(0, PixelToColor(layer.AverageColor));
+}
+
+void TRasFrame::tkbarAlphaChange(int position) {
+  PRasImage layer = ActiveLayer();
+  if (!layer || Locked) return;
+  actLyrDisplay_ |= adAlpha;
+  edAlpha->setText(QString::number(position));
+  layer->Alpha = static_cast<uint8_t>(std::clamp(position, 0, 255));
+  SetAlphaOn(true);
+  pbRasSmall->Render();
+}
+
+void TRasFrame::FitCanvasToLayers() {
+  TRect r;
+  if (manager_->GetImagesBounds(&LayerList, r)) {
+    FWorkCanvas = {std::abs(r.Right - r.Left), std::abs(r.Bottom - r.Top)};
+    AllRect = r;
+  } else {
+    FWorkCanvas = {0, 0};
+  }
+}
+
+void TRasFrame::ShowFirstPage() {
+  Locked = true;
+  pgRas->setCurrentIndex(kPageAllLayers);
+  tcActLyr->setCurrentIndex(0);
+  Locked = false;
+}
+
+void TRasFrame::FrameEnter() {
+  if (LayerList.empty()) return;
+  SetActiveLayer(0);
+  UpdateStatus();
+}
+
+bool TRasFrame::KeyNavAllowed() const {
+  QWidget* f = QApplication::focusWidget();
+  return !(f && (f == edAlpha || pnlLayerList->isAncestorOf(f)));
+}
+
+bool TRasFrame::eventFilter(QObject* watched, QEvent* e) {
+  // The layer list and the opacity box keep the arrow and page keys: taking
+  // the shortcut override hands them the key instead of the view command.
+  if (e->type() == QEvent::ShortcutOverride && (watched == pnlLayerList || watched == edAlpha)) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        if (!(k->modifiers() & Qt::AltModifier)) {
+          e->accept();
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+}  // namespace tv::app

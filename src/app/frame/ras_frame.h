@@ -1,0 +1,420 @@
+// TRasFrame: the editor frame. It owns the project's layer list and the
+// brush library, the two views (MainView for the main canvas, NavView for
+// the navigator) and the display settings, and lays out the pages, the
+// right panel and the status bar. Its code is split by area:
+//   ras_frame.cpp      construction, layout, active layer
+//   frame_commands.cpp the frame's commands as actions (the command table)
+//   frame_settings.cpp defaults (their one home) and the settings file
+//   frame_render.cpp   main canvas, overlays and navigator pictures
+//   frame_active_layer.cpp  the "Active Layer" page (tabs, pbRas1)
+//   frame_display.cpp  display settings and their commands
+//   frame_status.cpp   status bar and the progress events
+//   frame_view.cpp     zoom, pan, home, wheel, scroll bars, navigator
+//   frame_layers.cpp   the layers panel and the layer and mask commands
+//   frame_files.cpp    the file commands and dropped files
+// Commands are actions in Actions() (editor_actions.h) and run through its
+// guarded path; their dialogs and questions go through Dialogs()
+// (editor_dialogs.h), which tests replace. Tools and command files get the
+// frame as an EditorContext (editor_context.h), not its widgets.
+#pragma once
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/frame/editor_context.h"
+#include "engine/bitmap.h"
+#include "engine/colour.h"
+#include "engine/ras_image.h"
+#include "engine/view_control.h"
+#include "model/batch/command_line.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollBar;
+class QSlider;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+
+namespace tv {
+class SettingsStore;
+class TRasImageManager;
+class TRasPainter;
+class TRasProcessor;
+}  // namespace tv
+
+namespace tv::app {
+
+class TBasePaintboxRender;
+class TBrushCommands;
+class TEditCommands;
+class TTabControlColor;
+class TToolController;
+class TSettingsPanel;
+class TGProgressDlg;
+class TRasListBoxFrame;
+class EditorActions;
+class EditorDialogs;
+class QtEditorDialogs;
+
+// Members of ActLyrDisplay.
+enum TActLyrDisplayItem : uint8_t { adMask = 1, adAlpha = 2 };
+
+inline constexpr int kDisplayRealImage = 0;
+inline constexpr int kDisplayRectangle = 1;
+inline constexpr int kPageAllLayers = 0;
+inline constexpr int kPageActiveLayer = 1;
+inline constexpr int kFreeMode = 0;
+inline constexpr size_t kMaxRecentFiles = 10;
+
+using CommandLineRunner =
+    std::function<CommandLineOutcome(TRasImageManager&, const std::vector<std::string>&,
+                                     TRasImageList&, TColor, const CommandLineMessageSink&)>;
+
+class TRasFrame : public QWidget, public EditorContext {
+  Q_OBJECT
+
+ public:
+  explicit TRasFrame(QWidget* parent = nullptr);
+  ~TRasFrame() override;
+
+  // ---- EditorContext
+  TRasImageList& Layers() override { return LayerList; }
+  int ActiveLayerIndex() const override { return ActiveIndex; }
+  PRasImage ActiveLayer() const override;
+  void SetActiveLayer(int index) override;
+  // The opacity track bar moved.
+  void tkbarAlphaChange(int position);
+  TWorkCanvas& WorkCanvas() override { return FWorkCanvas; }
+  TRasImageManager& Manager() const override { return *manager_; }
+  TRasPainter& Painter() const override { return *painter_; }
+  EditorDialogs& Dialogs() const override { return *dialogs_; }
+  EditorActions& Actions() const override { return *actions_; }
+  QWidget* DialogParent() override { return window(); }
+  void LayersChanged() override;
+  void RenderCurrent() override;
+  void SetStatusText(int panel, const QString& text) override;
+  // The undo snapshot of a layer (frame_edit.cpp's store), taken by tools,
+  // corrections and clears once at the start of an edit.
+  void SaveUndo(const PRasImage& layer) override;
+  // Told of every snapshot after the store took it (tests count them).
+  std::function<void(const PRasImage&)> OnSaveUndo;
+  // ---- tools (tools/tool_controller.h, settings_panel.h)
+  bool PaintOnMask() const override;
+  TToolController& Tools() const { return *tools_; }
+  TSettingsPanel* SettingsPanel() const { return pnlSettings; }
+  // Set while a stroke repaints the main canvas: the navigator waits for
+  // the button up.
+  bool PaintingStroke = false;
+
+  // Replaces the dialogs (tests answer them); nullptr restores the real ones.
+  void SetDialogs(EditorDialogs* dialogs);
+
+  // ---- start-up and exit (ras_frame.cpp, frame_settings.cpp)
+  // The built-in start values of every frame setting (their one home).
+  void SetDefaults();
+  // The frame's keys; nothing is read when the file does not exist.
+  void ReadSettings(const SettingsStore& store);
+  void WriteSettings(SettingsStore& store) const;
+  // The work canvas takes the size of the layers' bounding rectangle
+  // (0 x 0 without layers); AllRect becomes that rectangle.
+  void FitCanvasToLayers();
+  // Binds the layer manager's progress events to the progress window.
+  void BindManagerEvents(TGProgressDlg* progress);
+  void UnbindManagerEvents();
+  // Closes the progress window after a read or write, also one that failed
+  // (the layer manager reports completion only for a success).
+  void EndProgress();
+  // The frame gets the focus: with layers, layer 0 becomes active.
+  void FrameEnter();
+  // The All Layers page and the Image tab, without rendering (start-up).
+  void ShowFirstPage();
+
+  // ---- project state
+  TRasImageList LayerList;
+  TRasImageList BrushList;
+  TViewRec MainView;
+  TViewRec NavView;
+  TRect AllRect;
+  TWorkCanvas FWorkCanvas;
+  int ActiveIndex = -1;
+  bool Locked = false;
+  int ToolMode = kFreeMode;
+  bool DebugMode = false;
+
+  // ---- settings kept in the settings file (start values: SetDefaults)
+  std::string FLastOpenRoot;
+  std::string FLastSaveRoot;
+  uint8_t FDrawStrength;
+  int32_t FDrawSize;
+  TColor FDrawForeColor;
+  TColor FDrawBackColor;
+  std::vector<std::string> RecentFiles;
+
+  // ---- display settings (frame_display.cpp)
+  TColor CanvasFillColor() const { return canvasFillColor_; }
+  void SetCanvasFillColor(TColor c);
+  TColor CanvasFontColor() const { return canvasFontColor_; }
+  void SetCanvasFontColor(TColor c);
+  bool WorkCanvasOn() const { return workCanvasOn_; }
+  void SetWorkCanvasOn(bool v);
+  bool CanvasFrameOn() const { return canvasFrameOn_; }
+  void SetCanvasFrameOn(bool v);
+  bool OnlyInside() const { return onlyInside_; }
+  void SetOnlyInside(bool v);
+  bool DarkOutside() const { return darkOutside_; }
+  void SetDarkOutside(bool v);
+  int DisplayMode() const { return displayMode_; }
+  void SetDisplayMode(int mode);
+  bool AlphaOn() const { return alphaOn_; }
+  void SetAlphaOn(bool v);
+  bool ShowActLyrFrame() const { return showActLyrFrame_; }
+  void SetShowActLyrFrame(bool v);
+  uint8_t ActLyrDisplay() const { return actLyrDisplay_; }
+  void SetActLyrDisplay(uint8_t s);
+  bool AutoZoomSmall() const { return autoZoomSmall_; }
+  void SetAutoZoomSmall(bool v);
+
+  // Display commands.
+  void WorkCanvasOnOffClick();
+  void CanvasFrameOnOffClick();
+  void ActLyrFrameOnOffClick();
+  void AlphaOnOffClick();
+  void ShowOnlyInsideClick();
+  void DarkOutsideClick();
+  void tbWorkCanvasClick();
+  void tbActLyrDisplayClick();
+  void ActLyrAlphaOnOffClick();
+  void ActLyrMaskOnOffClick();
+  void InputCanvasSizeClick();
+  void DefineCanvasColorClick();
+  void DefineFontColorClick();
+  bool RightPanelVisible() const;
+  void SetRightPanelVisible(bool v);
+  void RightPanelOnOffClick();
+
+  // ---- rendering (frame_render.cpp)
+  int CurrentPage() const;
+  void SetCurrentPage(int page);
+  TBasePaintboxRender* CurrentBox() const;
+  TBasePaintboxRender* MainBox() const { return pbRas; }
+  TBasePaintboxRender* ActiveLayerBox() const { return pbRas1; }
+  TBasePaintboxRender* NavigatorBox() const { return pbRasSmall; }
+  // The layers panel (thumbnail list) goes into this widget's layout.
+  QWidget* LayerPanelHost() const { return pnlLayerList; }
+  QScrollBar* HorizontalBar() const { return HScrollBar1; }
+  QScrollBar* VerticalBar() const { return VScrollBar1; }
+  // The paint boxes' render and paint handlers.
+  void pbRasRender(TBasePaintboxRender* sender, Bitmap& b);
+  void pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas);
+  void pbRas1Render(TBasePaintboxRender* sender, Bitmap& b);
+  void pbRas1Paint(TBasePaintboxRender* sender, Bitmap& canvas);
+  void pbRasSmallRender(TBasePaintboxRender* sender, Bitmap& b);
+  void pbRasSmallPaint(TBasePaintboxRender* sender, Bitmap& canvas);
+  // Between layers of a long render: true when Esc was pressed. Only polls
+  // the event queue once the render has run for EscPollAfterMs.
+  bool EscPending();
+  int EscPollAfterMs = 40;
+  // Set when the last main canvas render stopped at an Esc.
+  bool RenderAborted = false;
+  // The tools' outline memory, forgotten on every repaint of the main canvas.
+  TPoint ToolOutline{-500, -500};
+
+  // ---- status (frame_status.cpp)
+  void UpdateStatus();
+  QString StatusText(int panel) const;
+  // Panel 1 for a pointer at (x, y) over a paint box drawn through MainView.
+  void ShowPixelStatus(TBasePaintboxRender* box, int x, int y);
+  void ManagerProgress(const std::string& caption, const std::string& mainText,
+                       const std::string& subText, uint8_t mainPos, uint8_t subPos);
+  void ManagerCompleted(const std::string& text, int32_t elapsedMs);
+
+  // ---- view commands (frame_view.cpp)
+  void ZoomIn();
+  void ZoomOut();
+  void PanLeft();
+  void PanRight();
+  void PanUp();
+  void PanDown();
+  void AfterViewChange();
+  void HomeAll();
+  void HomeCanvas();
+  void HomeActiveLayer();
+  void HomeKey();
+  void ActualSize();
+  void RefreshClick();
+  void PageChange();
+  // Wheel at a global position: delta < 0 zooms in.
+  void WheelZoom(const QPoint& globalPos, int delta);
+  // The wheel anywhere over the frame (ignored while the layer list has the focus).
+  bool FrameWheel(const QPoint& globalPos, int delta);
+  void SyncScrollBars();
+  void ScrollBarsToView();
+  // A resized paint box keeps the view's scale and centre.
+  void ViewportResized(TBasePaintboxRender* box);
+  // The arrow and page keys move the view unless the layer list or the
+  // opacity box has the focus.
+  bool KeyNavAllowed() const;
+  // Pointer handlers of the main canvas and the navigator.
+  void pbRasMouseDown(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                      Qt::KeyboardModifiers m, int x, int y);
+  void pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                      Qt::KeyboardModifiers m, int x, int y);
+  void pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                    Qt::KeyboardModifiers m, int x, int y);
+  void pbRasSmallMouseMove(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                           Qt::KeyboardModifiers m, int x, int y);
+  void pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
+                         Qt::KeyboardModifiers m, int x, int y);
+  // Free Mode at button up: click zoom, drag zoom, right-drag pan.
+  void FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button);
+  Qt::KeyboardModifiers ShiftState;
+  // Moves the pointer to the centre of a box (after a click zoom).
+  void CenterPointer(TBasePaintboxRender* box);
+
+  // ---- brushes, clipboard, undo (frame_brushes.cpp, frame_edit.cpp)
+  TBrushCommands& Brushes() const { return *brushes_; }
+  TEditCommands& Edit() const { return *edit_; }
+
+  // Fired after the panels changed their layout (full view, right panel).
+  std::function<void(TRasFrame*)> OnInterfaceRefresh;
+
+  // ---- full view (frame_full_view.cpp): F11 hides the tool bar, the tools
+  // and the right panel (the main form its menu); F11 again brings back
+  // what was shown before.
+  bool FullView() const { return fullView_; }
+  void SetFullView(bool on);
+  // "Load Demo Files" reads its pictures here; empty: the program's folder.
+  std::string DemoFolder;
+
+  // ---- the layers panel (frame_layers.cpp)
+  TRasListBoxFrame* LayersPanel() const { return RasListFrame1; }
+  // The tab of the "Active Layer" page: 0 Image, 1 Mask, 2 Red, 3 Green, 4 Blue.
+  int ActiveTab() const;
+  void SetActiveTab(int tab);
+
+  // ---- the "Active Layer" page (frame_active_layer.cpp)
+  // "Preview Mask Result" (tbTransMask) down: the page shows the layer as it
+  // composes, with its mask and opacity; up: its raw data.
+  bool PreviewMaskResult() const { return previewMask_; }
+  // Sets the button's state only (no page switch, no render).
+  void SetPreviewMaskResult(bool down);
+  // The button's click: toggle, show the page, re-render it.
+  void tbTransMaskClick();
+  // The tab changed: re-render pbRas1 and the correction preview.
+  void tcActLyrChange();
+  // From the "All Layers" page, switch to "Active Layer" (the tool modes).
+  void ShowActiveLayerPage();
+  TTabControlColor* ActiveLayerTabs() const { return tcActLyr; }
+  // Drag state of the panel, taken at every press on a thumbnail.
+  int DragIndex = -1;
+  Qt::MouseButtons DragButtons;
+  Qt::KeyboardModifiers DragShift;
+
+  // The pop-up menus of the tool buttons, for the main menu to mirror.
+  QMenu* CanvasMenu() const { return pmCanvas; }
+  QMenu* FileMenu() const { return pmFile; }
+  QMenu* LayerEditMenu() const { return pmLayerEdit; }
+  QMenu* DisplayMenu() const { return pmDisplay; }
+  QMenu* ActLyrDisplayMenu() const { return pmActLyrDisplay; }
+
+ protected:
+  void wheelEvent(QWheelEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  void BuildActions();
+  void BuildToolBar();
+  void BuildPages();
+  void BuildActiveLayerPage();
+  void BuildRightPanel();
+  void BuildStatusBar();
+  // A Home command's view: the window is remembered until the view changes
+  // otherwise, so that a resize fits it again.
+  void HomeTo(const TRect& window, TBasePaintboxRender* box);
+  void BuildLayerPanel();
+  void BuildFileCommands();
+  // The view and display state a failed command puts back.
+  std::function<void()> SaveViewState();
+  void DrawCanvasFrame(Bitmap& canvas, const TViewRec& v);
+  // Canvas frame, active-layer frame and state text over a MainView picture.
+  void DrawMainOverlays(Bitmap& canvas, bool repaintNavigator);
+
+  // ---- widgets
+  QToolBar* ctrbarRas;
+  QTabWidget* pgRas;
+  QWidget* tsAllLayers;
+  QWidget* tsActLayer;
+  TBasePaintboxRender* pbRas;
+  QScrollBar* VScrollBar1;
+  QScrollBar* HScrollBar1;
+  TTabControlColor* tcActLyr;
+  TBasePaintboxRender* pbRas1;
+  QToolButton* tbTransMask;
+  QSplitter* spV;
+  QWidget* pnlRasLyr;
+  QSlider* tkbarAlpha;
+  QLineEdit* edAlpha;
+  TBasePaintboxRender* pbRasSmall;
+  QWidget* pnlLayerList;
+  TRasListBoxFrame* RasListFrame1 = nullptr;
+  QMenu* pmLayerEdit = nullptr;
+  QMenu* pmThumb = nullptr;
+  QMenu* pmFile = nullptr;
+  QStatusBar* StatusBar1;
+  QLabel* StatusPanels[5];
+  QMenu* pmCanvas;
+  QMenu* pmDisplay;
+  QMenu* pmActLyrDisplay;
+  QToolBar* tlbarTools;
+  TSettingsPanel* pnlSettings = nullptr;
+  std::unique_ptr<TToolController> tools_;
+
+  TRasImageManager* manager_;
+  TRasPainter* painter_;
+  TRasProcessor* processor_;
+  std::unique_ptr<QtEditorDialogs> qtDialogs_;
+  EditorDialogs* dialogs_;
+  EditorActions* actions_;
+  TBrushCommands* brushes_;
+  TEditCommands* edit_;
+  TGProgressDlg* progress_ = nullptr;
+  bool eventsBound_ = false;
+  QElapsedTimer progressPump_;
+  bool fullView_ = false;
+  // What full view hid: tool bar, tools tool bar, right panel.
+  bool shownBeforeFullView_[3] = {true, true, true};
+
+  // Display settings; their start values are set in SetDefaults only.
+  TColor canvasFillColor_;
+  TColor canvasFontColor_;
+  bool workCanvasOn_;
+  bool canvasFrameOn_;
+  bool onlyInside_;
+  bool darkOutside_;
+  int displayMode_;
+  bool alphaOn_;
+  bool showActLyrFrame_;
+  uint8_t actLyrDisplay_;
+  bool previewMask_ = false;
+  bool autoZoomSmall_ = true;
+  std::optional<TRect> homeWindow_;
+
+  // Dark Outside scratch bitmaps.
+  Bitmap darkA_;
+  Bitmap darkM_;
+  QElapsedTimer renderClock_;
+};
+
+// Round(max(width, height) * 0.02): the margin the Home commands leave.
+int32_t HomeMargin(int32_t width, int32_t height);
+
+}  // namespace tv::app

@@ -1,7 +1,0 @@
-#include "app/tr.h"
-
-namespace tv::app {
-
-QString Tr(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace tv::app

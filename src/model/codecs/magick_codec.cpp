@@ -1,0 +1,161 @@
+#include "model/codecs/magick_codec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "model/codecs/magick_library.h"
+#include "model/document/image_limits.h"
+#include "model/io/decode_budget.h"
+
+namespace tv {
+
+namespace {
+
+struct Coder {
+  const char* format;
+  const char* extensions;  // space separated, lower case, no dot
+};
+
+// Truevision, Paintbrush, Photoshop, SGI, Photo-CD, icons, portable maps,
+// metafiles, Dr. Halo, Alias/Wavefront, Sun, DIB, PICT, X pixmaps and
+// bitmaps, Palm, WordPerfect graphics.
+constexpr Coder kCoders[] = {
+    {"TGA", "tga icb vda vst"},
+    {"PCX", "pcx"},
+    {"DCX", "dcx"},
+    {"PSD", "psd"},
+    {"SGI", "sgi rgb rgba bw"},
+    {"PCD", "pcd"},
+    {"PCDS", ""},
+    {"ICO", "ico"},
+    {"PNM", "pnm"},
+    {"PBM", "pbm"},
+    {"PGM", "pgm"},
+    {"PPM", "ppm"},
+    {"PAM", "pam"},
+    {"WMF", "wmf"},
+    {"CUT", "cut"},
+    {"RLA", "rla"},
+    {"SUN", "sun ras"},
+    {"RAS", ""},
+    {"DIB", "dib"},
+    {"PICT", "pict pct pic"},
+    {"XPM", "xpm"},
+    {"XBM", "xbm"},
+    {"PALM", "palm"},
+    {"WPG", "wpg"},
+    // Bitmaps have their own reader; this coder serves as a second opinion.
+    {"BMP", ""},
+};
+
+bool Allowed(const std::string& format) {
+  return std::any_of(std::begin(kCoders), std::end(kCoders),
+                     [&](const Coder& c) { return format == c.format; });
+}
+
+// Reading a picture from memory must never reach the network or start a program.
+MagickPassFail ConfirmAccess(const ConfirmAccessMode mode, const char*, ExceptionInfo*) {
+  return mode == FileReadConfirmAccessMode || mode == FileWriteConfirmAccessMode ? MagickPass
+                                                                                 : MagickFail;
+}
+
+// The library, initialised once; nullptr when it cannot be loaded.
+const MagickLibrary* Initialise(std::string* why = nullptr) {
+  const MagickLibrary* gm = OpenMagickLibrary(why);
+  if (!gm) return nullptr;
+  static std::once_flag once;
+  std::call_once(once, [gm] {
+    gm->Initialize(nullptr);
+    gm->SetConfirmAccessHandler(ConfirmAccess);
+    gm->SetResourceLimit(WidthResource, kMaxPixelWidth);
+  });
+  return gm;
+}
+
+std::string ExceptionText(const ExceptionInfo& e) {
+  std::string s = e.reason ? e.reason : "the picture cannot be read";
+  if (e.description) s += std::string(" (") + e.description + ")";
+  return s;
+}
+
+}  // namespace
+
+std::string MagickFormatOf(const uint8_t* head, size_t n) {
+  const MagickLibrary* gm = Initialise();
+  if (!gm) return "";  // without the library no further format is known
+  char format[MaxTextExtent] = "";
+  ExceptionInfo e;
+  gm->GetException(&e);
+  gm->FileFormat(head, std::min<size_t>(n, 2048), format, sizeof format, &e);
+  gm->DestroyException(&e);
+  return Allowed(format) ? std::string(format) : std::string();
+}
+
+std::string MagickFormatForExtension(const std::string& ext) {
+  if (ext.size() < 2 || ext[0] != '.') return "";
+  std::string word = " ";
+  word.append(ext, 1, std::string::npos).append(" ");
+  for (const Coder& c : kCoders) {
+    std::string list = " ";
+    list.append(c.extensions).append(" ");
+    if (list.find(word) != std::string::npos) return c.format;
+  }
+  return "";
+}
+
+FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& format, Bitmap& out,
+                          const std::string& path) {
+  auto fail = [&](const std::string& why) {
+    out.Release();
+    return FileResult::Fail(FileErrorText("Read picture", path, why));
+  };
+  if (!Allowed(format)) return fail("the format " + format + " is not read");
+  std::string unavailable;
+  const MagickLibrary* gm = Initialise(&unavailable);
+  if (!gm) return fail(unavailable);
+  gm->SetResourceLimit(PixelsResource, static_cast<magick_int64_t>(MaxImagePixels()));
+  ImageInfo* info = gm->CloneInfo(nullptr);
+  std::snprintf(info->magick, sizeof info->magick, "%s", format.c_str());
+  // The prefix fixes the coder; the name part is never opened for a blob.
+  std::snprintf(info->filename, sizeof info->filename, "%s:picture", format.c_str());
+  ExceptionInfo e;
+  gm->GetException(&e);
+  Image* image = gm->BlobToImage(info, data, size, &e);
+  std::string why;
+  if (!image) {
+    why = ExceptionText(e);
+  } else if (why = ReservePicture(static_cast<int64_t>(image->columns),
+                                  static_cast<int64_t>(image->rows));
+             why.empty()) {
+    try {
+      out.SetPixelFormat(PixelFormat::Bit24);
+      out.SetSize(static_cast<int32_t>(image->columns), static_cast<int32_t>(image->rows));
+      // Rows as 16-bit samples, rounded to 8 here: the library's own 8-bit
+      // export truncates (v / 257), which puts deep pictures one below.
+      std::vector<uint16_t> row(static_cast<size_t>(image->columns) * 3);
+      for (int32_t y = 0; y < out.Height() && why.empty(); ++y) {
+        if (gm->Dispatch(image, 0, y, image->columns, 1, "BGR", ShortPixel, row.data(), &e) !=
+            MagickPass) {
+          why = ExceptionText(e);
+          break;
+        }
+        uint8_t* dst = out.ScanLine(y);
+        for (size_t i = 0; i < row.size(); ++i)
+          dst[i] = static_cast<uint8_t>((uint32_t{row[i]} * 255 + 32767) / 65535);
+      }
+    } catch (const std::bad_alloc&) {
+      why = "not enough memory for the picture";
+    }
+  }
+  if (image) gm->DestroyList(image);
+  gm->DestroyInfo(info);
+  gm->DestroyException(&e);
+  if (why.empty()) return {};
+  return fail(why);
+}
+
+}  // namespace tv

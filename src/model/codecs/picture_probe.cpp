@@ -1,0 +1,116 @@
+#include "model/codecs/picture_probe.h"
+
+// clang-format off
+#include <cstdio>
+#include <jpeglib.h>
+// clang-format on
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "model/codecs/bmp_codec.h"
+#include "model/codecs/jpeg_codec.h"
+#include "model/codecs/png_codec.h"
+#include "model/document/image_limits.h"
+
+namespace tv {
+
+namespace {
+
+// Enough for the headers met in practice (EXIF and colour profiles come
+// before a JPEG's frame header); a header beyond it is decoded at once.
+constexpr size_t kProbeBytes = 256 * 1024;
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+uint32_t Be32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+struct ProbeError {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void OnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ProbeError*>(cinfo->err)->jump, 1); }
+void Quiet(j_common_ptr) {}
+
+bool JpegHeader(jpeg_decompress_struct& cinfo, ProbeError& err, const uint8_t* d, size_t n,
+                int64_t& w, int64_t& h) {
+  if (setjmp(err.jump)) return false;
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
+  w = cinfo.image_width;
+  h = cinfo.image_height;
+  return true;
+}
+
+bool ProbeJpeg(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
+  jpeg_decompress_struct cinfo;
+  std::memset(&cinfo, 0, sizeof cinfo);
+  ProbeError err;
+  jpeg_std_error(&err.pub);
+  err.pub.error_exit = OnError;
+  err.pub.output_message = Quiet;
+  cinfo.err = &err.pub;
+  const bool ok = JpegHeader(cinfo, err, d, n, w, h);
+  jpeg_destroy_decompress(&cinfo);
+  return ok;
+}
+
+bool ProbeBmp(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
+  if (n < 26) return false;
+  const uint32_t info = Le32(d + 14);
+  if (info == 12) {
+    w = d[18] | d[19] << 8;
+    h = d[20] | d[21] << 8;
+  } else {
+    w = static_cast<int32_t>(Le32(d + 18));
+    h = static_cast<int32_t>(Le32(d + 22));
+    h = std::llabs(h);  // negative: rows stored top-down
+  }
+  return true;
+}
+
+bool ProbePng(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
+  if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
+  w = Be32(d + 16);
+  h = Be32(d + 20);
+  return true;
+}
+
+}  // namespace
+
+bool ProbePictureSize(const std::string& path, int32_t& width, int32_t& height) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  thread_local std::vector<uint8_t> head(kProbeBytes);  // one buffer for every probe
+  size_t n = 0;
+  while (n < head.size()) {
+    const ssize_t r = ::read(fd, head.data() + n, head.size() - n);
+    if (r <= 0) break;
+    n += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  int64_t w = 0, h = 0;
+  // The same content order as the readers' choice.
+  bool ok = false;
+  if (LooksLikeBmp(head.data(), n))
+    ok = ProbeBmp(head.data(), n, w, h);
+  else if (LooksLikeJpeg(head.data(), n))
+    ok = ProbeJpeg(head.data(), n, w, h);
+  else if (LooksLikePng(head.data(), n))
+    ok = ProbePng(head.data(), n, w, h);
+  if (!ok || w <= 0 || h <= 0 || !CheckImageSize(w, h).empty()) return false;
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return true;
+}
+
+}  // namespace tv

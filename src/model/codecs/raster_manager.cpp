@@ -1,0 +1,175 @@
+#include "model/codecs/raster_manager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "model/codecs/bmp_codec.h"
+#include "model/codecs/gif_codec.h"
+#include "model/codecs/jpeg_codec.h"
+#include "model/codecs/magick_codec.h"
+#include "model/codecs/png_codec.h"
+#include "model/codecs/tiff_codec.h"
+#include "model/document/image_limits.h"
+#include "model/io/atomic_file.h"
+#include "model/io/decode_budget.h"
+#include "model/io/file_status.h"
+#include "model/shell/app_info.h"
+
+namespace tv {
+
+namespace {
+
+FileResult ReadBmpMemory(const uint8_t* d, size_t n, Bitmap& out, const std::string& path) {
+  MemorySource src(d, n);
+  return ReadBmp(src, 0, out, path);
+}
+
+struct Reader {
+  const char* name;
+  bool (*recognises)(const uint8_t*, size_t);
+  FileResult (*read)(const uint8_t*, size_t, Bitmap&, const std::string&);
+  const char* extensions;  // for the last resort, space separated
+};
+
+// Registration order is the order of the content test.
+constexpr Reader kReaders[] = {
+    {"BMP", LooksLikeBmp, ReadBmpMemory, "bmp rle"},
+    {"JPEG", LooksLikeJpeg, ReadJpeg, "jpg jpeg jpe jfif"},
+    {"PNG", LooksLikePng, ReadPng, "png"},
+    {"GIF", LooksLikeGif, ReadGif, "gif"},
+    {"TIFF", LooksLikeTiff, ReadTiff, "tif tiff fax"},
+};
+
+bool HasExtension(const char* list, const std::string& ext) {
+  if (ext.size() < 2) return false;
+  std::string l = " ", word = " ";
+  l.append(list).append(" ");
+  word.append(ext, 1, std::string::npos).append(" ");
+  return l.find(word) != std::string::npos;
+}
+
+std::string UpperExtension(const std::string& path) {
+  std::string e = LowerExtension(path);
+  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::toupper(c); });
+  return e;
+}
+
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+class CursorScope {
+ public:
+  explicit CursorScope(const TRasManager::TWaitCursorEvent& e) : e_(e) {
+    if (e_) e_(true);
+  }
+  ~CursorScope() {
+    if (e_) e_(false);
+  }
+
+ private:
+  const TRasManager::TWaitCursorEvent& e_;
+};
+
+}  // namespace
+
+std::string RasterReaderFor(const uint8_t* head, size_t n) {
+  for (const Reader& r : kReaders)
+    if (r.recognises(head, n)) return r.name;
+  const std::string magick = MagickFormatOf(head, n);
+  return magick.empty() ? "" : "GraphicsMagick " + magick;
+}
+
+FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& path, Bitmap& out) {
+  for (const Reader& r : kReaders)
+    if (r.recognises(data, size)) return r.read(data, size, out, path);
+  if (const std::string f = MagickFormatOf(data, size); !f.empty())
+    return ReadWithMagick(data, size, f, out, path);
+  // No reader knows the content: the extension picks one.
+  const std::string ext = LowerExtension(path);
+  for (const Reader& r : kReaders)
+    if (HasExtension(r.extensions, ext)) return r.read(data, size, out, path);
+  if (const std::string f = MagickFormatForExtension(ext); !f.empty())
+    return ReadWithMagick(data, size, f, out, path);
+  out.Release();
+  return FileResult::Fail(
+      FileErrorText("Load picture", path, "the picture format is not supported"));
+}
+
+FileResult LoadRaster(const std::string& path, Bitmap& out) {
+  std::string why = WhyNotReadableFile(path);
+  if (!why.empty()) return FileResult::Fail(FileErrorText("Load picture", path, why));
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(path, data, why))
+    return FileResult::Fail(FileErrorText("Load picture", path, why));
+  return DecodeRaster(data.data(), data.size(), path, out);
+}
+
+FileResult SaveRaster(const std::string& path, const Bitmap& bitmap) {
+  const char* op = "Save picture";
+  if (IsEmptyBitmap(bitmap))
+    return FileResult::Fail(FileErrorText(op, path, "the picture is empty"));
+  const std::string ext = UpperExtension(path);
+  if (ext != ".BMP" && ext != ".JPG" && ext != ".GIF")
+    return FileResult::Fail(FileErrorText(op, path, "only .bmp, .jpg and .gif files are written"));
+  ForceFolder(ParentFolder(path));
+  AtomicFile file(path);
+  if (!file.Open()) return FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
+  FileResult r;
+  if (ext == ".BMP") {
+    std::fflush(file.Stream());
+    r = WriteBmp(fileno(file.Stream()), 0, bitmap, path);
+  } else if (ext == ".JPG") {
+    r = WriteJpeg(file.Stream(), bitmap, kJpegQuality, path);
+  } else {
+    r = WriteGif(file.Stream(), bitmap, path);
+  }
+  if (r && !file.Commit()) r = FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
+  return r;  // a failed write leaves the previous file and no temporary one
+}
+
+bool TRasManager::LoadRasterFile(const std::string& path, Bitmap* bitmap) {
+  if (!bitmap) {
+    LastError = FileErrorText("Load picture", path, "no bitmap given");
+    return false;
+  }
+  CursorScope cursor(OnWaitCursor);
+  const FileResult r = LoadRaster(path, *bitmap);
+  LastError = r.Message();
+  return r.Ok();
+}
+
+bool TRasManager::SaveRasterFile(const std::string& path, const Bitmap* bitmap) {
+  if (tv::IsEmptyBitmap(bitmap)) {
+    LastError = FileErrorText("Save picture", path, "the picture is empty");
+    return false;
+  }
+  CursorScope cursor(OnWaitCursor);
+  const FileResult r = SaveRaster(path, *bitmap);
+  LastError = r.Message();
+  return r.Ok();
+}
+
+void TRasManager::LoadSettings(SettingsStore& s) {
+  mRasManager = static_cast<int32_t>(s.ReadInteger("TRasManager", "mRasManager", 0));
+  const int64_t mega = s.ReadInteger("TRasManager", "FMaxMegaPixels",
+                                     static_cast<int64_t>(kDefaultMaxImagePixels / 1'000'000));
+  if (mega > 0 && mega < 1'000'000) SetMaxImagePixels(static_cast<uint64_t>(mega) * 1'000'000);
+  // 0 (the default): half the physical memory.
+  const int64_t budget = s.ReadInteger("TRasManager", "FDecodeBudgetMB", 0);
+  FDecodeBudgetMB = budget > 0 && budget < (int64_t{1} << 40) ? budget : 0;
+  SetDecodeBudget(static_cast<uint64_t>(FDecodeBudgetMB) << 20);
+}
+
+void TRasManager::SaveSettings(SettingsStore& s) {
+  s.WriteInteger("TRasManager", "mRasManager", mRasManager);
+  s.WriteInteger("TRasManager", "FMaxMegaPixels",
+                 static_cast<int64_t>(MaxImagePixels() / 1'000'000));
+  s.WriteInteger("TRasManager", "FDecodeBudgetMB", static_cast<int64_t>(FDecodeBudgetMB));
+}
+
+}  // namespace tv

@@ -1,0 +1,33 @@
+#include "model/document/flatten.h"
+
+#include "engine/painter.h"
+#include "engine/service.h"
+#include "model/document/image_limits.h"
+#include "model/document/ras_image_manager.h"
+
+namespace tv {
+
+bool FlattenLayers(Bitmap* bmp, const TRasImageList* list, int32_t width, int32_t height,
+                   TColor fillColour, bool allLayers) {
+  if (!bmp || !list || list->empty() || width <= 0 || height <= 0) return false;
+  // The canvas obeys the limits of any picture.
+  if (!CheckImageSize(width, height).empty()) return false;
+  bmp->SetPixelFormat(PixelFormat::Bit24);
+  bmp->SetSize(width, height);
+  // A 1:1 view: a fitted window would scale the canvas by (w - 1) / w and
+  // shift the picture by a pixel.
+  TViewRec view;
+  MakeIdentityView(view, width, height);
+  TRasPainter painter;
+  painter.FillCanvas(*bmp, width, height, fillColour);
+  std::optional<WaitCursorScope> cursor;
+  if (auto* manager = Service<TRasImageManager>::Instance()) cursor.emplace(*manager);
+  for (size_t i = list->size(); i-- > 0;) {
+    const TRasImage* layer = (*list)[i].get();
+    if (!layer || !(allLayers || layer->Visible)) continue;
+    painter.PaintRasImage(view, *layer, true, true, nullptr, *bmp);
+  }
+  return true;
+}
+
+}  // namespace tv

@@ -1,0 +1,80 @@
+#include "model/io/decode_budget.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+
+#include "engine/bitmap.h"
+#include "model/document/image_limits.h"
+
+namespace tv {
+
+namespace {
+
+std::atomic<uint64_t> g_budget{0};  // 0: the default
+std::mutex g_mutex;
+int g_depth = 0;
+uint64_t g_used = 0;
+
+std::string Megabytes(uint64_t bytes) {
+  return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
+}
+
+}  // namespace
+
+uint64_t DefaultDecodeBudget() {
+  if (const char* mb = std::getenv("TOLLVANE_DECODE_BUDGET_MB")) {
+    char* end = nullptr;
+    const unsigned long long v = std::strtoull(mb, &end, 10);
+    if (end != mb && *end == '\0' && v > 0 && v < (uint64_t{1} << 40)) return v << 20;
+  }
+  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || size <= 0) return uint64_t{4} << 30;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) / 2;
+}
+
+uint64_t DecodeBudget() {
+  const uint64_t b = g_budget.load(std::memory_order_relaxed);
+  return b ? b : DefaultDecodeBudget();
+}
+
+void SetDecodeBudget(uint64_t bytes) { g_budget.store(bytes, std::memory_order_relaxed); }
+
+DecodeBudgetScope::DecodeBudgetScope() {
+  std::lock_guard lock(g_mutex);
+  if (g_depth++ == 0) g_used = 0;
+}
+
+DecodeBudgetScope::~DecodeBudgetScope() {
+  std::lock_guard lock(g_mutex);
+  if (--g_depth == 0) g_used = 0;
+}
+
+namespace {
+
+std::string Reserve(uint64_t bytes, bool keep) {
+  const uint64_t budget = DecodeBudget();
+  std::lock_guard lock(g_mutex);
+  const uint64_t used = g_depth > 0 ? g_used : 0;
+  if (bytes > budget || used > budget - bytes)
+    return "decoding it would take " + Megabytes(bytes) +
+           (used ? " more, after " + Megabytes(used) : "") + "; the decode budget is " +
+           Megabytes(budget);
+  if (keep && g_depth > 0) g_used += bytes;
+  return "";
+}
+
+}  // namespace
+
+std::string ReserveDecodeBytes(uint64_t bytes) { return Reserve(bytes, true); }
+std::string FitsDecodeBudget(uint64_t bytes) { return Reserve(bytes, false); }
+
+std::string ReservePicture(int64_t width, int64_t height) {
+  if (std::string why = CheckImageSize(width, height); !why.empty()) return why;
+  return ReserveDecodeBytes(RowStride(static_cast<int32_t>(width), PixelFormat::Bit24) *
+                            static_cast<uint64_t>(height));
+}
+
+}  // namespace tv

@@ -1,0 +1,201 @@
+#include "model/shell/app_info.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#ifndef TOLLVANE_VERSION_STRING
+#define TOLLVANE_VERSION_STRING ""
+#endif
+// From the installed executable's folder to the data and library folders;
+// set by the build from the install directories.
+#ifndef TOLLVANE_DATA_FROM_BIN
+#define TOLLVANE_DATA_FROM_BIN "../share/tollvane/"
+#endif
+#ifndef TOLLVANE_LIB_FROM_BIN
+#define TOLLVANE_LIB_FROM_BIN "../lib/tollvane/"
+#endif
+
+namespace tv {
+
+namespace {
+
+std::string g_exeOverride;
+bool g_settingsInWorkFolder = false;
+
+std::string ExecutablePath() {
+  if (!g_exeOverride.empty()) return g_exeOverride;
+  static const std::string path = [] {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string("tollvane") : p.string();
+  }();
+  return path;
+}
+
+}  // namespace
+
+void SetExecutablePathForTesting(const std::string& path) {
+  g_exeOverride = path;
+  g_settingsInWorkFolder = false;
+}
+
+std::string FileNameOnly(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FileBaseName(const std::string& path) {
+  std::string name = FileNameOnly(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+std::string LowerExtension(const std::string& path) {
+  const std::string name = FileNameOnly(path);
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return "";
+  std::string ext = name.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+std::string AppName() { return FileBaseName(ExecutablePath()); }
+
+std::string AppPath() {
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+bool InstalledLayout() {
+  struct stat st;
+  const std::string data = AppPath() + TOLLVANE_DATA_FROM_BIN;
+  return stat(data.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string DataPath() {
+  if (!InstalledLayout()) return AppPath();
+  std::string p =
+      std::filesystem::path(AppPath() + TOLLVANE_DATA_FROM_BIN).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
+std::string LibraryPath() {
+  if (!InstalledLayout()) return AppPath();
+  std::string p =
+      std::filesystem::path(AppPath() + TOLLVANE_LIB_FROM_BIN).lexically_normal().string();
+  if (p.back() != '/') p += '/';
+  return p;
+}
+
+std::string VersionString() { return TOLLVANE_VERSION_STRING; }
+
+std::string WorkFolder() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.local/share";
+  }
+  if (base.back() != '/') base += '/';
+  const std::string folder = base + AppName() + "/";
+  ForceFolder(folder);
+  return folder;
+}
+
+std::string SettingsFileName() {
+  // An installed program's folders belong to the package manager.
+  if (g_settingsInWorkFolder || InstalledLayout()) return WorkFolder() + AppName() + ".ini";
+  const std::string exe = ExecutablePath();
+  const size_t slash = exe.find_last_of('/');
+  const size_t dot = exe.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+    return exe.substr(0, dot) + ".ini";
+  return exe + ".ini";
+}
+
+void ResolveSettingsFile() {
+  g_settingsInWorkFolder = false;
+  if (InstalledLayout()) {
+    g_settingsInWorkFolder = true;  // see SettingsFileName
+    return;
+  }
+  const std::string beside = SettingsFileName();
+  // A test write that leaves no file behind: a missing settings file must
+  // stay missing, since its absence selects the built-in start values.
+  struct stat st;
+  const bool existed = stat(beside.c_str(), &st) == 0;
+  FILE* f = std::fopen(beside.c_str(), "a");  // never truncates
+  const bool ok = f && std::fflush(f) == 0;
+  if (f) std::fclose(f);
+  if (ok && !existed) ::unlink(beside.c_str());
+  if (!ok) g_settingsInWorkFolder = true;
+}
+
+std::string TempFolder() {
+  const char* t = std::getenv("TMPDIR");
+  std::string dir = t && *t ? t : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+void ForceFolder(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  if (p.empty()) return;
+  struct stat st;
+  if (stat(p.c_str(), &st) == 0) return;
+  const size_t slash = p.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) ForceFolder(p.substr(0, slash));
+  mkdir(p.c_str(), 0777);
+}
+
+void ListFolderFiles(const std::string& folder, std::vector<std::string>& files) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  files.clear();
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  while (dirent* e = readdir(dir)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string full = base + e->d_name;
+    struct stat st;
+    if (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    files.push_back(full);
+  }
+  closedir(dir);
+}
+
+bool DeleteFileQuietly(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+void SeedFolderFrom(const std::string& shipped, const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(shipped, folder, ec)) return;
+  std::vector<std::string> mine;
+  ListFolderFiles(folder, mine);
+  if (!mine.empty()) return;
+  std::vector<std::string> files;
+  ListFolderFiles(shipped, files);
+  std::string base = folder;
+  if (base.empty() || base.back() != '/') base += '/';
+  for (const std::string& from : files) {
+    const std::string to = base + FileNameOnly(from);
+    std::filesystem::copy_file(from, to + ".part",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) std::filesystem::rename(to + ".part", to, ec);
+    if (ec) std::filesystem::remove(to + ".part", ec);
+  }
+}
+
+}  // namespace tv
