@@ -10,7 +10,6 @@
 
 #include "app/frame/ras_frame.h"
 #include "app/widgets/paintbox_render.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 
 namespace {

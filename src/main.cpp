@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/service.h"
 #include "model/batch/batch_settings.h"
 #include "model/batch/command_line.h"
 #include "model/batch/streamed_flatten.h"
@@ -30,7 +29,7 @@ bool IsSwitch(const std::string& a, const char* name) {
 }
 
 int RunBatch(const std::vector<std::string>& args) {
-  tv::TRasImageManager& manager = tv::Service<tv::TRasImageManager>::Acquire();
+  tv::TRasImageManager manager;
   tv::TRasImageList layers;
   // No window will be shown: message-box texts go to stderr, help to stdout.
   // Other message-box texts (a mask that failed) are reported with the
@@ -46,7 +45,6 @@ int RunBatch(const std::vector<std::string>& args) {
     // The command reports its own failures; this is the last guard.
     std::fprintf(stderr, "%s: the batch run stopped: %s\n", tv::AppName().c_str(), e.what());
     manager.FreeImageList(layers);
-    tv::Service<tv::TRasImageManager>::Release();
     return 1;
   }
   for (const std::string& f : out.Parse.Failures) std::fprintf(stderr, "%s\n", f.c_str());
@@ -56,7 +54,6 @@ int RunBatch(const std::vector<std::string>& args) {
                      ? ("Nothing written to \"" + out.Parse.OutputPath + "\"").c_str()
                      : out.OutputError.c_str());
   manager.FreeImageList(layers);
-  tv::Service<tv::TRasImageManager>::Release();
   return out.ExitStatus();
 }
 

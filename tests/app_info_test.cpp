@@ -8,7 +8,6 @@
 #include <fstream>
 
 #include "engine/painter.h"
-#include "engine/service.h"
 #include "model/shell/brush_library.h"
 #include "model/shell/ini_settings.h"
 #include "test_support.h"
@@ -113,32 +112,23 @@ TEST(AppInfo, FolderHelpers) {
   EXPECT_EQ(FileBaseName("/p/a.b.c"), "a.b");
 }
 
-TEST(Services, OneInstanceCountedAndSettingsWrittenOnTheLastRelease) {
+TEST(Services, PainterSectionReadCaseInsensitivelyAndWritten) {
   const std::string path = tvtest::TempDir("svc") + "/Tool.ini";
   { std::ofstream(path) << "[trasPAINTER]\nfbackgroundcolor=255\n"; }
   IniSettings ini(path);
-  SetSettings(&ini);
-  TRasPainter& a = Service<TRasPainter>::Acquire();
-  TRasPainter& b = Service<TRasPainter>::Acquire();
-  EXPECT_EQ(&a, &b);
-  EXPECT_EQ(Service<TRasPainter>::References(), 2);
+  TRasPainter a;
+  a.LoadSettings(ini);
   EXPECT_EQ(a.FBackgroundColor, 255);  // keys and sections are case-insensitive
   EXPECT_EQ(a.FPenColor, clWhite);     // the file exists but lacks the key
   EXPECT_EQ(a.FPenWidth, 1);
   a.FPenWidth = 3;
-  Service<TRasPainter>::Release();
-  EXPECT_NE(Service<TRasPainter>::Instance(), nullptr);
-  Service<TRasPainter>::Release();
-  EXPECT_EQ(Service<TRasPainter>::Instance(), nullptr);
-  SetSettings(nullptr);
+  a.SaveSettings(ini);
+  ASSERT_TRUE(ini.Flush());
   IniSettings reread(path);
   EXPECT_EQ(reread.ReadInteger("TRasPainter", "FPenWidth", 0), 3);
   EXPECT_EQ(reread.ReadInteger("TRasPainter", "FPenColor", 0), 0xFFFFFF);
-
-  // Without a settings file nothing is read: the pen stays black.
-  TRasPainter& c = Service<TRasPainter>::Acquire();
-  EXPECT_EQ(c.FPenColor, clBlack);
-  Service<TRasPainter>::Release();
+  // Unread, the pen stays black.
+  EXPECT_EQ(TRasPainter().FPenColor, clBlack);
 }
 
 TEST(Services, IniReadsOtherWritersIntegers) {

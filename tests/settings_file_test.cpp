@@ -1,13 +1,12 @@
 // The settings file: INI files of other writers read case-insensitively,
-// the location beside the executable, the service classes' read-once /
-// write-on-last-release cycle, and the archive password kept out of it.
+// the location beside the executable, read at the start of a run and written
+// once by Save, and the archive password kept out of it.
 #include "model/shell/settings_file.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "engine/service.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/image_limits.h"
 #include "model/project/riz_password.h"
@@ -57,48 +56,28 @@ TEST(SettingsFile, ReadsWindowsFilesCaseInsensitively) {
 }
 
 // A service whose settings are counted.
-struct Counted {
-  static inline int loads = 0, saves = 0;
-  int value = 1;
-  void LoadSettings(tv::SettingsStore& s) {
-    ++loads;
-    value = static_cast<int>(s.ReadInteger("Counted", "FValue", 1));
-  }
-  void SaveSettings(tv::SettingsStore& s) {
-    ++saves;
-    s.WriteInteger("Counted", "FValue", value);
-  }
-};
-
-TEST(SettingsFile, ServicesReadOnceWhenTheFileExistsAndWriteOnTheLastRelease) {
+// The file is read and installed when the run starts, and written only by
+// Save, with the services' sections; the archive password never lands in it.
+TEST(SettingsFile, ReadAtStartWrittenOnlyBySave) {
   const std::string dir = tvtest::TempDir("ini_services");
   tv::SetExecutablePathForTesting(dir + "/Tool");
   EXPECT_EQ(tv::SettingsFileName(), dir + "/Tool.ini");
-  tv::InstallSettingsFile();
-  // No file yet: nothing is read, the last release writes the section.
-  Counted& a = tv::Service<Counted>::Acquire();
-  Counted& b = tv::Service<Counted>::Acquire();
-  EXPECT_EQ(&a, &b);
-  EXPECT_EQ(Counted::loads, 0);
-  a.value = 42;
-  tv::Service<Counted>::Release();
-  EXPECT_EQ(Counted::saves, 0);
-  tv::Service<Counted>::Release();
-  EXPECT_EQ(Counted::saves, 1);
-  EXPECT_NE(ReadText(dir + "/Tool.ini").find("FValue=42"), std::string::npos);
-  // The file exists now: the next creation reads it once.
-  Counted& c = tv::Service<Counted>::Acquire();
-  EXPECT_EQ(Counted::loads, 1);
-  EXPECT_EQ(c.value, 42);
-  tv::Service<Counted>::Release();
-
-  // The raster manager's section; the archive password never lands in the file.
+  std::ofstream(dir + "/Tool.ini") << "[TRasManager]\nmRasManager=4\n";
   tv::SetRizPassword("SecretValue123");
-  tv::Service<tv::TRasManager>::Acquire().mRasManager = 5;
-  tv::Service<tv::TRasManager>::Release();
-  tv::UninstallSettingsFile();
+  {
+    tv::SettingsFile file;
+    EXPECT_EQ(&tv::Settings(), &file.Store());
+    tv::TRasManager raster;
+    raster.LoadSettings(file.Store());
+    EXPECT_EQ(raster.mRasManager, 4);
+    raster.mRasManager = 5;
+    raster.SaveSettings(file.Store());
+    EXPECT_EQ(ReadText(dir + "/Tool.ini"), "[TRasManager]\nmRasManager=4\n")
+        << "nothing is written before Save";
+    EXPECT_EQ(file.Save(), "");
+  }
+  EXPECT_FALSE(tv::Settings().Exists()) << "uninstalled with the run";
   const std::string text = ReadText(dir + "/Tool.ini");
-  EXPECT_NE(text.find("[TRasManager]"), std::string::npos);
   EXPECT_NE(text.find("mRasManager=5"), std::string::npos);
   EXPECT_NE(text.find("FMaxMegaPixels=400"), std::string::npos);
   EXPECT_EQ(text.find("SecretValue123"), std::string::npos);
@@ -107,15 +86,33 @@ TEST(SettingsFile, ServicesReadOnceWhenTheFileExistsAndWriteOnTheLastRelease) {
   tv::SetExecutablePathForTesting("");
 }
 
+// A file that cannot be written (its folder gone, a full disk) is reported
+// with its path and reason, not passed over.
+TEST(SettingsFile, SaveFailureNamesTheFileAndTheReason) {
+  const std::string dir = tvtest::TempDir("ini_fail") + "/gone";
+  std::filesystem::create_directories(dir);
+  tv::SetExecutablePathForTesting(dir + "/Tool");
+  {
+    tv::SettingsFile file;
+    file.Store().WriteInteger("TRasManager", "mRasManager", 1);
+    std::filesystem::remove_all(dir);
+    const std::string why = file.Save();
+    EXPECT_NE(why.find(dir + "/Tool.ini"), std::string::npos) << why;
+    EXPECT_NE(why.find("No such file"), std::string::npos) << why;
+  }
+  tv::SetExecutablePathForTesting("");
+}
+
 TEST(SettingsFile, PixelLimitComesFromTheRasterManagersSection) {
   const std::string dir = tvtest::TempDir("ini_limit");
   std::ofstream(dir + "/Tool.ini") << "[TRasManager]\nFMaxMegaPixels=12\n";
   tv::SetExecutablePathForTesting(dir + "/Tool");
-  tv::InstallSettingsFile();
-  tv::Service<tv::TRasManager>::Acquire();
-  EXPECT_EQ(tv::MaxImagePixels(), 12'000'000u);
-  tv::Service<tv::TRasManager>::Release();
-  tv::UninstallSettingsFile();
+  {
+    tv::SettingsFile file;
+    tv::TRasManager raster;
+    raster.LoadSettings(file.Store());
+    EXPECT_EQ(tv::MaxImagePixels(), 12'000'000u);
+  }
   tv::SetMaxImagePixels(0);
   tv::SetExecutablePathForTesting("");
 }

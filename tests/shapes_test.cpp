@@ -8,7 +8,7 @@
 
 #include "engine/polygon_math.h"
 #include "engine/processor.h"
-#include "engine/service.h"
+#include "engine/settings_store.h"
 #include "engine/shape_decoder.h"
 #include "engine/transformer.h"
 #include "test_support.h"
@@ -176,64 +176,54 @@ class MapSettings final : public SettingsStore {
   bool Flush() override { return true; }
 };
 
-class SettingsScope {
- public:
-  explicit SettingsScope(SettingsStore* s) { SetSettings(s); }
-  ~SettingsScope() { SetSettings(nullptr); }
-};
-
 }  // namespace
 
-// Each service reads its section on creation (only when the file exists)
-// and writes it on the last release.
-TEST(ServiceSettingsTest, SectionsAreReadOnCreationAndWrittenOnLastRelease) {
+// Each service reads and writes its own section, clamping what it reads.
+TEST(ServiceSettingsTest, SectionsAreReadClampedAndWritten) {
   MapSettings ini;
   ini.values = {{"TShapeDecoder/FCircleDiv", "10"},        {"TPolygonOperate/FAutoVecWidth", "1"},
                 {"TPolygonOperate/FDoRefinePolygon", "0"}, {"TPolygonOperate/FOutLineSteps", "-4"},
                 {"TPolygonOperate/mPolygonOperate", "3"},  {"TRasProcessor/mRasProcessor", "7"},
                 {"TRasTransformer/mRasTransformer", "8"}};
-  SettingsScope scope(&ini);
   {
-    TShapeDecoder& d = Service<TShapeDecoder>::Acquire();
+    TShapeDecoder d;
+    d.LoadSettings(ini);
     EXPECT_EQ(d.CircleDiv(), 72) << "values below 72 become 72";
     d.SetCircleDiv(144);
-    Service<TShapeDecoder>::Acquire();
-    Service<TShapeDecoder>::Release();
-    EXPECT_FALSE(ini.HasKey("TShapeDecoder", "mShapeDecoder"))
-        << "written only on the last release";
-    Service<TShapeDecoder>::Release();
+    d.SaveSettings(ini);
     EXPECT_EQ(ini.values["TShapeDecoder/FCircleDiv"], "144");
     EXPECT_EQ(ini.values["TShapeDecoder/mShapeDecoder"], "0");
   }
   {
-    TPolygonOperate& p = Service<TPolygonOperate>::Acquire();
+    TPolygonOperate p;
+    p.LoadSettings(ini);
     EXPECT_TRUE(p.FAutoVecWidth);
     EXPECT_FALSE(p.FDoRefinePolygon);
     EXPECT_EQ(p.FOutLineSteps, 1) << "values <= 0 become 1";
     EXPECT_EQ(p.mPolygonOperate, 3);
     p.FOutLineSteps = 5;
-    Service<TPolygonOperate>::Release();
+    p.SaveSettings(ini);
     EXPECT_EQ(ini.values["TPolygonOperate/FOutLineSteps"], "5");
     EXPECT_EQ(ini.values["TPolygonOperate/FAutoVecWidth"], "1");
   }
   {
-    TRasProcessor& p = Service<TRasProcessor>::Acquire();
+    TRasProcessor p;
+    p.LoadSettings(ini);
     EXPECT_EQ(p.mRasProcessor, 7);
     p.mRasProcessor = 12;
-    Service<TRasProcessor>::Release();
+    p.SaveSettings(ini);
     EXPECT_EQ(ini.values["TRasProcessor/mRasProcessor"], "12");
-    TRasTransformer& t = Service<TRasTransformer>::Acquire();
+    TRasTransformer t;
+    t.LoadSettings(ini);
     EXPECT_EQ(t.mRasTransformer, 8);
     EXPECT_EQ(t.RotateBackColor, clBlack);
-    Service<TRasTransformer>::Release();
+    t.SaveSettings(ini);
     EXPECT_EQ(ini.values["TRasTransformer/mRasTransformer"], "8");
   }
-  // Without a file the defaults stand.
-  ini.exists = false;
-  TPolygonOperate& p = Service<TPolygonOperate>::Acquire();
+  // Unread, the built-in start values stand.
+  TPolygonOperate p;
   EXPECT_FALSE(p.FAutoVecWidth);
   EXPECT_TRUE(p.FDoRefinePolygon);
   EXPECT_EQ(p.FOutLineSteps, 1);
   EXPECT_EQ(p.mPolygonOperate, 0);
-  Service<TPolygonOperate>::Release();
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/service.h"
 #include "model/codecs/png_codec.h"
 #include "model/codecs/raster_manager.h"
 #include "test_support.h"
@@ -120,8 +119,8 @@ class ThumbnailerProgram : public ::testing::Test {
         RunShell(env_ + "'" + kBin + "/tollvane' -Inn '" + project + "' -Out '" + bmp + "' -Close"),
         0);
     Bitmap b;
-    ServiceRef<TRasManager> raster;
-    EXPECT_TRUE(raster->LoadRasterFile(bmp, &b));
+    TRasManager raster;
+    EXPECT_TRUE(raster.LoadRasterFile(bmp, &b));
     return b;
   }
   std::string dir_, env_, sample_, thumbnailer_;

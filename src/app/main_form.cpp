@@ -21,8 +21,8 @@
 
 namespace tv::app {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
-  frame_ = new TRasFrame(this);
+TMainForm::TMainForm(const FrameServices& services, QWidget* parent) : QMainWindow(parent) {
+  frame_ = new TRasFrame(services, this);
   setCentralWidget(frame_);
   setWindowTitle(CaptionText());
   setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
@@ -213,7 +213,6 @@ void TMainForm::WriteInformation(SettingsStore& s) const {
   s.WriteString("Maker", "ContactName", makerName_.toStdString());
   s.WriteString("Maker", "ContactAddress", makerContact_.toStdString());
   s.WriteString("Maker", "Date", QDateTime::currentDateTime().toString(Qt::ISODate).toStdString());
-  s.Flush();
 }
 
 }  // namespace tv::app

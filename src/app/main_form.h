@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "app/frame_services.h"
 #include "app/services/help_commands.h"
 
 class QMenu;
@@ -28,7 +29,7 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit TMainForm(QWidget* parent = nullptr);
+  explicit TMainForm(const FrameServices& services, QWidget* parent = nullptr);
   ~TMainForm() override;
 
   TRasFrame* RasFrame() const { return frame_; }

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/dialogs/progress_dialog.h"
+#include "app/editor_services.h"
 #include "app/guarded_application.h"
 #include "app/i18n/language_translater.h"
 #include "app/i18n/tr.h"
@@ -79,12 +80,18 @@ int RunEditor(int argc, char** argv) {
     const QSize s = screen->size();
     TRasViewControler::SetScreenSize(s.width(), s.height());
   }
+  // The settings file is located and read first; each service then reads
+  // its section.
+  SettingsFile settingsFile;
+  if (const std::string& why = settingsFile.Store().LoadError(); !why.empty())
+    std::fprintf(stderr, "%s\n", why.c_str());
   EditorServices services;
+  services.LoadSettings(settingsFile.Store());
   // Created hidden and ownerless; it lives as long as the program.
   TGProgressDlg progress;
   int rc = 0;
   {
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(services.ForFrame());
     FrameStartup s;
     for (int i = 1; i < argc; ++i) s.Args.emplace_back(argv[i]);
     s.RunCommandLine = &tv::RunCommandLine;
@@ -97,15 +104,16 @@ int RunEditor(int argc, char** argv) {
     s.Progress = &progress;
     StartFrame(*form->RasFrame(), s);
     // The form's create handler ends with its translation (menus built, lists filled).
-    if (TLanguageTranslater* translator = Translator()) {
+    {
+      TLanguageTranslater& translator = services.Translator;
       // The layer name a translation replaced comes back.
-      translator->OnLanguageApplied = [](QWidget* w) {
+      translator.OnLanguageApplied = [](QWidget* w) {
         auto* f = qobject_cast<TMainForm*>(w);
         if (TRasListBoxFrame* list = f ? f->RasFrame()->LayersPanel() : nullptr)
           list->RefreshItemName();
       };
-      translator->TranslateForm(form.get(), true);
-      translator->OnLanguageApplied(form.get());
+      translator.TranslateForm(form.get(), true);
+      translator.OnLanguageApplied(form.get());
     }
 
     FirstPaintProbe probe;
@@ -125,6 +133,10 @@ int RunEditor(int argc, char** argv) {
     form->WriteInformation(Settings());
     ShutdownFrame(*form->RasFrame());
   }
+  services.Translator.OnLanguageApplied = nullptr;
+  WriteSettingsAtExit(services, settingsFile, [](const std::string& why) {
+    QMessageBox::warning(nullptr, QString::fromStdString(AppName()), QString::fromStdString(why));
+  });
   return rc;
 }
 

@@ -4,46 +4,12 @@
 #include <exception>
 
 #include "app/dialogs/progress_dialog.h"
+#include "app/editor_services.h"
 #include "app/frame/frame_brushes.h"
-#include "app/i18n/language_translater.h"
-#include "engine/painter.h"
-#include "engine/polygon_math.h"
-#include "engine/processor.h"
-#include "engine/service.h"
-#include "engine/shape_decoder.h"
-#include "engine/transformer.h"
-#include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
-#include "model/shell/settings_file.h"
 
 namespace tv::app {
-
-EditorServices::EditorServices() {
-  ResolveSettingsFile();
-  if (const std::string& why = InstallSettingsFile().LoadError(); !why.empty())
-    std::fprintf(stderr, "%s\n", why.c_str());
-  Service<TRasProcessor>::Acquire();
-  Service<TRasTransformer>::Acquire();
-  Service<TRasManager>::Acquire();
-  Service<TRasImageManager>::Acquire();
-  Service<TPolygonOperate>::Acquire();
-  Service<TRasPainter>::Acquire();
-  Service<TLanguageTranslater>::Acquire();
-  Service<TShapeDecoder>::Acquire();
-}
-
-EditorServices::~EditorServices() {
-  Service<TShapeDecoder>::Release();
-  Service<TLanguageTranslater>::Release();
-  Service<TRasPainter>::Release();
-  Service<TPolygonOperate>::Release();
-  Service<TRasImageManager>::Release();
-  Service<TRasManager>::Release();
-  Service<TRasTransformer>::Release();
-  Service<TRasProcessor>::Release();
-  UninstallSettingsFile();
-}
 
 CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
   TRasImageManager& manager = frame.Manager();
@@ -85,6 +51,16 @@ void ShutdownFrame(TRasFrame& frame) {
   frame.UnbindManagerEvents();
   frame.WriteSettings(Settings());
   frame.Brushes().Save();
+}
+
+bool WriteSettingsAtExit(EditorServices& services, SettingsFile& file,
+                         const std::function<void(const std::string&)>& show) {
+  services.SaveSettings(file.Store());
+  const std::string why = file.Save();
+  if (why.empty()) return true;
+  std::fprintf(stderr, "%s: %s\n", AppName().c_str(), why.c_str());
+  if (show) show(why);
+  return false;
 }
 
 }  // namespace tv::app

@@ -2,26 +2,17 @@
 // frame's lists and defaults, the settings file, the command line, the brush
 // library, the sample project; and the matching shutdown.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/frame/ras_frame.h"
 #include "model/batch/command_line.h"
+#include "model/shell/settings_file.h"
 
 namespace tv::app {
 
 class TGProgressDlg;
-
-// Holds the service objects for the life of the editor: the settings file is
-// located and installed, then the services are created in their order; they
-// are released in reverse order, each writing its own section.
-class EditorServices {
- public:
-  EditorServices();
-  ~EditorServices();
-  EditorServices(const EditorServices&) = delete;
-  EditorServices& operator=(const EditorServices&) = delete;
-};
 
 struct FrameStartup {
   std::vector<std::string> Args;  // without the program name
@@ -34,7 +25,15 @@ struct FrameStartup {
 // Steps 2 to 7 of the frame (defaults, settings, command line, brushes,
 // sample, events and pages). Returns the command line's outcome.
 CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s);
-// At exit: the progress events are unbound, then the frame's settings written.
+// At exit: the progress events are unbound, then the frame's settings put
+// into the store (the file is written once, by WriteSettingsAtExit).
 void ShutdownFrame(TRasFrame& frame);
+
+class EditorServices;
+// The last step, after every window has put its values into the store: the
+// services put theirs and the file is written once. A failure (a full disk,
+// a folder gone) is said on standard error and through show. False then.
+bool WriteSettingsAtExit(EditorServices& services, SettingsFile& file,
+                         const std::function<void(const std::string&)>& show);
 
 }  // namespace tv::app

@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/service.h"
 #include "model/batch/batch_settings.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
@@ -74,7 +73,7 @@ int main(int argc, char** argv) {
   const tv::TColor fill = tv::ApplyBatchSettings();
   PrivateWorkFolder work;
 
-  tv::TRasImageManager& manager = tv::Service<tv::TRasImageManager>::Acquire();
+  tv::TRasImageManager manager;
   manager.ShowProgress = false;
   tv::Bitmap thumbnail;
   tv::FileResult r;
@@ -84,7 +83,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     r = tv::FileResult::Fail("Thumbnail \"" + input + "\": " + e.what());
   }
-  tv::Service<tv::TRasImageManager>::Release();
   if (!r) {
     std::fprintf(stderr, "%s\n", r.Message().c_str());
     return 1;

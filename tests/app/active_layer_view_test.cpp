@@ -19,7 +19,6 @@
 #include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -76,7 +75,7 @@ class ActiveLayerViewTest : public QObject {
   testing::ScriptedDialogs dlg_;
 
   void Start() {
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     auto leaf = MakeLayer("leaf", kLeafW, kLeafH, kLeafX, kLeafY, 0x204060, 150);
@@ -166,14 +165,12 @@ class ActiveLayerViewTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { Service<TRasImageManager>::Acquire(); }
   void init() { Start(); }
   void cleanup() {
     QVERIFY2(dlg_.Unexpected.isEmpty(), qPrintable(dlg_.Unexpected.join("; ")));
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void TheFiveTabs() {
     QCOMPARE(Tabs()->count(), 5);

@@ -1,10 +1,18 @@
 #include "app_test_support.h"
 
 #include "engine/average_color.h"
-#include "engine/service.h"
+#include "engine/painter.h"
+#include "engine/processor.h"
 #include "model/document/ras_image_manager.h"
 
 namespace tv::testing {
+
+app::FrameServices TestFrameServices() {
+  static TRasImageManager manager;
+  static TRasPainter painter;
+  static TRasProcessor processor;
+  return {manager, painter, processor};
+}
 
 void FillGradient(Bitmap& b, TColor base) {
   for (int y = 0; y < b.Height(); ++y) {
@@ -21,9 +29,8 @@ std::unique_ptr<TRasImage> MakeLayer(const std::string& name, int w, int h, int 
                                      TColor base, uint8_t alpha) {
   Bitmap bmp(w, h);
   FillGradient(bmp, base);
-  auto& m = Service<TRasImageManager>::Acquire();
+  TRasImageManager m;
   auto layer = m.CreateImageFromBitmap("/tmp/" + name + ".bmp", &bmp);
-  Service<TRasImageManager>::Release();
   layer->Left = left;
   layer->Top = top;
   layer->Alpha = alpha;
@@ -44,7 +51,7 @@ long CountDifferences(const Bitmap& a, const Bitmap& b) {
 }
 
 std::string WriteSampleProject(const QTemporaryDir& dir) {
-  auto& m = Service<TRasImageManager>::Acquire();
+  TRasImageManager m;
   TRasImageList list;
   list.push_back(MakeLayer("top", 120, 80, 300, 200, 0x204060, 160));
   auto masked = MakeLayer("masked", 200, 150, 100, 50, 0x603010);
@@ -55,7 +62,6 @@ std::string WriteSampleProject(const QTemporaryDir& dir) {
   const std::string path = dir.filePath("sample.ris").toStdString();
   const bool ok = m.SaveRisFile(path, list, 0);
   m.FreeImageList(list);
-  Service<TRasImageManager>::Release();
   return ok ? path : std::string();
 }
 

@@ -6,11 +6,16 @@
 #include <string>
 
 #include "app/dialogs/editor_dialogs.h"
+#include "app/frame_services.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 
 namespace tv::testing {
+
+// The services a test's frames work with, alive for the whole test program
+// (the program's start-up owns them in the editor).
+app::FrameServices TestFrameServices();
 
 // A w x h layer at (left, top): a horizontal gradient over the base colour,
 // so that a wrong column shows.

@@ -20,7 +20,6 @@
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/brush_library.h"
@@ -99,7 +98,7 @@ class BrushCommandsTest : public QObject {
 
   void Start() {
     dialogs_ = testing::ScriptedDialogs();
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     f_->SetDialogs(&dialogs_);
@@ -108,7 +107,6 @@ class BrushCommandsTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { Service<TRasImageManager>::Acquire(); }
   void init() {
     static int n = 0;
     folder_ = dir_.filePath(QString("brushes%1/").arg(n++)).toStdString();
@@ -119,7 +117,6 @@ class BrushCommandsTest : public QObject {
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void StartsWithTheBuiltInBrushAndTheLibrarySurvivesARestart() {
     QCOMPARE(f_->BrushList.size(), size_t(1));

@@ -21,7 +21,6 @@
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
 #include "model/shell/ini_settings.h"
@@ -73,10 +72,9 @@ class EditCommandsTest : public QObject {
   void OpenUrl(const QUrl& url) { opened_ << url; }
 
  private slots:
-  void initTestCase() { Service<TRasImageManager>::Acquire(); }
   void init() {
     dialogs_ = testing::ScriptedDialogs();
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     f_->SetDialogs(&dialogs_);
@@ -92,7 +90,6 @@ class EditCommandsTest : public QObject {
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void CopyPutsTheCanvasOnTheClipboardAsPng() {
     auto red = SolidLayer("red", 4, 3, 1, 1, RGBColor(255, 0, 0));

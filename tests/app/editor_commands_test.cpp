@@ -17,7 +17,6 @@
 #include "app/startup.h"
 #include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -53,13 +52,12 @@ class EditorCommandsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    Service<TRasImageManager>::Acquire();
     sample_ = testing::WriteSampleProject(dir_);
     QVERIFY(!sample_.empty());
   }
   void init() {
     dialogs_ = testing::ScriptedDialogs();
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     f_->SetDialogs(&dialogs_);
@@ -78,7 +76,6 @@ class EditorCommandsTest : public QObject {
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   // Settings > Canvas > Input Canvas Size with "Remain Ratio" off: a size
   // the view cannot map, or one below a pixel, ends the command with a

@@ -11,7 +11,6 @@
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
-#include "engine/service.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "model/project/riz_password.h"
@@ -44,7 +43,6 @@ class FrameFilesTest : public QObject {
 
  private slots:
   void initTestCase() {
-    Service<TRasImageManager>::Acquire();
     sample_ = testing::WriteSampleProject(dir_);
     Bitmap photo(40, 30);
     testing::FillGradient(photo, 0x112233);
@@ -52,7 +50,7 @@ class FrameFilesTest : public QObject {
   }
   void init() {
     dialogs_ = {};
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     FrameStartup s;
@@ -71,7 +69,6 @@ class FrameFilesTest : public QObject {
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void OpenAppendsOrReleases() {
     QCOMPARE(Names(f_->LayerList), QString("top,masked,bottom"));

@@ -11,7 +11,6 @@
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -48,13 +47,10 @@ class FrameLayersTest : public QObject {
   testing::ScriptedDialogs dialogs_;
 
  private slots:
-  void initTestCase() {
-    Service<TRasImageManager>::Acquire();
-    sample_ = testing::WriteSampleProject(dir_);
-  }
+  void initTestCase() { sample_ = testing::WriteSampleProject(dir_); }
   void init() {
     dialogs_ = {};
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     FrameStartup s;
@@ -72,7 +68,6 @@ class FrameLayersTest : public QObject {
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void PanelFollowsTheListAndPicksTheActiveLayer() {
     TRasListBoxFrame* p = f_->LayersPanel();

@@ -14,7 +14,6 @@
 #include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "engine/painter.h"
-#include "engine/service.h"
 #include "model/document/flatten.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/ini_settings.h"
@@ -35,7 +34,7 @@ bool SameView(const TViewRec& a, const TViewRec& b) {
 // The same clamp every view command ends with.
 void Clamp(TViewRec& v, const TRasImageList& list) {
   TRect b;
-  Service<TRasImageManager>::Instance()->GetImagesBounds(&list, b);
+  testing::TestFrameServices().Manager.GetImagesBounds(&list, b);
   ViewController().ClampCenter(v, b);
 }
 
@@ -50,7 +49,7 @@ class FrameTest : public QObject {
   TRasFrame* f_ = nullptr;
 
   void Start(const FrameStartup& s) {
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     StartFrame(*f_, s);
@@ -72,7 +71,6 @@ class FrameTest : public QObject {
 
  private slots:
   void initTestCase() {
-    Service<TRasImageManager>::Acquire();
     sample_ = testing::WriteSampleProject(dir_);
     QVERIFY(!sample_.empty());
   }
@@ -81,10 +79,9 @@ class FrameTest : public QObject {
     form_.reset();
     f_ = nullptr;
     // A destroyed frame leaves no handler bound to the layer manager.
-    QVERIFY(!Service<TRasImageManager>::Instance()->OnProgress);
-    QVERIFY(!Service<TRasImageManager>::Instance()->OnCompleted);
+    QVERIFY(!testing::TestFrameServices().Manager.OnProgress);
+    QVERIFY(!testing::TestFrameServices().Manager.OnCompleted);
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void StartupLoadsSampleAndFitsCanvas() {
     QCOMPARE(f_->LayerList.size(), size_t(3));
@@ -538,6 +535,7 @@ class FrameTest : public QObject {
     for (int i = 0; i < 12; ++i) f_->RecentFiles.push_back("/tmp/f" + std::to_string(i));
     f_->FWorkCanvas = {321, 123};
     f_->WriteSettings(ini);
+    QVERIFY(ini.Flush());
     IniSettings back(path.toStdString());
     for (int i = 0; i < 10; ++i)
       QVERIFY(back.HasKey("Histry Files", "FHistryFile" + std::to_string(i)));

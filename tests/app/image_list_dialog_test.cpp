@@ -11,7 +11,6 @@
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
@@ -61,15 +60,13 @@ class ImageListDialogTest : public QObject {
   TRasImageList list_;
 
   std::unique_ptr<TImageListDlg> Open() {
-    auto dlg = std::make_unique<TImageListDlg>(dialogs_, Service<TRasImageManager>::Acquire());
-    Service<TRasImageManager>::Release();
+    auto dlg = std::make_unique<TImageListDlg>(dialogs_, testing::TestFrameServices().Manager);
     dlg->TRasListBoxFrame1->SetShowMask(false);
     dlg->TRasListBoxFrame1->SetList(&list_);
     return dlg;
   }
 
  private slots:
-  void initTestCase() { Service<TRasImageManager>::Acquire(); }
   void init() {
     dialogs_ = testing::ScriptedDialogs();
     list_.clear();
@@ -80,7 +77,6 @@ class ImageListDialogTest : public QObject {
     QVERIFY2(dialogs_.Unexpected.isEmpty(), qPrintable(dialogs_.Unexpected.join("; ")));
     list_.clear();
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void ThumbSizeButtonsStepWithinTheirBounds() {
     struct Case {
@@ -113,7 +109,7 @@ class ImageListDialogTest : public QObject {
       TRasImageList layers;
       layers.push_back(Record("wide", 600, 200, true));
       layers.push_back(Record("small", 20, 10, false));
-      QVERIFY(Service<TRasImageManager>::Instance()->SaveRisFile(project.toStdString(), layers, 0));
+      QVERIFY(testing::TestFrameServices().Manager.SaveRisFile(project.toStdString(), layers, 0));
     }
     QFile b(broken);
     QVERIFY(b.open(QIODevice::WriteOnly));

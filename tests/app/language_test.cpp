@@ -31,7 +31,6 @@
 #include "app/print/print_preview_dlg.h"
 #include "app/startup.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/document/ras_image_manager.h"
 #include "model/i18n/language_file.h"
@@ -163,12 +162,13 @@ class LanguageTest : public QObject {
   QTemporaryDir dir_;
   std::string sample_;
   std::string exeDir_;
+  std::unique_ptr<TLanguageTranslater> translator_;
   TLanguageTranslater* t_ = nullptr;
 
   std::string LangFolder() const { return exeDir_ + "Languages/"; }
 
   std::unique_ptr<TMainForm> MakeMainForm() {
-    auto form = std::make_unique<TMainForm>();
+    auto form = std::make_unique<TMainForm>(testing::TestFrameServices());
     form->ConfirmClose = false;
     FrameStartup s;
     s.SamplePath = sample_;
@@ -199,7 +199,7 @@ class LanguageTest : public QObject {
       auto form = MakeMainForm();
       t_->TranslateForm(form.get(), true);
     }
-    { TPrintPreviewDlg preview; }  // translated at creation
+    { TPrintPreviewDlg preview(nullptr, t_); }  // translated at creation
     t_->DeveloperMode = false;
     return path;
   }
@@ -210,8 +210,8 @@ class LanguageTest : public QObject {
     fs::create_directories(exeDir_);
     SetExecutablePathForTesting(exeDir_ + "tollvane");
     qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
-    Service<TRasImageManager>::Acquire();
-    t_ = &Service<TLanguageTranslater>::Acquire();
+    translator_ = std::make_unique<TLanguageTranslater>();
+    t_ = translator_.get();
     sample_ = testing::WriteSampleProject(dir_);
     QVERIFY(!sample_.empty());
   }
@@ -221,8 +221,8 @@ class LanguageTest : public QObject {
     t_->DeveloperMode = false;
   }
   void cleanupTestCase() {
-    Service<TLanguageTranslater>::Release();
-    Service<TRasImageManager>::Release();
+    t_ = nullptr;
+    translator_.reset();
   }
 
   // The shipped "English.Default" is what developer mode writes from the
@@ -268,7 +268,7 @@ class LanguageTest : public QObject {
     t_->FLastLangFile = path;
     auto form = MakeMainForm();
     t_->TranslateForm(form.get(), true);
-    TPrintPreviewDlg preview;
+    TPrintPreviewDlg preview(nullptr, t_);
     QVERIFY(IsMarked(preview.windowTitle()));
     QStringList unmarked;
     for (QWidget* w : {static_cast<QWidget*>(form.get()), static_cast<QWidget*>(&preview)})
@@ -320,7 +320,7 @@ class LanguageTest : public QObject {
     QCOMPARE(t_->FLastLangFile, path);
 
     t_->FLastLangFile = path;
-    TPrintPreviewDlg preview;
+    TPrintPreviewDlg preview(nullptr, t_);
     const QList<QAbstractButton*> items =
         preview.findChild<QGroupBox*>("rdgpPrintSize")->findChild<QButtonGroup*>()->buttons();
     QCOMPARE(items.size(), 4);
@@ -406,7 +406,7 @@ class LanguageTest : public QObject {
       QVERIFY2(tr.FLastLangFile == expected, c.recorded ? c.recorded : "none");
       // A language chosen after the fall-back holds for the print preview too.
       tr.FLastLangFile = LangFolder() + "Deutsch.lang";
-      TPrintPreviewDlg preview;
+      TPrintPreviewDlg preview(nullptr, t_);
       tr.TranslateForm(&preview, false);
       QCOMPARE(tr.FLastLangFile, LangFolder() + "Deutsch.lang");
       IniSettings store(dir_.path().toStdString() + "/version.ini");
@@ -539,7 +539,7 @@ class LanguageTest : public QObject {
       t_->ApplyLanguage(form.get(), QString::fromStdString(path));
       QCOMPARE(Action(form.get(), "acZoomIn")->text(), QString("Zoom In"));
       t_->FLastLangFile = path;
-      TPrintPreviewDlg preview;
+      TPrintPreviewDlg preview(nullptr, t_);
       QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("OK"));
     }
     QCOMPARE(TrimRightText(Action(form.get(), "acZoomOut")->text()), QString("Kept"));
@@ -562,7 +562,7 @@ class LanguageTest : public QObject {
       form->resize(1024, 700);
       form->show();
       QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-      TPrintPreviewDlg preview;
+      TPrintPreviewDlg preview(nullptr, t_);
       preview.show();
       QVERIFY(QTest::qWaitForWindowExposed(&preview));
       QCoreApplication::processEvents();

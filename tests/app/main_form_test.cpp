@@ -22,7 +22,6 @@
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
@@ -89,7 +88,7 @@ class MainFormTest : public QObject {
     if (form_) form_->ConfirmClose = false;
     form_.reset();
     dialogs_ = {};
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     form_->Shell()->OpenUrl = [this](const QUrl& u) { opened_ << u; };
     f_ = form_->RasFrame();
@@ -106,7 +105,6 @@ class MainFormTest : public QObject {
 
  private slots:
   void initTestCase() {
-    Service<TRasImageManager>::Acquire();
     sample_ = testing::WriteSampleProject(dir_);
     QVERIFY(!sample_.empty());
   }
@@ -123,7 +121,6 @@ class MainFormTest : public QObject {
     settings_.reset();
     SetExecutablePathForTesting("");
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   // "Exit" asks to save the project (only with layers), then whether to
   // exit; only Yes to the second closes, also after a save.
@@ -328,6 +325,7 @@ class MainFormTest : public QObject {
     ini.WriteString("Maker", "ContactName", "A. Maker");
     MakeForm();
     form_->WriteInformation(ini);
+    QVERIFY(ini.Flush());
     IniSettings back(Path("info.ini").toStdString());
     QCOMPARE(back.ReadString("Application Info", "mApplicationName", ""), AppName());
     QCOMPARE(back.ReadString("Application Info", "mApplicationPath", ""), AppPath());

@@ -26,7 +26,6 @@
 #include "app_test_support.h"
 #include "engine/painter.h"
 #include "engine/raster.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -108,11 +107,7 @@ class PrintPreviewTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    Service<TRasImageManager>::Acquire();
-    qputenv("XDG_DATA_HOME", dir_.filePath("xdg").toUtf8());
-  }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
+  void initTestCase() { qputenv("XDG_DATA_HOME", dir_.filePath("xdg").toUtf8()); }
 
   void PageDependentLimits() {
     const Bitmap picture = Picture(1000, 500);

@@ -16,7 +16,6 @@
 #include "app/services/mail_share.h"
 #include "app/services/tutorials_menu.h"
 #include "app_test_support.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
 #include "model/shell/news_file.h"
@@ -68,9 +67,7 @@ class ShellServicesTest : public QObject {
   }
 
  private slots:
-  void cleanupTestCase() { tv::Service<tv::TRasImageManager>::Release(); }
   void initTestCase() {
-    tv::Service<tv::TRasImageManager>::Acquire();
     record_ = bin_.path() + "/argv.txt";
     const QString script = bin_.path() + "/xdg-email";
     // Records its argv, one argument per entry, and keeps a copy of the attachment.

@@ -18,7 +18,6 @@
 #include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -54,7 +53,7 @@ class ToolsTest : public QObject {
   // sun: 100 x 100 at (200, 150), flat; sky: 600 x 400 at (0, 0), a
   // gradient with a white mask.
   void Start() {
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     f_->LayerList.push_back(FlatLayer("sun", 100, 100, 200, 150, kSun));
@@ -122,14 +121,12 @@ class ToolsTest : public QObject {
   }
 
  private slots:
-  void initTestCase() { Service<TRasImageManager>::Acquire(); }
   void init() { Start(); }
   void cleanup() {
     NoUnexpectedQuestions();
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   void ModesSetHintsDrawModesAndCursors_data() {
     QTest::addColumn<int>("mode");

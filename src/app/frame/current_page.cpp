@@ -5,6 +5,7 @@
 #include "app/frame/ras_frame.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
+#include "model/document/ras_image_manager.h"
 
 namespace tv::app {
 
@@ -49,6 +50,7 @@ PageState CurrentPageState(const TRasFrame& f) {
 }
 
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out) {
+  WaitCursorScope cursor(frame.Manager());
   return tv::RenderCurrentPage(frame.LayerList, CurrentPageState(frame), out);
 }
 

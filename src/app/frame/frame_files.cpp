@@ -279,7 +279,10 @@ void TRasFrame::BuildFileCommands() {
     const std::string path = ExportFileName(name.toStdString(), filter);
     f.FLastSaveRoot = FolderOf(path);
     Bitmap picture;
-    if (!tv::RenderCurrentPage(f.LayerList, state, picture)) return;
+    {
+      WaitCursorScope cursor(f.Manager());
+      if (!tv::RenderCurrentPage(f.LayerList, state, picture)) return;
+    }
     if (FileResult r = SaveRaster(path, picture); !r)
       f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
   });

@@ -94,7 +94,6 @@ void TRasFrame::WriteSettings(SettingsStore& s) const {
   }
   const size_t n = std::min(RecentFiles.size(), kMaxRecentFiles);
   for (size_t i = 0; i < n; ++i) s.WriteString(kHistory, HistoryKey(i), RecentFiles[i]);
-  s.Flush();
 }
 
 }  // namespace tv::app

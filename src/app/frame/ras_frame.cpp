@@ -34,16 +34,15 @@
 #include "engine/diagnostics.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
-#include "engine/service.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
 
 namespace tv::app {
 
-TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
-  manager_ = &Service<TRasImageManager>::Acquire();
-  painter_ = &Service<TRasPainter>::Acquire();
-  processor_ = &Service<TRasProcessor>::Acquire();
+TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(parent) {
+  manager_ = &services.Manager;
+  painter_ = &services.Painter;
+  processor_ = &services.Processor;
   qtDialogs_ = std::make_unique<QtEditorDialogs>(this);
   dialogs_ = qtDialogs_.get();
   DebugMode = DebuggerAttached();
@@ -119,9 +118,6 @@ TRasFrame::~TRasFrame() {
   }
   manager_->FreeImageList(LayerList);
   manager_->FreeImageList(BrushList);
-  Service<TRasProcessor>::Release();
-  Service<TRasPainter>::Release();
-  Service<TRasImageManager>::Release();
 }
 
 void TRasFrame::SetDialogs(EditorDialogs* dialogs) {

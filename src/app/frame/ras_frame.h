@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "app/frame/editor_context.h"
+#include "app/frame_services.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
@@ -83,7 +84,8 @@ class TRasFrame : public QWidget, public EditorContext {
   Q_OBJECT
 
  public:
-  explicit TRasFrame(QWidget* parent = nullptr);
+  // The services outlive the frame (the program creates them once).
+  explicit TRasFrame(const FrameServices& services, QWidget* parent = nullptr);
   ~TRasFrame() override;
 
   // ---- EditorContext

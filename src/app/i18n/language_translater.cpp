@@ -12,7 +12,6 @@
 
 #include "app/i18n/language_walk.h"
 #include "engine/diagnostics.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/i18n/language_file.h"
 #include "model/i18n/language_tools.h"
@@ -45,8 +44,6 @@ class DisabledWhile {
 };
 
 }  // namespace
-
-TLanguageTranslater* Translator() { return Service<TLanguageTranslater>::Instance(); }
 
 TLanguageTranslater::TLanguageTranslater() {
   FLastLangFile = DefaultFile();

@@ -7,7 +7,7 @@
 //   language_menu.cpp        the "Languages" menu and the developer tools
 //   language_walk.cpp        the component walk (which texts, which keys)
 //
-// One instance for the life of the editor (Service<TLanguageTranslater>).
+// One instance for the life of the editor, created with its other services.
 #pragma once
 #include <QPointer>
 #include <QString>
@@ -91,9 +91,5 @@ class TLanguageTranslater {
   std::string catalogueLocale_;
   std::unique_ptr<QTranslator> catalogue_;
 };
-
-// The process's translator, or nullptr while the editor has none (tests
-// that build forms without the editor's services).
-TLanguageTranslater* Translator();
 
 }  // namespace tv::app

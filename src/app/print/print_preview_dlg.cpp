@@ -25,7 +25,6 @@
 #include "app/widgets/paintbox_render.h"
 #include "engine/painter.h"
 #include "engine/raster.h"
-#include "engine/service.h"
 #include "engine/settings_store.h"
 #include "model/shell/step_repeat_file.h"
 
@@ -81,12 +80,12 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& text,
 
 }  // namespace
 
-TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
+TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent, TLanguageTranslater* translator)
+    : QDialog(parent) {
   setObjectName("PrintPreviewDlg");
   setWindowTitle("Print Preview");
   resize(768, 670);
   ViewController().InitView(view_);
-  Service<TRasPainter>::Acquire();
   ReadStepRepeatSettings(Settings(), stepRepeat_);
 
   auto* top = new QVBoxLayout(this);
@@ -271,13 +270,10 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent) : QDialog(parent) {
   });
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  if (TLanguageTranslater* translator = Translator()) translator->TranslateForm(this, false);
+  if (translator) translator->TranslateForm(this, false);
 }
 
-TPrintPreviewDlg::~TPrintPreviewDlg() {
-  WriteStepRepeatSettings(Settings(), stepRepeat_);
-  Service<TRasPainter>::Release();
-}
+TPrintPreviewDlg::~TPrintPreviewDlg() { WriteStepRepeatSettings(Settings(), stepRepeat_); }
 
 QSpinBox* TPrintPreviewDlg::AddSpin(QWidget* parent, const char* name, int min, int max, int value,
                                     int step) {
@@ -396,7 +392,7 @@ QString TPrintPreviewDlg::PageSizeText() const {
 
 void TPrintPreviewDlg::RenderPages(Bitmap& back) {
   if (!picture_ || IsEmptyBitmap(*picture_) || grid_.Count() < 1) return;
-  TRasPainter& painter = *Service<TRasPainter>::Instance();
+  TRasPainter painter;
   const TRasViewControler& vc = ViewController();
   Bitmap& picture = const_cast<Bitmap&>(*picture_);  // the painter only reads it
   const PrintLayoutInput in = Input();
@@ -450,7 +446,7 @@ void TPrintPreviewDlg::RenderPages(Bitmap& back) {
 
 void TPrintPreviewDlg::PaintOverlay(Bitmap& canvas) {
   if (!picture_ || pageRects_.empty()) return;
-  TRasPainter& painter = *Service<TRasPainter>::Instance();
+  TRasPainter painter;
   const TRasViewControler& vc = ViewController();
   const int32_t n = static_cast<int32_t>(pageRects_.size());
   for (int32_t k = 0; k < n; ++k) {

@@ -18,12 +18,14 @@ class QWidget;
 namespace tv::app {
 
 class TBasePaintboxRender;
+class TLanguageTranslater;
 
 class TPrintPreviewDlg : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TPrintPreviewDlg(QWidget* parent = nullptr);
+  // The dialog translates itself with the translator when one is given.
+  explicit TPrintPreviewDlg(QWidget* parent = nullptr, TLanguageTranslater* translator = nullptr);
   ~TPrintPreviewDlg() override;
 
   void SetPicture(const Bitmap* bitmap);  // not owned; only read

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/processor.h"
-#include "engine/service.h"
 #include "engine/transformer.h"
 #include "model/document/ras_image_manager.h"
 

@@ -189,7 +189,6 @@ void TRasListBoxFrame::WriteThumbSize(SettingsStore& store) const {
   const std::string s = SettingsSection();
   store.WriteInteger(s, "FThumbWidth", std::max(thumbWidth_, 30));
   store.WriteInteger(s, "FThumbHeight", std::max(thumbHeight_, 30));
-  store.Flush();
 }
 
 // ---- the list

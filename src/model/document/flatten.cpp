@@ -1,7 +1,6 @@
 #include "model/document/flatten.h"
 
 #include "engine/painter.h"
-#include "engine/service.h"
 #include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 
@@ -20,8 +19,6 @@ bool FlattenLayers(Bitmap* bmp, const TRasImageList* list, int32_t width, int32_
   MakeIdentityView(view, width, height);
   TRasPainter painter;
   painter.FillCanvas(*bmp, width, height, fillColour);
-  std::optional<WaitCursorScope> cursor;
-  if (auto* manager = Service<TRasImageManager>::Instance()) cursor.emplace(*manager);
   for (size_t i = list->size(); i-- > 0;) {
     const TRasImage* layer = (*list)[i].get();
     if (!layer || !(allLayers || layer->Visible)) continue;

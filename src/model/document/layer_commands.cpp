@@ -216,8 +216,11 @@ LayerCommandResult CollapseLayers(const TRasImageManager& m, TRasImageList& list
   if (n <= 1) return {false, list.empty() ? -1 : 0, {}};
   // Merge first: a failed flatten must not cost the layers it would replace.
   Bitmap merged;
-  if (!FlattenLayers(&merged, &list, workCanvas.Width, workCanvas.Height, fill, !checkedOnly))
-    return Failed(0, "Collapse: the work canvas has no size");
+  {
+    WaitCursorScope cursor(m);
+    if (!FlattenLayers(&merged, &list, workCanvas.Width, workCanvas.Height, fill, !checkedOnly))
+      return Failed(0, "Collapse: the work canvas has no size");
+  }
   if (checkedOnly) {
     for (size_t i = list.size(); i-- > 0;) {
       if (!list[i] || !list[i]->Visible) continue;

@@ -56,10 +56,6 @@ class TRasImageManager {
   bool ImageContainsPoint(const TRasImage& rec, TPoint p, TRect& rect) const;
   int FindImageAt(const TRasImageList* list, TPoint p, bool& found) const;
 
-  // Service object plumbing.
-  void LoadSettings(SettingsStore&) {}
-  void SaveSettings(SettingsStore&) {}
-
   // Reports a step of a long operation when ShowProgress is set and bound.
   void ReportProgress(const std::string& caption, const std::string& mainText,
                       const std::string& subText, uint8_t mainPos, uint8_t subPos) const;

@@ -9,7 +9,6 @@
 #include <cstdio>
 
 #include "engine/average_color.h"
-#include "engine/service.h"
 #include "engine/transformer.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"

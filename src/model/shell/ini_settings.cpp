@@ -119,8 +119,12 @@ void IniSettings::DeleteKey(const std::string& section, const std::string& key) 
 bool IniSettings::Flush() {
   if (refused_) return false;
   std::string data;
-  if (impl_->ini.Save(data) < 0) return false;
-  if (!WriteFileAtomically(path_, data.data(), data.size())) return false;
+  if (impl_->ini.Save(data) < 0) {
+    saveError_ = "the settings could not be formatted";
+    return false;
+  }
+  if (!WriteFileAtomically(path_, data.data(), data.size(), &saveError_)) return false;
+  saveError_.clear();
   dirty_ = false;
   return true;
 }

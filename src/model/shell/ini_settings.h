@@ -41,6 +41,8 @@ class IniSettings final : public SettingsStore {
   void DeleteKey(const std::string& section, const std::string& key);
   // Why the file was not read ("" when it was, or does not exist).
   const std::string& LoadError() const { return loadError_; }
+  // Why the last Flush failed ("" after a successful one).
+  const std::string& SaveError() const { return saveError_; }
 
  private:
   struct Impl;
@@ -49,6 +51,7 @@ class IniSettings final : public SettingsStore {
   bool dirty_ = false;
   bool refused_ = false;
   std::string loadError_;
+  std::string saveError_;
 };
 
 }  // namespace tv

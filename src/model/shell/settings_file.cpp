@@ -1,30 +1,26 @@
 #include "model/shell/settings_file.h"
 
-#include <memory>
-
 #include "model/shell/app_info.h"
 
 namespace tv {
 
 namespace {
-std::unique_ptr<IniSettings> g_file;
+// The location is settled before the file is read.
+std::string ResolvedSettingsFileName() {
+  ResolveSettingsFile();
+  return SettingsFileName();
 }
+}  // namespace
 
-IniSettings& InstallSettingsFile() {
-  const std::string path = SettingsFileName();
-  if (!g_file || g_file->Path() != path) {
-    SetSettings(nullptr);
-    if (g_file) g_file->Flush();
-    g_file = std::make_unique<IniSettings>(path);
-  }
-  SetSettings(g_file.get());
-  return *g_file;
-}
+SettingsFile::SettingsFile() : store_(ResolvedSettingsFileName()) { SetSettings(&store_); }
 
-void UninstallSettingsFile() {
-  SetSettings(nullptr);
-  if (g_file) g_file->Flush();
-  g_file.reset();
+SettingsFile::~SettingsFile() { SetSettings(nullptr); }
+
+std::string SettingsFile::Save() {
+  if (store_.Flush()) return {};
+  const std::string why = !store_.LoadError().empty() ? store_.LoadError() : store_.SaveError();
+  return "The settings could not be saved to \"" + store_.Path() + "\"" +
+         (why.empty() ? std::string() : ": " + why);
 }
 
 }  // namespace tv
