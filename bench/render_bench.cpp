@@ -10,12 +10,22 @@
 
 #include "app/frame/ras_frame.h"
 #include "app/widgets/paintbox_render.h"
+#include "engine/painter.h"
+#include "engine/processor.h"
 #include "model/document/ras_image_manager.h"
 
 namespace {
 
 using namespace tv;
 using namespace tv::app;
+
+// The services the program creates once at start-up.
+FrameServices BenchServices() {
+  static TRasImageManager manager;
+  static TRasPainter painter;
+  static TRasProcessor processor;
+  return {manager, painter, processor};
+}
 
 void Gradient(Bitmap& b, int seed) {
   for (int y = 0; y < b.Height(); ++y) {
@@ -55,7 +65,7 @@ struct Editor {
   std::unique_ptr<TRasFrame> frame;
 
   Editor() {
-    frame = std::make_unique<TRasFrame>();
+    frame = std::make_unique<TRasFrame>(BenchServices());
     TRasImageManager& m = frame->Manager();
     const std::string sample = std::string(TOLLVANE_BINARY_DIR) + "/sample.ris";
     if (!std::filesystem::exists(sample) || !m.LoadRisFile(sample, frame->LayerList)) {

@@ -16,6 +16,8 @@
 #include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
+#include "engine/painter.h"
+#include "engine/processor.h"
 #include "engine/view_control.h"
 #include "model/document/ras_image_manager.h"
 
@@ -23,6 +25,14 @@ namespace {
 
 using namespace tv;
 using namespace tv::app;
+
+// The services the program creates once at start-up.
+FrameServices BenchServices() {
+  static TRasImageManager manager;
+  static TRasPainter painter;
+  static TRasProcessor processor;
+  return {manager, painter, processor};
+}
 
 void Gradient(Bitmap& b, int seed) {
   for (int y = 0; y < b.Height(); ++y) {
@@ -51,7 +61,7 @@ App& TheApp() {
 
 std::unique_ptr<TRasFrame> MakeFrame(bool big) {
   TheApp();
-  auto frame = std::make_unique<TRasFrame>();
+  auto frame = std::make_unique<TRasFrame>(BenchServices());
   TRasImageManager& m = frame->Manager();
   const std::string sample = std::string(TOLLVANE_BINARY_DIR) + "/sample.ris";
   if (big) {

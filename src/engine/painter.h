@@ -24,7 +24,7 @@ void MakeIdentityView(TViewRec& v, int32_t width, int32_t height);
 class TRasPainter {
  public:
   // Settings: FPenColor and FBackgroundColor are read from the "TRasPainter"
-  // section; all three are written back on the last release.
+  // section; all three are written back when the program ends.
   TColor FPenColor = clBlack;
   TColor FBackgroundColor = clBlack;
   int32_t FPenWidth = 1;

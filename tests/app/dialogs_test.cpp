@@ -11,6 +11,7 @@
 #include "app/dialogs/value_input_dialog.h"
 #include "app/frame/ras_frame.h"
 #include "app/widgets/ez_edit.h"
+#include "app_test_support.h"
 #include "model/shell/app_info.h"
 
 using namespace tv;
@@ -43,7 +44,7 @@ class DialogsTest : public QObject {
   // The frame feeds the window from the layer manager's events: the first
   // report shows "... Running Progress", later ones the caption.
   void ProgressFedByManagerEvents() {
-    TRasFrame frame;
+    TRasFrame frame(testing::TestFrameServices());
     TGProgressDlg dlg;
     frame.BindManagerEvents(&dlg);
     frame.ManagerProgress("Load RIS", "Layers", "image.bmp", 10, 40);

@@ -319,7 +319,7 @@ class PrintPreviewTest : public QObject {
   // The editor prints its current page: the flattened sample project.
   void PrintCommandPrintsTheSampleProject() {
     const std::string sample = testing::WriteSampleProject(dir_);
-    TMainForm form;
+    TMainForm form(testing::TestFrameServices());
     form.ConfirmClose = false;
     FrameStartup s;
     s.SamplePath = sample;

@@ -191,7 +191,7 @@ class ShellServicesTest : public QObject {
   }
 
   void CommandsWithoutSettingsSayWhy() {
-    TRasFrame frame;
+    TRasFrame frame(tv::testing::TestFrameServices());
     tv::testing::ScriptedDialogs dialogs;
     frame.SetDialogs(&dialogs);
     TShellServices shell(frame, MakerSettings{});
@@ -212,7 +212,7 @@ class ShellServicesTest : public QObject {
 
   void ShareMyArtWorkAttachesThePicture() {
     {
-      TRasFrame frame;
+      TRasFrame frame(tv::testing::TestFrameServices());
       tv::testing::ScriptedDialogs dialogs;
       frame.SetDialogs(&dialogs);
       frame.LayerList.push_back(tv::testing::MakeLayer("a", 40, 30, 0, 0, 0x336699));

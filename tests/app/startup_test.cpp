@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>

@@ -242,7 +242,7 @@ class UpdateCheckTest : public QObject {
     server_.body = News("0.0.0.1");  // older than this program
     tv::SetExecutablePathForTesting((dir_.path() + "/tollvane").toStdString());
     {
-      TRasFrame frame;
+      TRasFrame frame(tv::testing::TestFrameServices());
       ScriptedDialogs d;
       frame.SetDialogs(&d);
       MakerSettings maker;
