@@ -15,18 +15,12 @@
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "editor_loader.h"
+#include "model/io/text_case.h"
 #endif
 
 namespace {
 
-bool IsSwitch(const std::string& a, const char* name) {
-  if (a.size() != std::char_traits<char>::length(name)) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(name[i])))
-      return false;
-  return true;
-}
+bool IsSwitch(const std::string& a, const char* name) { return tv::SameText(a, name); }
 
 int RunBatch(const std::vector<std::string>& args) {
   tv::TRasImageManager manager;

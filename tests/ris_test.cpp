@@ -13,6 +13,7 @@
 
 #include "engine/average_color.h"
 #include "model/codecs/bmp_codec.h"
+#include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "model/project/ras_image_record.h"
 #include "model/project/ris_file.h"
@@ -102,6 +103,31 @@ TEST(RisFile, RoundTripKeepsEveryFieldAndPixelAndAppends) {
   ASSERT_TRUE(m.LoadProjectFile(dir + "/q.RiS", list)) << m.LastError;
   EXPECT_EQ(list.size(), 1 + 2 * project.size());
   EXPECT_FALSE(m.Busy);
+}
+
+// Brushes and the image list take projects and pictures alike: the
+// extension, in any case, decides how a file is read.
+TEST(RisFile, ProjectOrPictureChosenByExtension) {
+  const std::string dir = tvtest::TempDir("ris_or_picture");
+  tv::TRasImageManager m;
+  const TRasImageList project = SampleProject();
+  ASSERT_TRUE(m.SaveRisFile(dir + "/p.RIS", project, 0)) << m.LastError;
+  ASSERT_TRUE(m.SaveRizFile(dir + "/p.Riz", project, 0)) << m.LastError;
+  ASSERT_TRUE(tv::SaveRaster(dir + "/pic.bmp", tvtest::RandomBitmap(5, 4, 7)).Ok());
+  // A picture under a project's name is no project.
+  std::filesystem::copy_file(dir + "/pic.bmp", dir + "/pic.ris");
+  TRasImageList list;
+  ASSERT_TRUE(m.LoadProjectOrPictureFile(dir + "/p.RIS", list)) << m.LastError;
+  ASSERT_TRUE(m.LoadProjectOrPictureFile(dir + "/p.Riz", list)) << m.LastError;
+  ASSERT_TRUE(m.LoadProjectOrPictureFile(dir + "/pic.bmp", list)) << m.LastError;
+  ASSERT_EQ(list.size(), 2 * project.size() + 1);
+  EXPECT_EQ(list[0]->Name, "Top");
+  EXPECT_EQ(list[project.size()]->Name, "Top");
+  EXPECT_EQ(list.back()->Name, "pic");
+  EXPECT_EQ(list.back()->Width, 5);
+  EXPECT_FALSE(m.LoadProjectOrPictureFile(dir + "/pic.ris", list));
+  EXPECT_NE(m.LastError.find("pic.ris"), std::string::npos) << m.LastError;
+  EXPECT_EQ(list.size(), 2 * project.size() + 1);
 }
 
 TEST(RisFile, LayoutIsTheDocumentedOne) {

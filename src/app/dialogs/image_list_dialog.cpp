@@ -190,11 +190,8 @@ void TImageListDlg::AddClick() {
   QStringList failed;
   for (const QString& f : files) {
     const std::string path = f.toStdString();
-    const std::string ext = LowerExtension(path);
-    const bool ok = ext == ".ris"   ? manager_.LoadRisFile(path, read)
-                    : ext == ".riz" ? manager_.LoadRizFile(path, read)
-                                    : manager_.AppendImageFile(path, read);
-    if (!ok) failed << QString::fromStdString(manager_.LastError);
+    if (!manager_.LoadProjectOrPictureFile(path, read))
+      failed << QString::fromStdString(manager_.LastError);
   }
   for (auto& record : read) {
     // Same rule as the brush library: one factor, 300 / the longer side.

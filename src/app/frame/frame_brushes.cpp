@@ -345,11 +345,8 @@ void TBrushCommands::LoadBrushesClick() {
   QStringList failed;
   for (const QString& f : files) {
     const std::string path = f.toStdString();
-    const std::string ext = LowerExtension(path);
-    const bool ok = ext == ".ris"   ? m.LoadRisFile(path, frame_.BrushList)
-                    : ext == ".riz" ? m.LoadRizFile(path, frame_.BrushList)
-                                    : m.AppendImageFile(path, frame_.BrushList);
-    if (!ok) failed << QString::fromStdString(m.LastError);
+    if (!m.LoadProjectOrPictureFile(path, frame_.BrushList))
+      failed << QString::fromStdString(m.LastError);
   }
   for (auto& brush : frame_.BrushList) LimitBrushSize(*brush);
   // A new list of the run's own: the folder's pictures join it again at the

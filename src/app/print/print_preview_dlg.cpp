@@ -32,12 +32,6 @@ namespace tv::app {
 
 namespace {
 
-constexpr TColor kGray = 0x808080;
-constexpr TColor kWhite = 0xFFFFFF;
-constexpr TColor kNavy = 0x800000;
-constexpr TColor kRed = 0x0000FF;
-constexpr TColor kBlack = 0x000000;
-
 // Radio buttons in `columns` columns, packed to the left; button i gets the
 // name `<box>Item<i>` so that its text can be translated.
 QButtonGroup* RadioGroup(QWidget* box, const QStringList& items, int columns) {
@@ -398,9 +392,9 @@ void TPrintPreviewDlg::RenderPages(Bitmap& back) {
   const PrintLayoutInput in = Input();
   pageRects_ = LayoutPageRects(in, grid_);
   currentPage_ = std::clamp(currentPage_, 0, static_cast<int32_t>(pageRects_.size()) - 1);
-  painter.FillColor(back, kGray);
+  painter.FillColor(back, clGray);
   for (const TRect& r : pageRects_)
-    painter.DrawRectangle(back, vc.CanvasRectToView(view_, r), PenMode::Copy, true, kWhite);
+    painter.DrawRectangle(back, vc.CanvasRectToView(view_, r), PenMode::Copy, true, clWhite);
 
   // Fit-in paints (all but original size) and their outlines.
   const auto fitIn = [&](const TRect& layoutRect) {
@@ -412,10 +406,10 @@ void TPrintPreviewDlg::RenderPages(Bitmap& back) {
       v = view_;
       painter.PaintBitmap_FitIn(v, picture, px, back);
     } else if (visible) {
-      painter.DrawRectangle(back, used, PenMode::Copy, false, kNavy);
-      painter.DrawCross(back, used, PenMode::Copy, kNavy);
+      painter.DrawRectangle(back, used, PenMode::Copy, false, clNavy);
+      painter.DrawCross(back, used, PenMode::Copy, clNavy);
     }
-    if (ShowOutline() && visible) painter.DrawRectangle(back, used, PenMode::Copy, false, kGray);
+    if (ShowOutline() && visible) painter.DrawRectangle(back, used, PenMode::Copy, false, clGray);
   };
   switch (in.Size) {
     case PrintSize::OriginalSize: {
@@ -423,10 +417,10 @@ void TPrintPreviewDlg::RenderPages(Bitmap& back) {
       if (!testMode_) {
         painter.PaintBitmap(view_, picture, back);
       } else {
-        painter.DrawRectangle(back, whole, PenMode::Copy, false, kNavy);
-        painter.DrawCross(back, whole, PenMode::Copy, kNavy);
+        painter.DrawRectangle(back, whole, PenMode::Copy, false, clNavy);
+        painter.DrawCross(back, whole, PenMode::Copy, clNavy);
       }
-      if (ShowOutline()) painter.DrawRectangle(back, whole, PenMode::Copy, false, kGray);
+      if (ShowOutline()) painter.DrawRectangle(back, whole, PenMode::Copy, false, clGray);
       break;
     }
     case PrintSize::StepRepeat:
@@ -436,7 +430,7 @@ void TPrintPreviewDlg::RenderPages(Bitmap& back) {
           fitIn(cell);
           if (ShowOutline())
             painter.DrawRectangle(back, vc.CanvasRectToView(view_, cell), PenMode::Copy, false,
-                                  kGray);
+                                  clGray);
         }
       break;
     default:
@@ -451,15 +445,15 @@ void TPrintPreviewDlg::PaintOverlay(Bitmap& canvas) {
   const int32_t n = static_cast<int32_t>(pageRects_.size());
   for (int32_t k = 0; k < n; ++k) {
     const TRect px = vc.CanvasRectToView(view_, pageRects_[k]);
-    painter.DrawRectangle(canvas, px, PenMode::Copy, false, kBlack);
+    painter.DrawRectangle(canvas, px, PenMode::Copy, false, clBlack);
     if (ckbxShowPageID_->isChecked())
       PaintText(canvas, px.Left + 10, px.Bottom - 15, QStringLiteral("#P %1/%2").arg(k + 1).arg(n),
-                kBlack, font());
+                clBlack, font());
   }
   if (currentPage_ >= 0 && currentPage_ < n) {
     const TRect px = vc.CanvasRectToView(view_, pageRects_[currentPage_]);
-    painter.DrawRectangle(canvas, px, PenMode::Copy, false, kRed);
-    painter.DrawCornerMarks(canvas, px, 2, false, PenMode::Copy, kRed);
+    painter.DrawRectangle(canvas, px, PenMode::Copy, false, clRed);
+    painter.DrawCornerMarks(canvas, px, 2, false, PenMode::Copy, clRed);
   }
   UpdatePageInfo();
 }

@@ -32,9 +32,6 @@ namespace tv::app {
 
 namespace {
 
-constexpr TColor kLime = 0x00FF00;
-constexpr TColor kYellow = 0x00FFFF;
-
 bool IsToolButton(ShiftKind k) { return k == ShiftKind::ShiftLeft || k == ShiftKind::CtrlLeft; }
 
 bool Inside(const TRect& r, TPoint p) {
@@ -197,7 +194,7 @@ void TToolController::XorPolygon(const std::vector<TPoint>& points, int dx, int 
   for (size_t i = 0; i < points.size(); ++i) {
     const TPoint a{points[i].X + dx, points[i].Y + dy};
     const TPoint& n = points[(i + 1) % points.size()];
-    DrawLine(canvas, a, {n.X + dx, n.Y + dy}, kLime, PenMode::Xor);
+    DrawLine(canvas, a, {n.X + dx, n.Y + dy}, clLime, PenMode::Xor);
     l = std::min(l, a.X), t = std::min(t, a.Y), r = std::max(r, a.X), b = std::max(b, a.Y);
   }
   outlineRect_ = QRect(QPoint(l - 1, t - 1), QPoint(r + 1, b + 1));
@@ -208,7 +205,7 @@ void TToolController::XorRect(TPoint a, TPoint b) {
   if (!box_ || !box_->Canvas().HasPixels()) return;
   const TRect r{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X) + 1,
                 std::max(a.Y, b.Y) + 1};
-  FrameRect(box_->Canvas(), r, kYellow, PenMode::Xor);
+  FrameRect(box_->Canvas(), r, clYellow, PenMode::Xor);
   box_->CanvasChanged(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
 }
 

@@ -31,11 +31,6 @@ namespace {
 // Frames alive: names each frame's settings section.
 int g_liveFrames = 0;
 
-constexpr TColor clGray = 0x808080;
-constexpr TColor clAqua = 0xFFFF00;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clYellow = 0x00FFFF;
-
 const TRasViewControler& VC() { return ViewController(); }
 
 QToolButton* SettingButton(QWidget* parent, const char* name, const char* text, const char* hint) {

@@ -22,6 +22,7 @@
 #include "model/document/ras_image_manager.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
@@ -45,15 +46,7 @@ std::string BadAlphaText(const std::string& arg) {
   return "-Alpha \"" + arg + "\": not an opacity from 0 to 255";
 }
 
-bool EqualsNoCase(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+bool EqualsNoCase(const std::string& a, const char* b) { return SameText(a, b); }
 
 namespace {
 

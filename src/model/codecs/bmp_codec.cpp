@@ -9,6 +9,7 @@
 
 #include "engine/parallel.h"
 #include "model/document/image_limits.h"
+#include "model/io/byte_order.h"
 #include "model/io/decode_budget.h"
 
 namespace tv {
@@ -17,18 +18,6 @@ namespace {
 
 constexpr uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5,
                    kBiAlphaBitfields = 6;
-
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v), p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 // One colour channel of a bit-field pixel, scaled to 0..255 with rounding.
 struct Channel {
@@ -73,9 +62,9 @@ FileResult ParseHeader(ByteSource& src, uint64_t start, Header& h, Palette& pal,
   uint8_t fh[18];
   if (!src.ReadAt(start, fh, sizeof fh)) return Fail(what, "too short for a bitmap file");
   if (fh[0] != 'B' || fh[1] != 'M') return Fail(what, "no bitmap file signature");
-  h.fileSize = U32(fh + 2);
-  const uint32_t offBits = U32(fh + 10);
-  const uint32_t infoSize = U32(fh + 14);
+  h.fileSize = GetLE32(fh + 2);
+  const uint32_t offBits = GetLE32(fh + 10);
+  const uint32_t infoSize = GetLE32(fh + 14);
   if (infoSize < 12 || (infoSize > 12 && infoSize < 16) || infoSize > (1u << 20))
     return Fail(what, "unknown info header size " + std::to_string(infoSize));
   if (!src.Contains(start + 14, infoSize)) return Fail(what, "the info header is truncated");
@@ -87,20 +76,20 @@ FileResult ParseHeader(ByteSource& src, uint64_t start, Header& h, Palette& pal,
   size_t entrySize = 4;
   const bool os2v2 = infoSize >= 16 && infoSize < 40;
   if (infoSize == 12) {  // OS/2 1.x core header: unsigned 16-bit sizes, 3-byte palette entries
-    h.width = U16(info + 4);
-    h.height = U16(info + 6);
-    h.bpp = U16(info + 10);
+    h.width = GetLE16(info + 4);
+    h.height = GetLE16(info + 6);
+    h.bpp = GetLE16(info + 10);
     entrySize = 3;
   } else {
-    h.width = static_cast<int32_t>(U32(info + 4));
-    const int32_t rawHeight = static_cast<int32_t>(U32(info + 8));
+    h.width = static_cast<int32_t>(GetLE32(info + 4));
+    const int32_t rawHeight = static_cast<int32_t>(GetLE32(info + 8));
     if (rawHeight == INT32_MIN) return Fail(what, "invalid height");
     h.topDown = rawHeight < 0;
     h.height = rawHeight < 0 ? -rawHeight : rawHeight;
-    h.bpp = U16(info + 14);
-    h.compression = U32(info + 16);
-    h.sizeImage = U32(info + 20);
-    clrUsed = U32(info + 32);
+    h.bpp = GetLE16(info + 14);
+    h.compression = GetLE32(info + 16);
+    h.sizeImage = GetLE32(info + 20);
+    clrUsed = GetLE32(info + 32);
     if ((os2v2 || infoSize == 64) && (h.compression == 3 || h.compression == 4))
       return Fail(what, "OS/2 Huffman and RLE24 compression are not supported");
   }
@@ -132,11 +121,12 @@ FileResult ParseHeader(ByteSource& src, uint64_t start, Header& h, Palette& pal,
 
   if (bitfields) {
     if (infoSize >= 52) {
-      h.masks[0] = U32(info + 40), h.masks[1] = U32(info + 44), h.masks[2] = U32(info + 48);
+      h.masks[0] = GetLE32(info + 40), h.masks[1] = GetLE32(info + 44),
+      h.masks[2] = GetLE32(info + 48);
     } else {
       uint8_t m[12];
       if (!src.ReadAt(after, m, sizeof m)) return Fail(what, "the colour masks are truncated");
-      h.masks[0] = U32(m), h.masks[1] = U32(m + 4), h.masks[2] = U32(m + 8);
+      h.masks[0] = GetLE32(m), h.masks[1] = GetLE32(m + 4), h.masks[2] = GetLE32(m + 8);
       after += h.compression == kBiAlphaBitfields ? 16 : 12;
     }
   } else if (h.bpp == 16) {
@@ -230,7 +220,7 @@ void ConvertRow(const Header& h, const Palette& pal, const Channel ch[3], const 
       return;
     case 16:
       for (int32_t x = 0; x < w; ++x) {
-        const uint32_t px = U16(in + 2 * x);
+        const uint32_t px = GetLE16(in + 2 * x);
         out[3 * x] = ch[2](px), out[3 * x + 1] = ch[1](px), out[3 * x + 2] = ch[0](px);
       }
       return;
@@ -240,7 +230,7 @@ void ConvertRow(const Header& h, const Palette& pal, const Channel ch[3], const 
         return;
       }
       for (int32_t x = 0; x < w; ++x) {
-        const uint32_t px = U32(in + 4 * x);
+        const uint32_t px = GetLE32(in + 4 * x);
         out[3 * x] = ch[2](px), out[3 * x + 1] = ch[1](px), out[3 * x + 2] = ch[0](px);
       }
       return;
@@ -357,7 +347,7 @@ FileResult ReadRle(ByteSource& src, const Header& h, const Palette& pal, Bitmap&
 
 bool LooksLikeBmp(const uint8_t* head, size_t n) {
   if (n < 18 || head[0] != 'B' || head[1] != 'M') return false;
-  const uint32_t infoSize = U32(head + 14);
+  const uint32_t infoSize = GetLE32(head + 14);
   return infoSize == 12 || (infoSize >= 16 && infoSize <= 124);
 }
 
@@ -383,14 +373,14 @@ void EncodeBmpHeader(const Bitmap& b, uint8_t hdr[kBmpHeaderSize]) {
   std::memset(hdr, 0, kBmpHeaderSize);
   const uint64_t dataSize = BmpStreamSize(b) - kBmpHeaderSize;
   hdr[0] = 'B', hdr[1] = 'M';
-  Put32(hdr + 2, static_cast<uint32_t>(dataSize + kBmpHeaderSize));
-  Put32(hdr + 10, kBmpHeaderSize);
-  Put32(hdr + 14, 40);
-  Put32(hdr + 18, static_cast<uint32_t>(b.Width()));
-  Put32(hdr + 22, static_cast<uint32_t>(b.Height()));  // positive: bottom-up rows
-  Put16(hdr + 26, 1);
-  Put16(hdr + 28, 24);
-  Put32(hdr + 34, static_cast<uint32_t>(dataSize));
+  PutLE32(hdr + 2, static_cast<uint32_t>(dataSize + kBmpHeaderSize));
+  PutLE32(hdr + 10, kBmpHeaderSize);
+  PutLE32(hdr + 14, 40);
+  PutLE32(hdr + 18, static_cast<uint32_t>(b.Width()));
+  PutLE32(hdr + 22, static_cast<uint32_t>(b.Height()));  // positive: bottom-up rows
+  PutLE16(hdr + 26, 1);
+  PutLE16(hdr + 28, 24);
+  PutLE32(hdr + 34, static_cast<uint32_t>(dataSize));
 }
 
 FileResult WriteBmp(int fd, uint64_t offset, const Bitmap& b, const std::string& what) {

@@ -16,6 +16,7 @@
 #include "model/codecs/jpeg_codec.h"
 #include "model/codecs/png_codec.h"
 #include "model/document/image_limits.h"
+#include "model/io/byte_order.h"
 
 namespace tv {
 
@@ -24,13 +25,6 @@ namespace {
 // Enough for the headers met in practice (EXIF and colour profiles come
 // before a JPEG's frame header); a header beyond it is decoded at once.
 constexpr size_t kProbeBytes = 256 * 1024;
-
-uint32_t Le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint32_t Be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
 
 struct ProbeError {
   jpeg_error_mgr pub;
@@ -66,13 +60,13 @@ bool ProbeJpeg(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
 
 bool ProbeBmp(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
   if (n < 26) return false;
-  const uint32_t info = Le32(d + 14);
+  const uint32_t info = GetLE32(d + 14);
   if (info == 12) {
-    w = d[18] | d[19] << 8;
-    h = d[20] | d[21] << 8;
+    w = GetLE16(d + 18);
+    h = GetLE16(d + 20);
   } else {
-    w = static_cast<int32_t>(Le32(d + 18));
-    h = static_cast<int32_t>(Le32(d + 22));
+    w = static_cast<int32_t>(GetLE32(d + 18));
+    h = static_cast<int32_t>(GetLE32(d + 22));
     h = std::llabs(h);  // negative: rows stored top-down
   }
   return true;
@@ -80,8 +74,8 @@ bool ProbeBmp(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
 
 bool ProbePng(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
   if (n < 24 || std::memcmp(d + 12, "IHDR", 4) != 0) return false;
-  w = Be32(d + 16);
-  h = Be32(d + 20);
+  w = GetBE32(d + 16);
+  h = GetBE32(d + 20);
   return true;
 }
 

@@ -13,16 +13,12 @@
 #include "model/codecs/raster_manager.h"
 #include "model/io/atomic_file.h"
 #include "model/io/byte_source.h"
+#include "model/io/paths.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
 
 namespace {
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 // The JPEG writer's settings are WriteJpeg's: library defaults, the
 // program's quality, blue-green-red rows.
@@ -187,7 +183,7 @@ std::unique_ptr<PictureRowWriter> PictureRowWriter::Open(const std::string& path
   result = {};
   const std::string ext = LowerExtension(path);
   if ((ext != ".jpg" && ext != ".bmp") || width <= 0 || height <= 0) return nullptr;
-  ForceFolder(ParentFolder(path));
+  ForceFolder(FolderOf(path));
   std::unique_ptr<PictureRowWriter> writer;
   bool opened = false;
   if (ext == ".jpg") {

@@ -16,6 +16,8 @@
 #include "model/io/atomic_file.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/paths.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
@@ -51,16 +53,7 @@ bool HasExtension(const char* list, const std::string& ext) {
   return l.find(word) != std::string::npos;
 }
 
-std::string UpperExtension(const std::string& path) {
-  std::string e = LowerExtension(path);
-  std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::toupper(c); });
-  return e;
-}
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
+std::string UpperExtension(const std::string& path) { return Upper(LowerExtension(path)); }
 
 class CursorScope {
  public:
@@ -116,7 +109,7 @@ FileResult SaveRaster(const std::string& path, const Bitmap& bitmap) {
   const std::string ext = UpperExtension(path);
   if (ext != ".BMP" && ext != ".JPG" && ext != ".GIF")
     return FileResult::Fail(FileErrorText(op, path, "only .bmp, .jpg and .gif files are written"));
-  ForceFolder(ParentFolder(path));
+  ForceFolder(FolderOf(path));
   AtomicFile file(path);
   if (!file.Open()) return FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
   FileResult r;

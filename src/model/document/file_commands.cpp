@@ -9,18 +9,12 @@
 #include "engine/processor.h"
 #include "model/document/flatten.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
 bool IsPlainFile(const std::string& path) {
   struct stat st {};
@@ -29,15 +23,6 @@ bool IsPlainFile(const std::string& path) {
 
 const TRasImage* ActiveLayerOf(const TRasImageList& list, int index) {
   return ValidLayerIndex(list, index) ? list[static_cast<size_t>(index)].get() : nullptr;
-}
-
-// The part of a file name after its last dot, dot included ("" when none);
-// a dot in a folder name does not count.
-size_t ExtensionStart(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path.size();
-  return dot;
 }
 
 }  // namespace
@@ -182,12 +167,6 @@ std::string ProjectSaveName(const std::string& chosen, int filterIndex) {
   if (ext == forced) return chosen;
   if (ext == ".ris" || ext == ".riz") return chosen.substr(0, ExtensionStart(chosen)) + forced;
   return chosen + forced;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return "";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::vector<std::string> DialogFilters(const std::string& pipeFilter) {

@@ -13,6 +13,7 @@
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 #include "model/document/layer_commands.h"
+#include "model/io/paths.h"
 
 namespace tv {
 
@@ -90,8 +91,6 @@ std::string ExportFileName(const std::string& chosen, int filterIndex);
 // Save Project: filter 1 forces ".ris", filter 2 ".riz"; the other project
 // extension is replaced, any other is kept and the forced one appended.
 std::string ProjectSaveName(const std::string& chosen, int filterIndex);
-// The folder of a chosen file: its path without the name ("" for a bare name).
-std::string FolderOf(const std::string& path);
 
 // Dialog filters written "Text|*.a;*.b|Text2|*.c" as one "Text (*.a *.b)"
 // entry per pair, the form the platform's file dialogs take.

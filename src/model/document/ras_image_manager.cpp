@@ -6,6 +6,7 @@
 #include "engine/average_color.h"
 #include "engine/checked.h"
 #include "engine/raster.h"
+#include "model/io/paths.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
@@ -33,15 +34,6 @@ std::unique_ptr<TRasImage> TRasImageManager::NewRasImage() const {
 
 namespace {
 
-// File name without folder and extension.
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
-
 void CopyPixels(const Bitmap* from, Bitmap& to) {
   if (from)
     to.Assign(*from);
@@ -57,7 +49,7 @@ std::unique_ptr<TRasImage> TRasImageManager::CreateBlankImage(const std::string&
                                                               TColor colour, int32_t height,
                                                               int32_t width) const {
   auto rec = NewRasImage();
-  rec->Name = BaseName(path);
+  rec->Name = FileBaseName(path);
   rec->Width = width;
   rec->Height = height;
   rec->Image->SetSize(width, height);
@@ -71,7 +63,7 @@ std::unique_ptr<TRasImage> TRasImageManager::CreateImageFromBitmap(const std::st
   if (IsEmptyBitmap(bmp)) return nullptr;
   // The blank fill would be overwritten at once: size the record directly.
   auto rec = NewRasImage();
-  rec->Name = BaseName(path);
+  rec->Name = FileBaseName(path);
   rec->Image->Assign(*bmp);
   rec->Image->SetPixelFormat(PixelFormat::Bit24);
   rec->FileName = path;

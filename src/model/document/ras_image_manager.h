@@ -90,6 +90,10 @@ class TRasImageManager {
   int32_t GetFileSize(const std::string& path) const;
   bool ImportImageFile(const std::string& path, TRasImageList& list, bool append);
   bool AppendImageFile(const std::string& path, TRasImageList& list);
+  // A project (".ris", ".riz", any case) or a picture, chosen by the path's
+  // extension, added after the list's records.
+  FileResult LoadProjectOrPicture(const std::string& path, TRasImageList& list);
+  bool LoadProjectOrPictureFile(const std::string& path, TRasImageList& list);
   bool LoadMaskFile(const std::string& path, TRasImage& layer);
   bool ImportFolder(const std::string& folder, TRasImageList& list);
   FileResult ImportImage(const std::string& path, TRasImageList& list, bool append);

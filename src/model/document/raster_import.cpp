@@ -12,6 +12,7 @@
 #include "model/document/ras_image_manager.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/stopwatch.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
@@ -107,7 +108,7 @@ FileResult TRasImageManager::ImportFolderFiles(const std::string& folder, TRasIm
   if (Busy)
     return FileResult::Fail(
         FileErrorText(op, folder, "another project read or folder import is running"));
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch timer;
   WaitCursorScope cursor(*this);
   DecodeBudgetScope budget;
   Busy = true;
@@ -126,10 +127,7 @@ FileResult TRasImageManager::ImportFolderFiles(const std::string& folder, TRasIm
     }
   }
   Busy = false;
-  ReportCompleted("Load Images Completed.",
-                  static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                           std::chrono::steady_clock::now() - start)
-                                           .count()));
+  ReportCompleted("Load Images Completed.", timer.ElapsedMs());
   if (imported > 0) return {};
   return FileResult::Fail(FileErrorText(op, folder,
                                         firstError.empty()
@@ -142,6 +140,14 @@ bool TRasImageManager::ImportImageFile(const std::string& path, TRasImageList& l
 }
 bool TRasImageManager::AppendImageFile(const std::string& path, TRasImageList& list) {
   return ImportImageFile(path, list, true);
+}
+FileResult TRasImageManager::LoadProjectOrPicture(const std::string& path, TRasImageList& list) {
+  const std::string ext = LowerExtension(path);
+  if (ext == ".ris" || ext == ".riz") return LoadProject(path, list);
+  return ImportImage(path, list, true);
+}
+bool TRasImageManager::LoadProjectOrPictureFile(const std::string& path, TRasImageList& list) {
+  return KeepResult(LastError, LoadProjectOrPicture(path, list));
 }
 bool TRasImageManager::LoadMaskFile(const std::string& path, TRasImage& layer) {
   return KeepResult(LastError, LoadMask(path, layer));

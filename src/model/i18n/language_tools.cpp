@@ -8,25 +8,15 @@
 #include "model/i18n/string_operator.h"
 #include "model/io/atomic_file.h"
 #include "model/io/file_status.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
 
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
 bool Contains(const std::string& haystack, const std::string& needle) {
   return Lower(haystack).find(Lower(needle)) != std::string::npos;
-}
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Keys of a section that have a value, in file order ("key=" lines and lines
@@ -41,7 +31,7 @@ std::vector<std::pair<std::string, std::string>> KeptEntries(const LanguageFile&
 }  // namespace
 
 std::string LanguageFolder() {
-  const std::string folder = FolderOf(SettingsFileName()) == AppPath()
+  const std::string folder = FolderWithSlash(SettingsFileName()) == AppPath()
                                  ? AppPath() + "Languages/"
                                  : WorkFolder() + "Languages/";
   ForceFolder(folder);

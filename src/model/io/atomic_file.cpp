@@ -10,16 +10,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "model/io/paths.h"
+
 namespace tv {
-
-namespace {
-
-std::string FolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 AtomicFile::AtomicFile(std::string target, bool privateFolder)
     : target_(std::move(target)), privateFolder_(privateFolder) {}
@@ -53,7 +46,7 @@ bool AtomicFile::Open() {
   }
   int fd = -1;
   if (privateFolder_) {
-    std::string pattern = FolderOf(target_) + kTempFilePattern;
+    std::string pattern = FolderWithSlash(target_) + kTempFilePattern;
     pattern.resize(pattern.size() - 4);  // mkdtemp takes no suffix
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
@@ -68,7 +61,7 @@ bool AtomicFile::Open() {
       return Fail(std::strerror(e));
     }
   } else {
-    const std::string pattern = FolderOf(target_) + kTempFilePattern;
+    const std::string pattern = FolderWithSlash(target_) + kTempFilePattern;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     fd = mkstemps(name.data(), 4);

@@ -19,8 +19,11 @@
 #include "model/codecs/bmp_codec.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/atomic_file.h"
+#include "model/io/byte_order.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/paths.h"
+#include "model/io/stopwatch.h"
 #include "model/project/ras_image_record.h"
 #include "model/shell/app_info.h"
 
@@ -34,16 +37,6 @@ constexpr size_t kRisHeaderSize = 280;
 constexpr int32_t kRisVersion = 1;
 constexpr char kSaveTitle[] = "Saving RIS/RIZ File";
 constexpr char kLoadTitle[] = "Loading RIS/RIZ File";
-
-void Put32(uint8_t* p, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  p[0] = static_cast<uint8_t>(u), p[1] = static_cast<uint8_t>(u >> 8);
-  p[2] = static_cast<uint8_t>(u >> 16), p[3] = static_cast<uint8_t>(u >> 24);
-}
-int32_t Get32(const uint8_t* p) {
-  return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
-                              uint32_t{p[3]} << 24);
-}
 
 // (i + 1) / count * 100, rounded to the nearest integer, halves to even.
 uint8_t Percent(uint64_t i, uint64_t count) {
@@ -65,21 +58,10 @@ std::string Format(const char* pattern, int n, const std::string& a) {
   return buf.data();
 }
 
-int32_t ElapsedMs(std::chrono::steady_clock::time_point start) {
-  return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-}
-
 std::string FullPath(const std::string& path) {
   std::error_code ec;
   const auto p = std::filesystem::absolute(path, ec);
   return ec ? path : p.lexically_normal().string();
-}
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
 bool HasPixels(const std::unique_ptr<Bitmap>& b) { return !IsEmptyBitmap(b.get()); }
@@ -97,9 +79,9 @@ FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageLis
                                      uint8_t kind) {
   const char* op = "Save RIS file";
   if (list.empty()) return FileResult::Fail(FileErrorText(op, path, "the project has no layers"));
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch timer;
   const std::string full = FullPath(path);
-  ForceFolder(ParentFolder(full));
+  ForceFolder(FolderOf(full));
   WaitCursorScope cursor(*this);
 
   // Every stream's size is known in advance, so the header and records are
@@ -127,11 +109,11 @@ FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageLis
   } else {
     head[0] = static_cast<uint8_t>(kIdentityLength);
     std::memcpy(head.data() + 1, kIdentity, kIdentityLength);
-    Put32(head.data() + 256, kRisVersion);
-    Put32(head.data() + 260, static_cast<int32_t>(pos));
-    Put32(head.data() + 264, static_cast<int32_t>(kRisHeaderSize));
-    Put32(head.data() + 268, static_cast<int32_t>(kRasImageRecordSize));
-    Put32(head.data() + 272, static_cast<int32_t>(n));
+    PutLEI32(head.data() + 256, kRisVersion);
+    PutLEI32(head.data() + 260, static_cast<int32_t>(pos));
+    PutLEI32(head.data() + 264, static_cast<int32_t>(kRisHeaderSize));
+    PutLEI32(head.data() + 268, static_cast<int32_t>(kRasImageRecordSize));
+    PutLEI32(head.data() + 272, static_cast<int32_t>(n));
     head[276] = kind;
     for (size_t i = 0; i < n; ++i) {
       static const TRasImage kEmpty;
@@ -161,7 +143,7 @@ FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageLis
         result = FileResult::Fail(FileErrorText(op, full, file.ErrorText()));
     }
   }
-  ReportCompleted(Format("%s Completed.", kSaveTitle), ElapsedMs(start));
+  ReportCompleted(Format("%s Completed.", kSaveTitle), timer.ElapsedMs());
   return result;
 }
 
@@ -181,9 +163,9 @@ class RisReader {
         strncasecmp(reinterpret_cast<const char*>(hdr + 1), kIdentity, kIdentityLength) != 0)
       return Fail("the file is not a RIS file (no \"RIS File Identity\")");
     // Other writers may use larger headers and records: both are strides.
-    const int32_t headerSize = Get32(hdr + 264);
-    const int32_t recordSize = Get32(hdr + 268);
-    const int32_t count = Get32(hdr + 272);
+    const int32_t headerSize = GetLEI32(hdr + 264);
+    const int32_t recordSize = GetLEI32(hdr + 268);
+    const int32_t count = GetLEI32(hdr + 272);
     if (headerSize < static_cast<int32_t>(kRisHeaderSize))
       return Fail("header size " + std::to_string(headerSize) + " is below 280");
     if (recordSize < static_cast<int32_t>(kRasImageRecordSize))
@@ -268,7 +250,7 @@ FileResult TRasImageManager::LoadRisAs(const std::string& file, const std::strin
   if (Busy)
     return FileResult::Fail(
         FileErrorText(op, shownAs, "another project read or folder import is running"));
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch timer;
   WaitCursorScope cursor(*this);
   BusyScope busy(Busy);
   DecodeBudgetScope budget;
@@ -284,7 +266,7 @@ FileResult TRasImageManager::LoadRisAs(const std::string& file, const std::strin
   }
   if (result) {
     Busy = false;
-    ReportCompleted(Format("%s Completed.", kLoadTitle), ElapsedMs(start));
+    ReportCompleted(Format("%s Completed.", kLoadTitle), timer.ElapsedMs());
   }
   ::close(fd);
   return result;

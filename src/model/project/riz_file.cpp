@@ -19,6 +19,8 @@
 #include "model/io/byte_source.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/paths.h"
+#include "model/io/stopwatch.h"
 #include "model/io/temp_files.h"
 #include "model/project/riz_password.h"
 #include "model/shell/app_info.h"
@@ -34,11 +36,6 @@ std::string Quote(const char* pattern, const std::string& a) {
 }
 
 std::string EntryNameFor(const std::string& archive) { return FileBaseName(archive) + ".ris"; }
-
-std::string ParentFolder(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-}
 
 std::string FullPath(const std::string& path) {
   std::error_code ec;
@@ -282,16 +279,6 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
   return {};
 }
 
-namespace {
-
-int32_t ElapsedMs(std::chrono::steady_clock::time_point start) {
-  return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count());
-}
-
-}  // namespace
-
 FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageList& list,
                                      uint8_t kind) {
   const char* op = "Save RIZ file";
@@ -299,10 +286,10 @@ FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageLis
   const std::string password = RizPassword();
   if (password.size() > kMaxRizPasswordLength)
     return FileResult::Fail(FileErrorText(op, path, "Passwords must be 80 characters or less."));
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch timer;
   WaitCursorScope cursor(*this);
   const std::string full = FullPath(path);
-  ForceFolder(ParentFolder(full));
+  ForceFolder(FolderOf(full));
   FileResult r;
   {
     TempFile ris(MakeTemporaryRis(FileBaseName(full)));
@@ -312,7 +299,7 @@ FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageLis
     else if (r = SaveRis(ris.path, list, kind); r)
       r = WriteRizArchive(full, ris.path, password);
   }
-  ReportCompleted("Save RIZ file Completed.", ElapsedMs(start));
+  ReportCompleted("Save RIZ file Completed.", timer.ElapsedMs());
   return r;
 }
 
@@ -324,7 +311,7 @@ FileResult TRasImageManager::LoadRiz(const std::string& path, TRasImageList& lis
   const std::string password = RizPassword();
   if (password.size() > kMaxRizPasswordLength)
     return FileResult::Fail(FileErrorText(op, full, "Passwords must be 80 characters or less."));
-  const auto start = std::chrono::steady_clock::now();
+  const Stopwatch timer;
   WaitCursorScope cursor(*this);
   DecodeBudgetScope budget;
   FileResult r;
@@ -339,7 +326,7 @@ FileResult TRasImageManager::LoadRiz(const std::string& path, TRasImageList& lis
       if (r) r = LoadRisAs(ris.path, full, list);
     }
   }
-  ReportCompleted("Load RIZ file Completed.", ElapsedMs(start));
+  ReportCompleted("Load RIZ file Completed.", timer.ElapsedMs());
   return r;
 }
 

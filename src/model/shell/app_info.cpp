@@ -46,34 +46,11 @@ void SetExecutablePathForTesting(const std::string& path) {
   g_settingsInWorkFolder = false;
 }
 
-std::string FileNameOnly(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FileBaseName(const std::string& path) {
-  std::string name = FileNameOnly(path);
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) name.erase(dot);
-  return name;
-}
-
-std::string LowerExtension(const std::string& path) {
-  const std::string name = FileNameOnly(path);
-  const size_t dot = name.find_last_of('.');
-  if (dot == std::string::npos) return "";
-  std::string ext = name.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 std::string AppName() { return FileBaseName(ExecutablePath()); }
 
 std::string AppPath() {
-  const std::string exe = ExecutablePath();
-  const size_t slash = exe.find_last_of('/');
-  return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+  const std::string folder = FolderWithSlash(ExecutablePath());
+  return folder.empty() ? std::string("./") : folder;
 }
 
 bool InstalledLayout() {
@@ -118,11 +95,7 @@ std::string SettingsFileName() {
   // An installed program's folders belong to the package manager.
   if (g_settingsInWorkFolder || InstalledLayout()) return WorkFolder() + AppName() + ".ini";
   const std::string exe = ExecutablePath();
-  const size_t slash = exe.find_last_of('/');
-  const size_t dot = exe.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-    return exe.substr(0, dot) + ".ini";
-  return exe + ".ini";
+  return exe.substr(0, ExtensionStart(exe)) + ".ini";
 }
 
 void ResolveSettingsFile() {

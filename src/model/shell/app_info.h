@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The path helpers (LowerExtension, FileBaseName, ...) that used to live here.
+#include "model/io/paths.h"
+
 namespace tv {
 
 // The executable's file name without folder and extension.
@@ -50,12 +53,5 @@ bool DeleteFileQuietly(const std::string& path);
 // through a temporary name so that a copy cut short is never taken for the
 // file. Nothing when the two are the same folder.
 void SeedFolderFrom(const std::string& shipped, const std::string& folder);
-
-// Case-insensitive extension of a path including the dot, lower case ("" when none).
-std::string LowerExtension(const std::string& path);
-// File name without folder and extension.
-std::string FileBaseName(const std::string& path);
-// File name without folder.
-std::string FileNameOnly(const std::string& path);
 
 }  // namespace tv

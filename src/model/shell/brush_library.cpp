@@ -12,6 +12,7 @@
 #include "engine/transformer.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
@@ -42,13 +43,6 @@ void SoftSpot(Bitmap& b, double cx, double cy, double r, double peak) {
       for (int c = 0; c < 3; ++c) row[x * 3 + c] = std::max(row[x * 3 + c], g);
     }
   }
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
 }
 
 void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bmp,
@@ -100,8 +94,7 @@ void LimitBitmapSize(Bitmap& bmp, int32_t maxSize) {
   else if (bmp.Height() > maxSize)
     factor = static_cast<double>(maxSize) / bmp.Height();
   if (factor == 0) return;
-  ServiceRef<TRasTransformer> transformer;
-  transformer->ScaleInPlace(&bmp, factor);
+  TRasTransformer().ScaleInPlace(&bmp, factor);
 }
 
 void LimitBrushSize(TRasImage& brush, int32_t maxSize) {
@@ -136,7 +129,7 @@ bool AddBrushWithMask(const TRasImageManager& m, TRasImageList& brushes, const B
 
 int FindBrushByName(const TRasImageList& brushes, const std::string& name) {
   for (size_t i = 0; i < brushes.size(); ++i)
-    if (brushes[i] && EqualNoCase(brushes[i]->Name, name)) return static_cast<int>(i);
+    if (brushes[i] && SameText(brushes[i]->Name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -172,7 +165,7 @@ std::map<std::string, BrushLibrarySync::Stamp> BrushLibrarySync::ScanFolder(
   for (const std::string& f : files) {
     // Projects, the library itself, its set-aside copy and half-written
     // temporary files are no pictures.
-    const std::string name = f.substr(f.find_last_of('/') + 1);
+    const std::string name = FileNameOnly(f);
     if (!m.IsAcceptedFile(f) || name.rfind(kBrushLibraryFileName, 0) == 0 ||
         LowerExtension(f) == ".tmp")
       continue;
@@ -187,9 +180,8 @@ bool BrushLibrarySync::AddPicture(const TRasImageManager& m, const std::string& 
   Picture& p = pictures_[path];
   p = Picture{at};
   if (FindBrushByName(brushes, FileBaseName(path)) >= 0) return false;  // tried again later
-  ServiceRef<TRasManager> raster;
   Bitmap bmp;
-  if (!raster->LoadRasterFile(path, &bmp) || !AddBrush(m, brushes, &bmp, path)) {
+  if (!LoadRaster(path, bmp) || !AddBrush(m, brushes, &bmp, path)) {
     p.Unreadable = true;  // until the picture changes
     return false;
   }

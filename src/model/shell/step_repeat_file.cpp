@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "model/io/atomic_file.h"
+#include "model/io/paths.h"
 #include "model/shell/ini_settings.h"
 
 namespace tv {
@@ -130,10 +131,7 @@ void WriteStepRepeatSettings(SettingsStore& store, const StepRepeatValues& value
 }
 
 std::string WithStepRepeatExtension(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const size_t dot = path.find_last_of('.');
-  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  return (has_ext ? path.substr(0, dot) : path) + ".StRt";
+  return ReplaceExtension(path, ".StRt");
 }
 
 }  // namespace tv
