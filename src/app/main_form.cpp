@@ -41,9 +41,7 @@ TMainForm::TMainForm(const FrameServices& services, QWidget* parent) : QMainWind
 
 TMainForm::~TMainForm() { frame_->OnInterfaceRefresh = nullptr; }
 
-QString TMainForm::CaptionText() {
-  return TrFormat("%s (%s) ", AppName().c_str(), VersionString().c_str());
-}
+QString TMainForm::CaptionText() { return TrFormat("%1 (%2) ", AppName(), VersionString()); }
 
 void TMainForm::RegisterFormCommands() {
   EditorActions& a = frame_->Actions();
@@ -192,7 +190,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
   if (!frame_->LayerList.empty() &&
       d.Confirm(windowTitle(), Tr("Do you want to save Project File?")))
     frame_->Actions().Trigger("acSaveProject");
-  if (!d.Confirm(windowTitle(), TrFormat("Are you sure to exit [ %s ].", AppName().c_str()))) {
+  if (!d.Confirm(windowTitle(), TrFormat("Are you sure to exit [ %1 ].", AppName()))) {
     e->ignore();
     return;
   }

@@ -6,6 +6,7 @@
 #include "app/widgets/bitmap_view.h"
 #include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
+#include "engine/checked.h"
 #include "engine/raster.h"
 
 using namespace tv;
@@ -142,6 +143,86 @@ class PaintboxRenderTest : public QObject {
                      Qt::NoButton, Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(&box, &move);
     QCOMPARE(CountDifferences(before, box.Canvas()), 0L);
+  }
+
+  // A paint event whose overlays throw ends there: the box shows its
+  // background instead of a half-drawn canvas, the message goes (by default)
+  // to the application's reporter after the event, and the next render is
+  // shown.
+  void ErrorInPaintEventEndsThatPaintOnly() {
+    TBasePaintboxRender box;
+    box.resize(40, 30);
+    bool fail = true;
+    box.OnRender = [](TBasePaintboxRender*, Bitmap& b) { FillBitmapColor(b, 0x00FF00); };
+    box.OnPaint = [&](TBasePaintboxRender*, Bitmap& c) {
+      FillRect(c, {0, 0, 10, 10}, 0x0000FF);
+      if (fail) throw ArithmeticError("Integer overflow");
+    };
+    // Without an application of the editor's kind the report is a warning.
+    QTest::ignoreMessage(QtWarningMsg, "Integer overflow");
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCoreApplication::processEvents();
+    QImage shot = box.grab().toImage();
+    QCOMPARE(shot.pixelColor(2, 2), QColor(Qt::black));
+    QCOMPARE(shot.pixelColor(39, 29), QColor(Qt::black));
+    fail = false;
+    box.Render();
+    shot = box.grab().toImage();
+    QCOMPARE(shot.pixelColor(2, 2), QColor(255, 0, 0));
+    QCOMPARE(shot.pixelColor(20, 20), QColor(0, 255, 0));
+  }
+
+  // A resize while the owner cannot render (a view zoomed past its range)
+  // returns; the failure is reported once however many events fail, the box
+  // keeps following its size, and after a render that worked the next
+  // failure is reported again. The owner's own Render calls still throw, so
+  // a command's guard sees the error and can put its state back.
+  void ErrorInResizeIsReportedOnceAndTheBoxRecovers() {
+    TBasePaintboxRender box;
+    box.resize(50, 40);
+    box.SetBackGroundColor(0x3366CC);
+    bool overflow = false;
+    int resized = 0;
+    QStringList errors;
+    box.OnResize = [&](TBasePaintboxRender*) { ++resized; };
+    box.OnRender = [&](TBasePaintboxRender*, Bitmap& b) {
+      FillBitmapColor(b, 0x00FF00);
+      if (overflow) throw ArithmeticError("Integer overflow");
+    };
+    box.OnError = [&](TBasePaintboxRender* sender, const QString& m) {
+      QCOMPARE(sender, &box);
+      errors << m;
+    };
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.Render();
+    QCOMPARE(PixelAt(box.Canvas(), 45, 35), (PixelBGR{0, 255, 0}));
+
+    overflow = true;
+    box.resize(60, 45);
+    QVERIFY(errors.isEmpty());  // not from inside the event
+    QCoreApplication::processEvents();
+    box.resize(70, 50);
+    QCoreApplication::processEvents();
+    QCOMPARE(errors, QStringList{"Integer overflow"});
+    QCOMPARE(resized, 3);
+    QCOMPARE(box.Canvas().Width(), 70);
+    const PixelBGR background{0x33, 0x66, 0xCC};
+    QCOMPARE(PixelAt(box.Canvas(), 5, 5), background);
+    QCOMPARE(box.grab().toImage().pixelColor(65, 45), QColor(0xCC, 0x66, 0x33));
+    QVERIFY_THROWS_EXCEPTION(ArithmeticError, box.Render());
+    QVERIFY(!TBasePaintboxRender::RenderRunning());
+
+    overflow = false;
+    box.resize(80, 60);
+    QCoreApplication::processEvents();
+    QCOMPARE(PixelAt(box.Canvas(), 75, 55), (PixelBGR{0, 255, 0}));
+    QCOMPARE(box.grab().toImage().pixelColor(75, 55), QColor(0, 255, 0));
+    overflow = true;
+    box.resize(90, 60);
+    QCoreApplication::processEvents();
+    QCOMPARE(errors.size(), 2);
   }
 
   void TabPaletteAndFontRule() {

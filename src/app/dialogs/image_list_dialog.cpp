@@ -11,6 +11,7 @@
 
 #include "app/dialogs/editor_dialogs.h"
 #include "app/frame/editor_actions.h"
+#include "app/guarded_application.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "engine/settings_store.h"
@@ -166,7 +167,7 @@ void TImageListDlg::DeleteClick() {
   const int index = list->ItemIndex();
   const PRasImage item = list->ImageAt(index);
   if (!item) return;
-  if (!dialogs_.Confirm(windowTitle(), TrFormat("Delete [ %s ]?", item->Name.c_str()))) return;
+  if (!dialogs_.Confirm(windowTitle(), TrFormat("Delete [ %1 ]?", item->Name))) return;
   list->DeleteItem(index);
   // The label names what is selected now.
   if (list->ItemIndex() >= 0) list->SelectItem(list->ItemIndex());
@@ -206,13 +207,15 @@ void TImageListDlg::AddClick() {
 void TImageListDlg::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   Chosen = false;
-  FollowShape();
-  TRasListBoxFrame1->Rerender();
+  GuardHandler([this] {
+    FollowShape();
+    TRasListBoxFrame1->Rerender();
+  });
 }
 
 void TImageListDlg::resizeEvent(QResizeEvent* e) {
   QDialog::resizeEvent(e);
-  FollowShape();
+  GuardHandler([this] { FollowShape(); });
 }
 
 // A wide window shows the list as a horizontal strip, a tall one as a

@@ -103,14 +103,14 @@ QString TGProgressDlg::TimeText(const char* format, int seconds) {
 void TGProgressDlg::SetElapseSec(int seconds) {
   elapseSec_ = seconds;
   lblElapse->setVisible(seconds > 0);
-  lblElapse->setText(TimeText("Elapse Time: %d:%d:%d\"", seconds));
+  lblElapse->setText(TimeText("Elapse Time: %1:%2:%3\"", seconds));
   lblElapse->repaint();
 }
 
 void TGProgressDlg::SetRemainSec(int seconds) {
   remainSec_ = seconds;
   lblRemain->setVisible(seconds > 0);
-  lblRemain->setText(TimeText("Remain Time: %d:%d:%d\"", seconds));
+  lblRemain->setText(TimeText("Remain Time: %1:%2:%3\"", seconds));
   lblRemain->repaint();
 }
 
@@ -118,7 +118,7 @@ void TGProgressDlg::showEvent(QShowEvent* e) {
   lblDebug->hide();
   lblElapse->clear();
   lblRemain->clear();
-  setWindowTitle(TrFormat("%s Running Progress", AppName().c_str()));
+  setWindowTitle(TrFormat("%1 Running Progress", AppName()));
   QDialog::showEvent(e);
 }
 

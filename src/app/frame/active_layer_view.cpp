@@ -37,7 +37,7 @@ void PaintMaskTab(TRasPainter& painter, const TViewRec& view, TRasImage& layer, 
   painter.DrawRectangle(b, r, PenMode::Copy, false, kRed);
   painter.DrawCross(b, r, PenMode::Copy, kRed);
   PaintText(b, b.Width() / 2 + 20, b.Height() / 2 - 20,
-            TrFormat("[ %s ] No Mask Data!", layer.Name.c_str()), kRed, font);
+            TrFormat("[ %1 ] No Mask Data!", layer.Name), kRed, font);
 }
 
 }  // namespace

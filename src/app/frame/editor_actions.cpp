@@ -148,9 +148,7 @@ bool EditorActions::Guard(const QString& caption, const std::function<void()>& f
   LastError = error;
   QString text = caption;
   text.remove(QLatin1Char('&'));
-  const QString message =
-      text.isEmpty() ? error
-                     : TrFormat("%s: %s", text.toUtf8().constData(), error.toUtf8().constData());
+  const QString message = text.isEmpty() ? error : TrFormat("%1: %2", text, error);
   if (dialogs_) dialogs_->ShowError(Tr("Error"), message);
   return false;
 }

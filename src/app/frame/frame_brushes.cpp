@@ -301,10 +301,9 @@ void TBrushCommands::AddActiveImageToBrushes() {
 void TBrushCommands::MakeActiveImageAsBrush() {
   const PRasImage layer = frame_.ActiveLayer();
   if (!layer || !ActiveImageShown()) return;
-  const QString name =
-      TrFormat("%s_%d", layer->Name.c_str(), static_cast<int>(frame_.BrushList.size()));
-  if (!frame_.Dialogs().Confirm(Tr("Brushes"), TrFormat("Are you sure to Apply new brush [ %s ]?",
-                                                        name.toUtf8().constData())))
+  const QString name = TrFormat("%1_%2", layer->Name, static_cast<int>(frame_.BrushList.size()));
+  if (!frame_.Dialogs().Confirm(Tr("Brushes"),
+                                TrFormat("Are you sure to Apply new brush [ %1 ]?", name)))
     return;
   Bitmap image, mask;
   if (!ActiveLayerAsBrush(image, mask)) return;

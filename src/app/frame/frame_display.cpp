@@ -133,8 +133,8 @@ void TRasFrame::InputCanvasSizeClick() {
     else
       reason = CheckImageSize(v->first, v->second);
     if (!reason.empty()) {
-      Dialogs().ShowError(r.Title, TrFormat("The canvas size %d x %d is not possible: %s.",
-                                            v->first, v->second, reason.c_str()));
+      Dialogs().ShowError(r.Title, TrFormat("The canvas size %1 x %2 is not possible: %3.",
+                                            v->first, v->second, reason));
       return;
     }
     FWorkCanvas.wWidth = v->first;

@@ -171,9 +171,8 @@ void TEditCommands::PasteToImageEditor() {
                           .filePath(QString::fromStdString(AppName()) + "-clipboard-XXXXXX.png"));
   file.setAutoRemove(false);
   if (!file.open() || !image.save(&file, "PNG")) {
-    frame_.Dialogs().ShowError(
-        Tr("Paste to Image Editor"),
-        TrFormat("Could not write \"%s\".", file.fileName().toUtf8().constData()));
+    frame_.Dialogs().ShowError(Tr("Paste to Image Editor"),
+                               TrFormat("Could not write \"%1\".", file.fileName()));
     file.remove();
     return;
   }
@@ -183,7 +182,7 @@ void TEditCommands::PasteToImageEditor() {
       Settings().ReadString(kClipboardSection, kImageEditorKey, kDefaultImageEditor));
   if (program.trimmed().isEmpty() || !StartProgram(program, {file.fileName()}))
     frame_.Dialogs().ShowError(Tr("Paste to Image Editor"),
-                               TrFormat("Could not start \"%s\".", program.toUtf8().constData()));
+                               TrFormat("Could not start \"%1\".", program));
 }
 
 void TEditCommands::FillMenu(QMenu* editMenu) {

@@ -172,7 +172,7 @@ void TRasFrame::BuildFileCommands() {
       f.EndProgress();
       f.Dialogs().ShowMessage(
           Tr("Save Project"),
-          TrFormat(r ? "[ %s ] saved Successed." : "[ %s ] saved Failed.", path.c_str()));
+          TrFormat(r ? "[ %1 ] saved Successed." : "[ %1 ] saved Failed.", path));
     }
     QThread::msleep(100);
     f.Locked = false;
@@ -240,7 +240,7 @@ void TRasFrame::BuildFileCommands() {
               if (!f.LayerList.empty() &&
                   !f.Dialogs().Confirm(
                       Tr("Open Project"),
-                      TrFormat("Do you want to Append [ %s ] to current Project?", path.c_str()))) {
+                      TrFormat("Do you want to Append [ %1 ] to current Project?", path))) {
                 if (f.Dialogs().Confirm(Tr("Open Project"),
                                         Tr("Do you want to Save current Project?")))
                   f.Actions().Trigger("acSaveProject");

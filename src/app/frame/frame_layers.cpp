@@ -64,7 +64,7 @@ int AskScope(TRasFrame& f, const char* question, int count) {
   const PRasImage active = f.ActiveLayer();
   if (!active) return -1;
   return f.Dialogs().AskChoice(Tr(question), Tr(question), QString::fromStdString(active->Name),
-                               TrFormat("Selected %d Images", count));
+                               TrFormat("Selected %1 Images", count));
 }
 
 QToolButton* PanelButton(QWidget* parent, QAction* action, const char* name) {
@@ -145,7 +145,7 @@ void TRasFrame::BuildLayerPanel() {
     const int n = CollapseCount(f.LayerList, checkedOnly);
     if (n <= 1) return;
     if (!f.Dialogs().Confirm(Tr("Collapse"),
-                             TrFormat("Are you sure to collapse [ %d ] Images?", n)))
+                             TrFormat("Are you sure to collapse [ %1 ] Images?", n)))
       return;
     if (f.LayersPanel()) f.LayersPanel()->SetUpdating(true);
     const LayerCommandResult r = CollapseLayers(f.Manager(), f.LayerList, checkedOnly,

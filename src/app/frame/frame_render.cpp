@@ -102,8 +102,8 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
       painter.DrawRectangle(b, r, PenMode::Copy, false, c);
       const int32_t iw = layer.Image ? layer.Image->Width() : 0;
       const int32_t ih = layer.Image ? layer.Image->Height() : 0;
-      PaintText(b, r.Left + 20, r.Bottom - 20,
-                TrFormat("%s ( %d x %d )", layer.Name.c_str(), iw, ih), c, font());
+      PaintText(b, r.Left + 20, r.Bottom - 20, TrFormat("%1 ( %2 x %3 )", layer.Name, iw, ih), c,
+                font());
     }
   } else {
     // The painter's clip leaves out its right and bottom edges; the whole work
@@ -164,8 +164,8 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
   // no glyph here; two spaces keep the same spacing.
   const char filler[2] = {' ', 0};
   QString state;
-  if (actLyrDisplay_ & adAlpha) state += TrFormat("[ Alpha On ]%s%s", filler, filler);
-  if (actLyrDisplay_ & adMask) state += TrFormat("[ Mask On ]%s%s", filler, filler);
+  if (actLyrDisplay_ & adAlpha) state += TrFormat("[ Alpha On ]%1%2", filler, filler);
+  if (actLyrDisplay_ & adMask) state += TrFormat("[ Mask On ]%1%2", filler, filler);
   // Outlined, so that it reads over a white canvas as well as over black.
   PaintOutlinedText(canvas, 20, 20, state, painter_->FBackgroundColor ^ 0xFFFFFF, font());
 }

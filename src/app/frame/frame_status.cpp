@@ -53,15 +53,16 @@ void TRasFrame::UpdateStatus() {
   const PRasImage layer = ActiveLayer();
   if (!layer) return;
   const PixelBGR avg = layer->AverageColor;
-  SetStatusText(3, TrFormat("L%d:(R%d,G%d,B%d)", ActiveIndex, avg.R, avg.G, avg.B));
+  SetStatusText(3, TrFormat("L%1:(R%2,G%3,B%4)", ActiveIndex, avg.R, avg.G, avg.B));
   const Bitmap* image = layer->Image.get();
   const int iw = image ? image->Width() : 0;
   const int ih = image ? image->Height() : 0;
   const char* pf = PixelFormatName(image ? image->GetPixelFormat() : PixelFormat::Bit24);
   SetStatusText(
-      4, TrFormat("Zoom: %.2f  (%d,%d),%d PF:%s  %.1f / %.1f MB", 1.0 / MainView.Scale, iw, ih,
-                  static_cast<int>(layer->Angle), pf, ImageBytes(image) / 1048576.0,
-                  static_cast<double>(ResidentSetBytes()) / 1048576.0));
+      4,
+      TrFormat("Zoom: %1  (%2,%3),%4 PF:%5  %6 / %7 MB", FixedText(1.0 / MainView.Scale, 2), iw, ih,
+               static_cast<int>(layer->Angle), pf, FixedText(ImageBytes(image) / 1048576.0, 1),
+               FixedText(static_cast<double>(ResidentSetBytes()) / 1048576.0, 1)));
 }
 
 void TRasFrame::ShowPixelStatus(TBasePaintboxRender* box, int x, int y) {
@@ -76,12 +77,12 @@ void TRasFrame::ShowPixelStatus(TBasePaintboxRender* box, int x, int y) {
     uint8_t cc, mm, yy, kk;
     TRasProcessor::RGBToCMYK(r, g, bl, cc, mm, yy, kk);
     const uint8_t lum = TRasProcessor::Luminance(RGBColor(r, g, bl));
-    SetStatusText(1, TrFormat("(%d,%d) RGB(%d,%d,%d) CMYK(%d,%d,%d,%d) D%d", c.X, c.Y, r, g, bl, cc,
-                              mm, yy, kk, lum));
+    SetStatusText(1, TrFormat("(%1,%2) RGB(%3,%4,%5) CMYK(%6,%7,%8,%9) D%10", c.X, c.Y, r, g, bl,
+                              cc, mm, yy, kk, lum));
   } catch (const std::exception&) {
     if (DebugMode)
       QMessageBox::information(this, QString(),
-                               TrFormat("%d,%d (%d,%d)", box->width(), box->height(), x, y));
+                               TrFormat("%1,%2 (%3,%4)", box->width(), box->height(), x, y));
   }
 }
 
@@ -137,7 +138,7 @@ void TRasFrame::ManagerProgress(const std::string& caption, const std::string& m
     progress_->SetSubCaption(QString::fromStdString(subText));
     progress_->SetSubPosition(subPos);
   }
-  SetStatusText(2, TrFormat("%s: %d/100", caption.c_str(), static_cast<int>(subPos)));
+  SetStatusText(2, TrFormat("%1: %2/100", caption, static_cast<int>(subPos)));
   // Let the windows map and repaint during a long read or write (the
   // progress window's first show, a window uncovered meanwhile). Input,
   // timers and network replies wait until the operation is over, so no
@@ -156,7 +157,7 @@ void TRasFrame::EndProgress() {
 
 void TRasFrame::ManagerCompleted(const std::string& text, int32_t elapsedMs) {
   if (progress_) progress_->close();
-  SetStatusText(2, TrFormat("%s:%.3f sec", text.c_str(), elapsedMs / 1000.0));
+  SetStatusText(2, TrFormat("%1:%2 sec", text, FixedText(elapsedMs / 1000.0, 3)));
 }
 
 }  // namespace tv::app

@@ -290,7 +290,7 @@ void TRasFrame::pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton, Qt::Mous
                                Qt::KeyboardModifiers m, int x, int y) {
   ShiftState = m;
   actions_->RunQuiet([&] { tools_->MouseMove(s, bs, m, x, y); });
-  if (DebugMode) SetStatusText(0, TrFormat("PbRas(%d,%d)", x, y));
+  if (DebugMode) SetStatusText(0, TrFormat("PbRas(%1,%2)", x, y));
   if (!LayerList.empty()) ShowPixelStatus(s, x, y);
 }
 
@@ -346,7 +346,7 @@ void TRasFrame::pbRasSmallMouseMove(TBasePaintboxRender*, Qt::MouseButton, Qt::M
   actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
     const TPoint c = vc.ViewToCanvas(NavView, x, y);
-    SetStatusText(1, TrFormat("(%d,%d)", c.X, c.Y));
+    SetStatusText(1, TrFormat("(%1,%2)", c.X, c.Y));
     if (bs & Qt::RightButton) {
       vc.SetCenter(MainView, c);
       AfterViewChange();

@@ -79,8 +79,7 @@ void TLanguageTranslater::UpdateLangClick(QWidget* form) {
   if (langFile.isEmpty()) return;
   const int added =
       UpdateLanguageFile(LanguageFolder() + kDefaultLanguageFile, langFile.toStdString());
-  if (AskYesNo(form,
-               TrFormat("%d were Added into %s. View File?", added, langFile.toUtf8().constData())))
+  if (AskYesNo(form, TrFormat("%1 were Added into %2. View File?", added, langFile)))
     OpenInEditor(langFile);
 }
 
@@ -96,8 +95,7 @@ void TLanguageTranslater::TranslateLangClick(QWidget* form) {
   if (langFile.isEmpty()) return;
   const int count =
       TranslateLanguageFile(database.toStdString(), langFile.toStdString(), std::time(nullptr));
-  if (AskYesNo(form, TrFormat("%s was trnslated, %d Translated. View File?",
-                              langFile.toUtf8().constData(), count)))
+  if (AskYesNo(form, TrFormat("%1 was trnslated, %2 Translated. View File?", langFile, count)))
     OpenInEditor(langFile);
 }
 

@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/guarded_application.h"
 #include "app/i18n/language_translater.h"
 #include "app/print/ras_printer.h"
 #include "app/widgets/bitmap_view.h"
@@ -638,14 +639,17 @@ void TPrintPreviewDlg::showEvent(QShowEvent* e) {
   // Edits clamp what they were given to their page-dependent ranges.
   stepRepeat_.XNum = std::max(1, Spin("spedSrXNum")->value());
   stepRepeat_.YNum = std::max(1, Spin("spedSrYNum")->value());
-  HomeAll();
+  GuardHandler([this] { HomeAll(); });
 }
 
 void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
-  if (picture_ && !IsEmptyBitmap(*picture_)) {
-    const TRasViewControler& vc = ViewController();
-    const QPoint at = pbRas_->mapFromGlobal(e->globalPosition().toPoint());
-    const bool over = pbRas_->rect().contains(at);
+  e->accept();
+  if (!picture_ || IsEmptyBitmap(*picture_)) return;
+  const TRasViewControler& vc = ViewController();
+  const QPoint at = pbRas_->mapFromGlobal(e->globalPosition().toPoint());
+  const bool over = pbRas_->rect().contains(at);
+  const auto before = view_;
+  try {
     if (over) {
       vc.SetCenter(view_, vc.ViewToCanvas(view_, at.x(), at.y()));
       vc.ClampCenter(view_, PagesBounds());
@@ -655,10 +659,14 @@ void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
     else
       vc.ZoomOut(view_);
     pbRas_->Render();
-    // The point zoomed at is now the centre: the pointer follows it.
-    if (over) QCursor::setPos(pbRas_->mapToGlobal(pbRas_->rect().center()));
+  } catch (...) {
+    // As in the editor, a zoom past the view's range just stops there.
+    view_ = before;
+    GuardHandler([this] { pbRas_->Render(); });
+    return;
   }
-  e->accept();
+  // The point zoomed at is now the centre: the pointer follows it.
+  if (over) QCursor::setPos(pbRas_->mapToGlobal(pbRas_->rect().center()));
 }
 
 bool QtPrintQuestions::Preview(const Bitmap& picture, const PrintPage& page, PrintChoice& choice) {

@@ -30,7 +30,7 @@ QString CharityPagePath() {
 }
 
 QString AboutText(const QString& credits, int year) {
-  QString text = TrFormat("%s (%s)", AppName().c_str(), VersionString().c_str());
+  QString text = TrFormat("%1 (%2)", AppName(), VersionString());
   if (!credits.isEmpty())
     text += QStringLiteral("\n\n") + credits + QLatin1Char(' ') + QString::number(year);
   return text;
@@ -42,8 +42,7 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
   actions.Add({"acHelp", "Help", "Open the user's guide", {}, "help-contents"}, [a] {
     const QString path = HelpDocumentPath();
     if (!QFileInfo::exists(path)) {
-      a->Dialogs()->ShowError(
-          Tr("Help"), TrFormat("The user's guide \"%s\" is missing.", path.toUtf8().constData()));
+      a->Dialogs()->ShowError(Tr("Help"), TrFormat("The user's guide \"%1\" is missing.", path));
       return;
     }
     // Failures of the desktop's handler are not reported.
@@ -58,9 +57,8 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
   actions.SetEnabledWhen("acCharity", [charity] {
     const QString path = CharityPagePath();
     const bool there = QFileInfo::exists(path);
-    charity->setToolTip(
-        there ? Tr("Open the charity page")
-              : TrFormat("The page \"%s\" is not installed.", path.toUtf8().constData()));
+    charity->setToolTip(there ? Tr("Open the charity page")
+                              : TrFormat("The page \"%1\" is not installed.", path));
     charity->setStatusTip(charity->toolTip());
     return there;
   });
@@ -79,8 +77,7 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
   if (web.isEmpty())
     home->setToolTip(Tr("No web address is set (setting WebAddress, section Maker)."));
   else if (!webOk)
-    home->setToolTip(TrFormat("The web address \"%s\" is not an http or https address.",
-                              web.toUtf8().constData()));
+    home->setToolTip(TrFormat("The web address \"%1\" is not an http or https address.", web));
   else
     home->setToolTip(web);
   home->setStatusTip(home->toolTip());

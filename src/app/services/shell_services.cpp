@@ -99,9 +99,7 @@ void TShellServices::Register() {
   a.RefreshStates();
 }
 
-QString TShellServices::CaptionText() {
-  return TrFormat("%s (%s) ", AppName().c_str(), VersionString().c_str());
-}
+QString TShellServices::CaptionText() { return TrFormat("%1 (%2) ", AppName(), VersionString()); }
 
 QString TShellServices::Signature() const {
   return kFiveSpaces + maker_.ContactAddress + kFiveSpaces + maker_.WebAddress;

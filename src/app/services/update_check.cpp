@@ -190,10 +190,8 @@ void TUpdateCheck::SaveRelease(const QString& location) {
           [dialogs, download, location, target](const QString&, qint64 ms, bool ok) {
             dialogs->ShowMessage(
                 Tr("Check Update"),
-                TrFormat("Download from%s%s   %s%s%s%s%sto%s%s   %s%s%s%s (%.3f sec).", "\n", "\n",
-                         location.toUtf8().constData(), "\n", "\n", "\n", "\n", "\n", "\n",
-                         target.toUtf8().constData(), "\n", "\n",
-                         Tr(ok ? "Successed" : "Failed").toUtf8().constData(), ms / 1000.0));
+                TrFormat("Download from\n\n   %1\n\n\n\nto\n\n   %2\n\n%3 (%4 sec).", location,
+                         target, Tr(ok ? "Successed" : "Failed"), FixedText(ms / 1000.0, 3)));
             download->deleteLater();
           });
   if (ShowDownload) ShowDownload(download);

@@ -23,11 +23,10 @@ bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   bool yes = false, toNew = false;
   {
     const DialogScope open(c_.InDialog);
-    yes = ctx.Dialogs().Confirm(
-        Tr("Crop"), TrFormat("Are you sure to Crop [ %s ] (%d,%d) - (%d,%d)?",
-                             name.toUtf8().constData(), c.Left, c.Top, c.Right, c.Bottom));
-    toNew = yes && ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Crop [ %s ] to New Layer?",
-                                                              name.toUtf8().constData()));
+    yes =
+        ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Are you sure to Crop [ %1 ] (%2,%3) - (%4,%5)?",
+                                                   name, c.Left, c.Top, c.Right, c.Bottom));
+    toNew = yes && ctx.Dialogs().Confirm(Tr("Crop"), TrFormat("Crop [ %1 ] to New Layer?", name));
   }
   if (c_.Box()) c_.Box()->Paint();
   if (!yes) return false;

@@ -52,7 +52,7 @@ bool TRotateTool::Drag(const ToolEvent& down, const ToolEvent& up) {
     return false;
   }
   RotateLayer(*layer, v->first % 360);
-  ctx.SetStatusText(3, TrFormat("Degree:%d", static_cast<int>(layer->Angle)));
+  ctx.SetStatusText(3, TrFormat("Degree:%1", static_cast<int>(layer->Angle)));
   return true;
 }
 

@@ -258,7 +258,7 @@ void TToolController::MoveOutline(int x, int y) {
       int deg = 0;
       if (drawn) XorPolygon(RotatedOutline(last.X, last.Y, nullptr), 0, 0);
       XorPolygon(RotatedOutline(x, y, &deg), 0, 0);
-      frame_.SetStatusText(3, TrFormat("Degree:%d", deg));
+      frame_.SetStatusText(3, TrFormat("Degree:%1", deg));
       break;
     }
     case tmResize: {
@@ -272,7 +272,7 @@ void TToolController::MoveOutline(int x, int y) {
         TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
         const TRect c = ViewController().ViewRectToCanvas(frame_.MainView, l, t, r, b);
         frame_.SetStatusText(
-            3, TrFormat("(%d x %d)", static_cast<int>(std::nearbyint((c.Right - c.Left) * f)),
+            3, TrFormat("(%1 x %2)", static_cast<int>(std::nearbyint((c.Right - c.Left) * f)),
                         static_cast<int>(std::nearbyint((c.Bottom - c.Top) * f))));
       }
       break;
@@ -386,7 +386,7 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
     } else if (m == tmCanvasSize) {
       const TRasViewControler& vc = ViewController();
       f.SetStatusText(3,
-                      TrFormat("Size: %d x %d",
+                      TrFormat("Size: %1 x %2",
                                static_cast<int>(vc.ViewLenToCanvas(
                                    f.MainView, static_cast<uint32_t>(std::abs(x - downView_.X)))),
                                static_cast<int>(vc.ViewLenToCanvas(

@@ -21,8 +21,8 @@ bool TTransparentTool::Click(const ToolEvent& e) {
     const DialogScope open(c_.InDialog);
     yes = ctx.Dialogs().Confirm(
         Tr("Set Transparent Color"),
-        TrFormat("Are you sure to Assign Transparent Color [R:%d G:%d B:%d ] to [ %s ]?", r, g, b,
-                 layer->Name.c_str()));
+        TrFormat("Are you sure to Assign Transparent Color [R:%1 G:%2 B:%3 ] to [ %4 ]?", r, g, b,
+                 layer->Name));
   }
   if (!yes) return false;
   layer->TransparentColor = static_cast<TColor>(r | (g << 8) | (b << 16));

@@ -4,9 +4,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/guarded_application.h"
 #include "app/widgets/bitmap_view.h"
 #include "engine/raster.h"
 
@@ -99,6 +101,7 @@ void TBasePaintboxRender::Render() {
       FillBitmapColor(*renderBitmap_, backGroundColor_);
   }
   PaintNow();
+  errorReported_ = false;
   while (!g_waiting.empty() && g_renderDepth == 0) {
     const QPointer<TBasePaintboxRender> next = g_waiting.front();
     g_waiting.erase(g_waiting.begin());
@@ -146,12 +149,58 @@ void TBasePaintboxRender::PaintIf(bool doPaint) {
 
 void TBasePaintboxRender::CanvasChanged(const QRect& r) { update(r); }
 
+bool TBasePaintboxRender::Guarded(const std::function<void()>& body, bool clearPicture) {
+  QString error;
+  try {
+    body();
+    return true;
+  } catch (...) {
+    error = CurrentExceptionText();
+  }
+  if (clearPicture) {
+    try {
+      ShowBackground();
+    } catch (...) {
+      // No memory for even a plain fill: the report below still goes out.
+    }
+  }
+  ReportError(error);
+  return false;
+}
+
+void TBasePaintboxRender::ShowBackground() {
+  // What OnRender or OnPaint left half-drawn is not shown.
+  EnsureRenderBitmap();
+  if (renderBitmap_->Width() != width() || renderBitmap_->Height() != height())
+    renderBitmap_->SetSize(width(), height());
+  FillBitmapColor(*renderBitmap_, backGroundColor_);
+  canvas_.Assign(*renderBitmap_);
+  LastX = LastY = kNoOutline;
+  lineDrawn_ = false;
+  painted_ = true;
+  update();
+}
+
+void TBasePaintboxRender::ReportError(const QString& message) {
+  // A view that cannot be drawn fails on every paint and resize until it
+  // changes: one message for the run, not one per event.
+  if (errorReported_) return;
+  errorReported_ = true;
+  // Shown from the event loop, never from inside a paint event.
+  QTimer::singleShot(0, this, [this, message] {
+    if (OnError)
+      OnError(this, message);
+    else
+      ReportHandlerError(message);
+  });
+}
+
 void TBasePaintboxRender::paintEvent(QPaintEvent* e) {
   if (!painted_ || canvas_.Width() != width() || canvas_.Height() != height()) {
     // First exposure or a size the owner has not rendered for yet.
     const bool wasUpdating = updatesEnabled();
     setUpdatesEnabled(false);
-    Paint();
+    Guarded([this] { Paint(); }, true);
     setUpdatesEnabled(wasUpdating);
   }
   QPainter p(this);
@@ -166,13 +215,17 @@ void TBasePaintboxRender::paintEvent(QPaintEvent* e) {
 
 void TBasePaintboxRender::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  if (OnResize) OnResize(this);
-  Render();
+  Guarded(
+      [this] {
+        if (OnResize) OnResize(this);
+        Render();
+      },
+      true);
 }
 
 void TBasePaintboxRender::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  EnsureRenderBitmap();
+  Guarded([this] { EnsureRenderBitmap(); }, false);
 }
 
 QRect TBasePaintboxRender::XorLine(TPoint a, TPoint b, TColor colour) {
@@ -194,14 +247,19 @@ QRect TBasePaintboxRender::XorFrame(int x, int y) {
 
 void TBasePaintboxRender::mousePressEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  if (OnMouseDown) OnMouseDown(this, e->button(), e->buttons(), e->modifiers(), pos.x(), pos.y());
+  if (OnMouseDown)
+    Guarded([&] { OnMouseDown(this, e->button(), e->buttons(), e->modifiers(), pos.x(), pos.y()); },
+            false);
   DownX = LastX = pos.x();
   DownY = LastY = pos.y();
 }
 
 void TBasePaintboxRender::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pos = e->position().toPoint();
-  if (OnMouseMove) OnMouseMove(this, Qt::NoButton, e->buttons(), e->modifiers(), pos.x(), pos.y());
+  if (OnMouseMove)
+    Guarded(
+        [&] { OnMouseMove(this, Qt::NoButton, e->buttons(), e->modifiers(), pos.x(), pos.y()); },
+        false);
   if (e->modifiers() & Qt::ControlModifier) return;
   const bool canDraw = painted_ && canvas_.HasPixels();
   if (canDraw && drawMode_ == TDrawMode::dmFrame && (e->buttons() & Qt::LeftButton)) {
@@ -226,7 +284,7 @@ void TBasePaintboxRender::wheelEvent(QWheelEvent* e) {
     e->ignore();
     return;
   }
-  OnMouseWheel(this, e->globalPosition().toPoint(), e->angleDelta().y());
+  Guarded([&] { OnMouseWheel(this, e->globalPosition().toPoint(), e->angleDelta().y()); }, false);
   e->accept();
 }
 
@@ -250,7 +308,9 @@ void TBasePaintboxRender::mouseReleaseEvent(QMouseEvent* e) {
       lineStarted_ = lineDrawn_ = false;
     }
   }
-  if (OnMouseUp) OnMouseUp(this, e->button(), e->buttons(), e->modifiers(), pos.x(), pos.y());
+  if (OnMouseUp)
+    Guarded([&] { OnMouseUp(this, e->button(), e->buttons(), e->modifiers(), pos.x(), pos.y()); },
+            false);
 }
 
 }  // namespace tv::app

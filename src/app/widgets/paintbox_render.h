@@ -4,6 +4,13 @@
 // makes by copying RenderBitmap and letting the owner draw overlays
 // (OnPaint). XOR feedback (the rubber band) is drawn into the back bitmap,
 // so drawing it twice leaves the pixels as they were.
+//
+// No exception leaves its event handlers: one thrown by OnRender, OnPaint or
+// OnResize during a paint, resize or show event ends that handler, the box
+// shows its background colour (never a half-built picture) and the message
+// goes to OnError once, after the event returned. Render and Paint called by
+// the owner (inside a command) still throw, so the command's guard can put
+// its state back.
 #pragma once
 #include <QWidget>
 #include <functional>
@@ -76,6 +83,10 @@ class TBasePaintboxRender : public QWidget {
   std::function<void(TBasePaintboxRender* sender, const QPoint& globalPos, int delta)> OnMouseWheel;
   // The control was resized; runs before the Render that follows a resize.
   std::function<void(TBasePaintboxRender* sender)> OnResize;
+  // An error ended one of the box's event handlers. Called once per failure
+  // run: the next Render that succeeds arms it again. Without a handler the
+  // message goes to ReportHandlerError (guarded_application.h).
+  std::function<void(TBasePaintboxRender* sender, const QString& message)> OnError;
 
   // Pointer positions: at the last button down, the last button up and the
   // last move with a drawn outline (kNoOutline when none is drawn).
@@ -94,6 +105,11 @@ class TBasePaintboxRender : public QWidget {
 
  private:
   void EnsureRenderBitmap();
+  // Runs an event handler's body; on an exception: ShowBackground when
+  // asked to, then report. Returns false when the body failed.
+  bool Guarded(const std::function<void()>& body, bool clearPicture);
+  void ShowBackground();
+  void ReportError(const QString& message);
   // Down -> (DownX, LastY) -> Last -> (LastX, DownY) -> Down in XOR; returns
   // the pixels touched.
   QRect XorFrame(int x, int y);
@@ -107,6 +123,7 @@ class TBasePaintboxRender : public QWidget {
   bool showCenter_ = false;
   bool painted_ = false;  // the canvas holds a copy of the current RenderBitmap
   bool rendering_ = false;
+  bool errorReported_ = false;  // a failure was reported; no Render succeeded since
 
   std::vector<TPoint> points_;  // dmPolyLine
   // dmLine: a first click was made; the rubber line is drawn.

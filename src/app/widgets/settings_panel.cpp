@@ -163,7 +163,7 @@ void TSettingsPanel::ShowSettings(int kind) {
       loading_ = false;
       return;
     }
-    stSettingHead->setText(Tr("Brush") + TrFormat("[ %s ]", tools_.Brush.Brush().Name.c_str()));
+    stSettingHead->setText(Tr("Brush") + TrFormat("[ %1 ]", tools_.Brush.Brush().Name));
     const TRect& all = frame_.AllRect;
     const int maxSize = std::max(1, std::min(all.Right - all.Left, all.Bottom - all.Top));
     const char* names[3] = {"Size", "Strength", "Smooth"};

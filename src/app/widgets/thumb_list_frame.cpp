@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/dialogs/value_input_dialog.h"
+#include "app/guarded_application.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/bitmap_view.h"
 #include "app/widgets/paintbox_render.h"
@@ -789,13 +790,9 @@ bool TRasListBoxFrame::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void TRasListBoxFrame::keyPressEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_Up) {
-    SetScrollPosition(VScrollBar1->value() - 1);
-    e->accept();
-    return;
-  }
-  if (e->key() == Qt::Key_Down) {
-    SetScrollPosition(VScrollBar1->value() + 1);
+  if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+    const int step = e->key() == Qt::Key_Up ? -1 : 1;
+    GuardHandler([&] { SetScrollPosition(VScrollBar1->value() + step); });
     e->accept();
     return;
   }
@@ -804,14 +801,16 @@ void TRasListBoxFrame::keyPressEvent(QKeyEvent* e) {
 
 void TRasListBoxFrame::wheelEvent(QWheelEvent* e) {
   const int d = e->angleDelta().y();
-  if (d < 0) ScrollNext();
-  if (d > 0) ScrollPrior();
+  GuardHandler([&] {
+    if (d < 0) ScrollNext();
+    if (d > 0) ScrollPrior();
+  });
   e->accept();
 }
 
 void TRasListBoxFrame::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
-  Rerender();
+  GuardHandler([this] { Rerender(); });
 }
 
 }  // namespace tv::app
