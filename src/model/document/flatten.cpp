@@ -2,6 +2,7 @@
 
 #include "engine/painter.h"
 #include "engine/service.h"
+#include "engine/stack_painter.h"
 #include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 
@@ -22,11 +23,9 @@ bool FlattenLayers(Bitmap* bmp, const TRasImageList* list, int32_t width, int32_
   painter.FillCanvas(*bmp, width, height, fillColour);
   std::optional<WaitCursorScope> cursor;
   if (auto* manager = Service<TRasImageManager>::Instance()) cursor.emplace(*manager);
-  for (size_t i = list->size(); i-- > 0;) {
-    const TRasImage* layer = (*list)[i].get();
-    if (!layer || !(allLayers || layer->Visible)) continue;
-    painter.PaintRasImage(view, *layer, true, true, nullptr, *bmp);
-  }
+  StackPaintOptions options;
+  options.visibleOnly = !allLayers;
+  PaintLayerStack(view, *list, options, *bmp);
   return true;
 }
 
