@@ -74,37 +74,42 @@ void TRasPainter::SaveSettings(SettingsStore& store) {
 }
 
 void TRasPainter::PaintRasImage(const TViewRec& view, const TRasImage& layer, bool useMask,
-                                bool useAlpha, const TRect* clip, Bitmap& dest) {
+                                bool useAlpha, const TRect* clip, Bitmap& dest) const {
   std::optional<uint8_t> opacity;
   if (useAlpha) opacity = layer.Alpha;
   PaintBitmap_AlphaBlend(view, layer.Image.get(), clip, layer.Top, layer.Left, opacity,
                          layer.TransparentColor, useMask ? layer.Mask.get() : nullptr, dest);
 }
 
-void TRasPainter::PaintBitmap_AlphaBlend(const TViewRec& view, Bitmap* image, const TRect* clip,
-                                         int32_t top, int32_t left, std::optional<uint8_t> opacity,
-                                         TColor transparent, Bitmap* mask, Bitmap& dest) {
+void TRasPainter::PaintBitmap_AlphaBlend(const TViewRec& view, const Bitmap* image,
+                                         const TRect* clip, int32_t top, int32_t left,
+                                         std::optional<uint8_t> opacity, TColor transparent,
+                                         const Bitmap* mask, Bitmap& dest) const {
   if (IsEmptyBitmap(image) || !dest.HasPixels()) return;
   if (!Is24(dest)) {
     Refuse("PaintBitmap_AlphaBlend");
     return;
   }
-  ScopedPixelFormat sameFormat(*image, dest.GetPixelFormat());
+  // A copy in the destination's format, never the source converted and put
+  // back: another thread may be reading it.
+  thread_local Bitmap scratch;
+  const Bitmap& source = As24Bit(*image, scratch);
   if (IsEmptyBitmap(mask)) {
     if (!opacity)
-      PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, transparent, dest);
+      PaintBitmap_Transparent_AlphaBlend(view, source, clip, top, left, transparent, dest);
     else
-      PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, *opacity, transparent,
+      PaintBitmap_Transparent_AlphaBlend(view, source, clip, top, left, *opacity, transparent,
                                          dest);
   } else {
-    PaintBitmap_Transparent_AlphaBlend(view, *image, clip, top, left, opacity, transparent, *mask,
+    PaintBitmap_Transparent_AlphaBlend(view, source, clip, top, left, opacity, transparent, *mask,
                                        dest);
   }
+  if (&source == &scratch) scratch.Release();
 }
 
-void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image,
+void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, const Bitmap& image,
                                                      const TRect* clip, int32_t top, int32_t left,
-                                                     TColor transparent, Bitmap& dest) {
+                                                     TColor transparent, Bitmap& dest) const {
   if (!image.HasPixels() || !dest.HasPixels()) return;
   if (!Is24(image) || !Is24(dest)) {
     Refuse("PaintBitmap_Transparent_AlphaBlend");
@@ -113,10 +118,10 @@ void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitma
   Walk(view, image, nullptr, clip, top, left, dest, {BlendForm::Copy, 255, transparent});
 }
 
-void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image,
+void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, const Bitmap& image,
                                                      const TRect* clip, int32_t top, int32_t left,
                                                      uint8_t opacity, TColor transparent,
-                                                     Bitmap& dest) {
+                                                     Bitmap& dest) const {
   if (!image.HasPixels() || !dest.HasPixels()) return;
   if (!Is24(image) || !Is24(dest)) {
     Refuse("PaintBitmap_Transparent_AlphaBlend");
@@ -125,24 +130,27 @@ void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitma
   Walk(view, image, nullptr, clip, top, left, dest, {BlendForm::Uniform, opacity, transparent});
 }
 
-void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image,
+void TRasPainter::PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, const Bitmap& image,
                                                      const TRect* clip, int32_t top, int32_t left,
                                                      std::optional<uint8_t> opacity,
-                                                     TColor transparent, Bitmap& mask,
-                                                     Bitmap& dest) {
+                                                     TColor transparent, const Bitmap& mask,
+                                                     Bitmap& dest) const {
   if (!image.HasPixels() || !dest.HasPixels() || !mask.HasPixels()) return;
   if (!Is24(image) || !Is24(dest)) {
     Refuse("PaintBitmap_Transparent_AlphaBlend");
     return;
   }
-  ScopedPixelFormat mask24(mask, PixelFormat::Bit24);
+  thread_local Bitmap scratch;
+  const Bitmap& mask24 = As24Bit(mask, scratch);
   const BlendJob job = opacity ? BlendJob{BlendForm::Mask, *opacity, transparent}
                                : BlendJob{BlendForm::MaskHalf, 0, transparent};
-  Walk(view, image, &mask, clip, top, left, dest, job);
+  Walk(view, image, &mask24, clip, top, left, dest, job);
+  if (&mask24 == &scratch) scratch.Release();
 }
 
-void TRasPainter::PaintBitmap_AlphaBitmap(const TViewRec& view, Bitmap& image, const TRect* clip,
-                                          int32_t top, int32_t left, Bitmap& mask, Bitmap& dest) {
+void TRasPainter::PaintBitmap_AlphaBitmap(const TViewRec& view, const Bitmap& image,
+                                          const TRect* clip, int32_t top, int32_t left,
+                                          const Bitmap& mask, Bitmap& dest) const {
   if (!image.HasPixels() || !dest.HasPixels()) return;
   if (!Is24(image) || !Is24(mask) || !Is24(dest)) {
     Refuse("PaintBitmap_AlphaBitmap");

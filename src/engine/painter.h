@@ -33,26 +33,31 @@ class TRasPainter {
   void SaveSettings(SettingsStore& store);
 
   // One layer: its image at (Left, Top), its Alpha when useAlpha, its mask
-  // when useMask, its transparent colour.
+  // when useMask, its transparent colour. Sources are only read: several
+  // threads may paint bands of one layer at once.
   void PaintRasImage(const TViewRec& view, const TRasImage& layer, bool useMask, bool useAlpha,
-                     const TRect* clip, Bitmap& dest);
-  // Chooses copy, uniform blend or mask blend (a = 0.5 without opacity).
-  void PaintBitmap_AlphaBlend(const TViewRec& view, Bitmap* image, const TRect* clip, int32_t top,
-                              int32_t left, std::optional<uint8_t> opacity, TColor transparent,
-                              Bitmap* mask, Bitmap& dest);
+                     const TRect* clip, Bitmap& dest) const;
+  // Chooses copy, uniform blend or mask blend (a = 0.5 without opacity). An
+  // image or mask in another format than 24 bits is read through a 24-bit
+  // copy; layers are made 24-bit when they are made, so that painting never
+  // pays for it.
+  void PaintBitmap_AlphaBlend(const TViewRec& view, const Bitmap* image, const TRect* clip,
+                              int32_t top, int32_t left, std::optional<uint8_t> opacity,
+                              TColor transparent, const Bitmap* mask, Bitmap& dest) const;
   // The three forms: copy; uniform blend; mask blend.
-  void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image, const TRect* clip,
-                                          int32_t top, int32_t left, TColor transparent,
-                                          Bitmap& dest);
-  void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image, const TRect* clip,
-                                          int32_t top, int32_t left, uint8_t opacity,
-                                          TColor transparent, Bitmap& dest);
-  void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, Bitmap& image, const TRect* clip,
-                                          int32_t top, int32_t left, std::optional<uint8_t> opacity,
-                                          TColor transparent, Bitmap& mask, Bitmap& dest);
+  void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, const Bitmap& image,
+                                          const TRect* clip, int32_t top, int32_t left,
+                                          TColor transparent, Bitmap& dest) const;
+  void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, const Bitmap& image,
+                                          const TRect* clip, int32_t top, int32_t left,
+                                          uint8_t opacity, TColor transparent, Bitmap& dest) const;
+  void PaintBitmap_Transparent_AlphaBlend(const TViewRec& view, const Bitmap& image,
+                                          const TRect* clip, int32_t top, int32_t left,
+                                          std::optional<uint8_t> opacity, TColor transparent,
+                                          const Bitmap& mask, Bitmap& dest) const;
   // Image multiplied by the mask, over nothing.
-  void PaintBitmap_AlphaBitmap(const TViewRec& view, Bitmap& image, const TRect* clip, int32_t top,
-                               int32_t left, Bitmap& mask, Bitmap& dest);
+  void PaintBitmap_AlphaBitmap(const TViewRec& view, const Bitmap& image, const TRect* clip,
+                               int32_t top, int32_t left, const Bitmap& mask, Bitmap& dest) const;
   // Plain copy in the destination's pixel format.
   void PaintBitmap(const TViewRec& view, Bitmap& source, Bitmap& dest) {
     PaintBitmap(view, source, 0, 0, dest);

@@ -12,6 +12,7 @@
 #include "app/widgets/paintbox_render.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
+#include "engine/stack_painter.h"
 #include "model/document/ras_image_manager.h"
 
 namespace tv::app {
@@ -108,15 +109,13 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
   } else {
     // The painter's clip leaves out its right and bottom edges; the whole work
     // canvas is shown so that the preview equals the exported picture.
-    const TRect clip{0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight};
-    for (size_t i = LayerList.size(); i-- > 0;) {
-      const TRasImage& layer = *LayerList[i];
-      if (!layer.Visible) continue;
-      if (EscPending()) {
-        RenderAborted = true;
-        return;
-      }
-      painter.PaintRasImage(MainView, layer, true, alphaOn_, onlyInside_ ? &clip : nullptr, b);
+    StackPaintOptions options;
+    if (onlyInside_) options.clip = TRect{0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight};
+    options.useAlpha = alphaOn_;
+    options.cancel = [this] { return EscPending(); };
+    if (!PaintLayerStack(MainView, LayerList, options, b)) {
+      RenderAborted = true;
+      return;
     }
   }
   if (sender != pbRasSmall) pbRasSmall->PaintNow();

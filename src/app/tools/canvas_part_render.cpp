@@ -6,6 +6,7 @@
 #include "app/frame/ras_frame.h"
 #include "app/widgets/paintbox_render.h"
 #include "engine/painter.h"
+#include "engine/stack_painter.h"
 #include "engine/view_control.h"
 
 namespace tv::app {
@@ -36,12 +37,10 @@ bool RenderMainPart(TRasFrame& f, TRect r) {
     const TRect wr = ViewController().CanvasRectToView(v, 0, 0, wc.wWidth, wc.wHeight);
     painter.DrawRectangle(part, wr, PenMode::Copy, true, f.CanvasFillColor());
   }
-  const TRect clip{0, 0, wc.wWidth, wc.wHeight};
-  for (size_t i = f.LayerList.size(); i-- > 0;) {
-    const TRasImage& layer = *f.LayerList[i];
-    if (!layer.Visible) continue;
-    painter.PaintRasImage(v, layer, true, f.AlphaOn(), f.OnlyInside() ? &clip : nullptr, part);
-  }
+  StackPaintOptions options;
+  if (f.OnlyInside()) options.clip = TRect{0, 0, wc.wWidth, wc.wHeight};
+  options.useAlpha = f.AlphaOn();
+  PaintLayerStack(v, f.LayerList, options, part);
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(rb.ScanLine(r.Top + y) + 3 * static_cast<size_t>(r.Left), part.ScanLine(y),
                 3 * static_cast<size_t>(w));

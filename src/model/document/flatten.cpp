@@ -1,6 +1,7 @@
 #include "model/document/flatten.h"
 
 #include "engine/painter.h"
+#include "engine/stack_painter.h"
 #include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 
@@ -19,11 +20,9 @@ bool FlattenLayers(Bitmap* bmp, const TRasImageList* list, int32_t width, int32_
   MakeIdentityView(view, width, height);
   TRasPainter painter;
   painter.FillCanvas(*bmp, width, height, fillColour);
-  for (size_t i = list->size(); i-- > 0;) {
-    const TRasImage* layer = (*list)[i].get();
-    if (!layer || !(allLayers || layer->Visible)) continue;
-    painter.PaintRasImage(view, *layer, true, true, nullptr, *bmp);
-  }
+  StackPaintOptions options;
+  options.visibleOnly = !allLayers;
+  PaintLayerStack(view, *list, options, *bmp);
   return true;
 }
 
