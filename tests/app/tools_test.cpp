@@ -11,7 +11,6 @@
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/tools/brush_settings.h"
-#include "app/tools/rotate_tool.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/settings_panel.h"
@@ -19,6 +18,7 @@
 #include "app_test_support.h"
 #include "engine/raster.h"
 #include "engine/service.h"
+#include "model/document/layer_geometry.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -285,7 +285,7 @@ class ToolsTest : public QObject {
 
   void RotateLayerKeepsMaskInStep() {
     TRasImage& sky = Layer(1);
-    RotateLayer(sky, 30);
+    QVERIFY(RotateLayer(sky, 30).Changed);
     QCOMPARE(sky.Mask->Width(), sky.Image->Width());
     QCOMPARE(sky.Mask->Height(), sky.Image->Height());
     QCOMPARE(int(sky.Angle), 30);

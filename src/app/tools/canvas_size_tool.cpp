@@ -7,6 +7,7 @@
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
+#include "model/document/layer_geometry.h"
 
 namespace tv::app {
 
@@ -30,12 +31,17 @@ bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   }
   if (c_.Box()) c_.Box()->Paint();
   if (!v || v->first <= 0 || v->second <= 0) return false;
-  ctx.WorkCanvas() = {v->first, v->second};
   // The dragged corner becomes the canvas origin.
-  for (auto& layer : ctx.Layers()) {
-    layer->Left -= left;
-    layer->Top -= top;
+  CanvasSize canvas{ctx.WorkCanvas().wWidth, ctx.WorkCanvas().wHeight};
+  const LayerGeometryResult done =
+      SetCanvasArea(ctx.Layers(), {left, top}, v->first, v->second, canvas);
+  if (!done.Error.empty()) {
+    const DialogScope open(c_.InDialog);
+    ctx.Dialogs().ShowError(r.Title, TrFormat("The canvas size %d x %d is not possible: %s.",
+                                              v->first, v->second, done.Error.c_str()));
+    return false;
   }
+  ctx.WorkCanvas() = {canvas.Width, canvas.Height};
   return true;
 }
 

@@ -7,8 +7,7 @@
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
-#include "engine/painter.h"
-#include "engine/transformer.h"
+#include "model/document/layer_geometry.h"
 
 namespace tv::app {
 
@@ -45,19 +44,16 @@ bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
     if (c_.Box()) c_.Box()->Paint();
     return false;
   }
-  if (keepRatio) {
-    TRasPainter& painter = ctx.Painter();
-    painter.BmpResizeKeepRatio(*layer->Image, v->first, v->second);
-    if (layer->Mask && layer->Mask->HasPixels())
-      painter.BmpResizeKeepRatio(*layer->Mask, v->first, v->second);
-  } else {
-    TRasTransformer transformer;
-    transformer.ResizeInPlace(layer->Image.get(), v->first, v->second);
-    if (layer->Mask && layer->Mask->HasPixels())
-      transformer.ResizeInPlace(layer->Mask.get(), v->first, v->second);
+  const LayerGeometryResult done =
+      ResizeLayer(*layer, v->first, v->second,
+                  keepRatio ? ResizeFit::KeepRatio : ResizeFit::Stretch, ctx.Painter());
+  if (!done.Error.empty()) {
+    if (c_.Box()) c_.Box()->Paint();
+    const DialogScope open(c_.InDialog);
+    ctx.Dialogs().ShowError(r.Title, TrFormat("The size %d x %d is not possible: %s.", v->first,
+                                              v->second, done.Error.c_str()));
+    return false;
   }
-  layer->Width = layer->Image->Width();
-  layer->Height = layer->Image->Height();
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "engine/raster.h"
 #include "engine/shape_decoder.h"
 #include "engine/view_control.h"
+#include "model/document/layer_geometry.h"
 #include "model/document/ras_image_manager.h"
 
 namespace tv::app {
@@ -445,11 +446,8 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
         // The active-layer page shows one layer: there is nothing to pick.
         if (box != f.ActiveLayerBox()) PickLayer(u.Canvas);
       } else if (layerDrag_) {
-        if (const PRasImage layer = f.ActiveLayer();
-            layer && layer->Image && layer->Image->HasPixels()) {
-          layer->Left += u.Canvas.X - d.Canvas.X;
-          layer->Top += u.Canvas.Y - d.Canvas.Y;
-        }
+        if (const PRasImage layer = f.ActiveLayer())
+          TranslateLayer(*layer, u.Canvas.X - d.Canvas.X, u.Canvas.Y - d.Canvas.Y);
         layerDrag_ = false;
         f.LayersChanged();
       } else {
