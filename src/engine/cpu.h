@@ -15,11 +15,15 @@ void SetSimdLevelForTesting(SimdLevel level);
 
 // A kernel family's table for a level: every family maps levels the same way.
 template <class Table>
-const Table& TableForLevel(SimdLevel level, const Table& scalar, const Table& sse2, const Table& avx2) {
+const Table& TableForLevel(SimdLevel level, const Table& scalar, const Table& sse2,
+                           const Table& avx2) {
   switch (level) {
-    case SimdLevel::AVX2: return avx2;
-    case SimdLevel::SSE2: return sse2;
-    default: return scalar;
+    case SimdLevel::AVX2:
+      return avx2;
+    case SimdLevel::SSE2:
+      return sse2;
+    default:
+      return scalar;
   }
 }
 
