@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
@@ -169,6 +171,24 @@ class ToolsTest : public QObject {
     QCOMPARE(f_->SettingsPanel()->isVisible(), expected >= tmSpray);
     Mode(tmFree);
     QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // Every registered tool has a number of its own and is chosen by its own
+  // command: a tool declared with another's number or command is lost.
+  void EveryToolIsChosenByItsCommand() {
+    std::set<int> ids;
+    std::set<std::string> commands;
+    for (const auto& tool : Tools().AllTools()) {
+      const ToolInfo& info = tool->Info();
+      QVERIFY2(ids.insert(info.Id).second, info.ActionId);
+      QVERIFY2(commands.insert(info.ActionId).second, info.ActionId);
+      QCOMPARE(Tools().ToolOf(info.Id), tool.get());
+      Mode(info.Id == tmMove ? tmCrop : tmMove);
+      QVERIFY(f_->Actions().Trigger(info.ActionId));
+      QCOMPARE(f_->ToolMode, info.Id);
+    }
+    QCOMPARE(int(ids.size()), tmText + 1);
+    Mode(tmFree);
   }
 
   void ModesNeedLayersAndEscLeavesThem() {

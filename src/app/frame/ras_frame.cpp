@@ -74,7 +74,7 @@ TRasFrame::TRasFrame(QWidget* parent) : QWidget(parent) {
       ->insertWidget(pnlRasLyr->layout()->indexOf(pnlLayerList), pnlSettings);
   tools_->OnShowSettings = [this](int kind) { pnlSettings->ShowSettings(kind); };
   RegisterToolActions(*actions_, *tools_, pnlSettings);
-  tlbarTools = BuildToolsToolBar(this, *actions_, BuildDrawMenu(this, *actions_));
+  tlbarTools = BuildToolsToolBar(this, *actions_, *tools_, BuildDrawMenu(this, *actions_, *tools_));
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
   middle->addWidget(tlbarTools);

@@ -7,9 +7,32 @@
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
+#include "engine/view_control.h"
 #include "model/document/layer_geometry.h"
 
 namespace tv::app {
+
+const ToolInfo TCanvasSizeTool::kInfo{.Id = tmCanvasSize,
+                                      .ActionId = "acDefineCanvasSize",
+                                      .Caption = "Define Canvas Size",
+                                      .Name = "Define Canvas Size",
+                                      .Icon = ":/icons/tollvane-tool-canvas-size.svg",
+                                      .Cursor = ":/icons/cursor-canvas-size.svg",
+                                      .Hint = "Shift + Left Drag",
+                                      .RubberBand = true,
+                                      .Bar = ToolBarPlace::BeforePaint};
+
+void TCanvasSizeTool::Move(const ToolEvent& e) {
+  TRasFrame& f = c_.Frame();
+  const TRasViewControler& vc = ViewController();
+  const TPoint down = c_.DownView();
+  f.SetStatusText(3,
+                  TrFormat("Size: %d x %d",
+                           static_cast<int>(vc.ViewLenToCanvas(
+                               f.MainView, static_cast<uint32_t>(std::abs(e.View.X - down.X)))),
+                           static_cast<int>(vc.ViewLenToCanvas(
+                               f.MainView, static_cast<uint32_t>(std::abs(e.View.Y - down.Y))))));
+}
 
 bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   EditorContext& ctx = c_.Ctx();

@@ -12,6 +12,17 @@
 
 namespace tv::app {
 
+const ToolInfo TCropTool::kInfo{.Id = tmCrop,
+                                .ActionId = "acCrop",
+                                .Caption = "Crop",
+                                .Name = "Crop",
+                                .Icon = ":/icons/tollvane-tool-crop.svg",
+                                .Cursor = ":/icons/cursor-crop.svg",
+                                .Hint = "Shift + Left Drag",
+                                .Page = ToolPage::ActiveLayer,
+                                .RubberBand = true,
+                                .Bar = ToolBarPlace::BeforePaint};
+
 bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   EditorContext& ctx = c_.Ctx();
   const PRasImage layer = ctx.ActiveLayer();

@@ -6,6 +6,17 @@
 
 namespace tv::app {
 
+const ToolInfo TMoveTool::kInfo{.Id = tmMove,
+                                .ActionId = "acMove",
+                                .Caption = "Move",
+                                .Name = "Move",
+                                .Icon = ":/icons/tollvane-tool-move.svg",
+                                .Cursor = ":/icons/cursor-move.svg",
+                                .Hint = "Shift + Left Drag",
+                                .LeavesWorkCanvas = true,
+                                .Outline = OutlineKind::LayerRect,
+                                .Bar = ToolBarPlace::BeforePaint};
+
 bool TMoveTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   const PRasImage layer = c_.Ctx().ActiveLayer();
   if (!c_.LayerHit() || !layer || !layer->Image || !layer->Image->HasPixels()) return false;

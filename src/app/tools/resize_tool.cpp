@@ -11,6 +11,18 @@
 
 namespace tv::app {
 
+const ToolInfo TResizeTool::kInfo{.Id = tmResize,
+                                  .ActionId = "acResize",
+                                  .Caption = "Resize",
+                                  .Name = "Resize",
+                                  .Icon = ":/icons/tollvane-tool-resize.svg",
+                                  .Cursor = ":/icons/cursor-resize.svg",
+                                  .Hint = "Shift + Left Drag",
+                                  .Page = ToolPage::ActiveLayer,
+                                  .LeavesWorkCanvas = true,
+                                  .Outline = OutlineKind::ScaledLayerRect,
+                                  .Bar = ToolBarPlace::BeforePaint};
+
 bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
   EditorContext& ctx = c_.Ctx();
   const PRasImage layer = ctx.ActiveLayer();

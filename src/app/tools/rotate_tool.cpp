@@ -9,6 +9,18 @@
 
 namespace tv::app {
 
+const ToolInfo TRotateTool::kInfo{.Id = tmRotate,
+                                  .ActionId = "acRotate",
+                                  .Caption = "Rotate",
+                                  .Name = "Rotate",
+                                  .Icon = ":/icons/tollvane-tool-rotate.svg",
+                                  .Cursor = ":/icons/cursor-rotate.svg",
+                                  .Hint = "Shift + Left Drag",
+                                  .Page = ToolPage::ActiveLayer,
+                                  .LeavesWorkCanvas = true,
+                                  .Outline = OutlineKind::TurnedLayerRect,
+                                  .Bar = ToolBarPlace::BeforePaint};
+
 bool TRotateTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   EditorContext& ctx = c_.Ctx();
   const PRasImage layer = ctx.ActiveLayer();
