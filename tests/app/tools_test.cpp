@@ -6,18 +6,20 @@
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
+#include <set>
+#include <string>
 
 #include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/tools/brush_settings.h"
-#include "app/tools/rotate_tool.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/settings_panel.h"
 #include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
+#include "model/document/layer_geometry.h"
 #include "model/document/ras_image_manager.h"
 
 using namespace tv;
@@ -168,6 +170,24 @@ class ToolsTest : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // Every registered tool has a number of its own and is chosen by its own
+  // command: a tool declared with another's number or command is lost.
+  void EveryToolIsChosenByItsCommand() {
+    std::set<int> ids;
+    std::set<std::string> commands;
+    for (const auto& tool : Tools().AllTools()) {
+      const ToolInfo& info = tool->Info();
+      QVERIFY2(ids.insert(info.Id).second, info.ActionId);
+      QVERIFY2(commands.insert(info.ActionId).second, info.ActionId);
+      QCOMPARE(Tools().ToolOf(info.Id), tool.get());
+      Mode(info.Id == tmMove ? tmCrop : tmMove);
+      QVERIFY(f_->Actions().Trigger(info.ActionId));
+      QCOMPARE(f_->ToolMode, info.Id);
+    }
+    QCOMPARE(int(ids.size()), tmText + 1);
+    Mode(tmFree);
+  }
+
   void ModesNeedLayersAndEscLeavesThem() {
     Mode(tmRotate);
     QVERIFY(f_->Actions().Get("acRotate")->isChecked() || true);
@@ -282,7 +302,7 @@ class ToolsTest : public QObject {
 
   void RotateLayerKeepsMaskInStep() {
     TRasImage& sky = Layer(1);
-    RotateLayer(sky, 30);
+    QVERIFY(RotateLayer(sky, 30).Changed);
     QCOMPARE(sky.Mask->Width(), sky.Image->Width());
     QCOMPARE(sky.Mask->Height(), sky.Image->Height());
     QCOMPARE(int(sky.Angle), 30);

@@ -73,7 +73,7 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
       ->insertWidget(pnlRasLyr->layout()->indexOf(pnlLayerList), pnlSettings);
   tools_->OnShowSettings = [this](int kind) { pnlSettings->ShowSettings(kind); };
   RegisterToolActions(*actions_, *tools_, pnlSettings);
-  tlbarTools = BuildToolsToolBar(this, *actions_, BuildDrawMenu(this, *actions_));
+  tlbarTools = BuildToolsToolBar(this, *actions_, *tools_, BuildDrawMenu(this, *actions_, *tools_));
   auto* middle = new QHBoxLayout;
   middle->setSpacing(0);
   middle->addWidget(tlbarTools);

@@ -7,8 +7,32 @@
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
+#include "engine/view_control.h"
+#include "model/document/layer_geometry.h"
 
 namespace tv::app {
+
+const ToolInfo TCanvasSizeTool::kInfo{.Id = tmCanvasSize,
+                                      .ActionId = "acDefineCanvasSize",
+                                      .Caption = "Define Canvas Size",
+                                      .Name = "Define Canvas Size",
+                                      .Icon = ":/icons/tollvane-tool-canvas-size.svg",
+                                      .Cursor = ":/icons/cursor-canvas-size.svg",
+                                      .Hint = "Shift + Left Drag",
+                                      .RubberBand = true,
+                                      .Bar = ToolBarPlace::BeforePaint};
+
+void TCanvasSizeTool::Move(const ToolEvent& e) {
+  TRasFrame& f = c_.Frame();
+  const TRasViewControler& vc = ViewController();
+  const TPoint down = c_.DownView();
+  f.SetStatusText(3,
+                  TrFormat("Size: %1 x %2",
+                           static_cast<int>(vc.ViewLenToCanvas(
+                               f.MainView, static_cast<uint32_t>(std::abs(e.View.X - down.X)))),
+                           static_cast<int>(vc.ViewLenToCanvas(
+                               f.MainView, static_cast<uint32_t>(std::abs(e.View.Y - down.Y))))));
+}
 
 bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   EditorContext& ctx = c_.Ctx();
@@ -30,12 +54,17 @@ bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   }
   if (c_.Box()) c_.Box()->Paint();
   if (!v || v->first <= 0 || v->second <= 0) return false;
-  ctx.WorkCanvas() = {v->first, v->second};
   // The dragged corner becomes the canvas origin.
-  for (auto& layer : ctx.Layers()) {
-    layer->Left -= left;
-    layer->Top -= top;
+  CanvasSize canvas{ctx.WorkCanvas().wWidth, ctx.WorkCanvas().wHeight};
+  const LayerGeometryResult done =
+      SetCanvasArea(ctx.Layers(), {left, top}, v->first, v->second, canvas);
+  if (!done.Error.empty()) {
+    const DialogScope open(c_.InDialog);
+    ctx.Dialogs().ShowError(r.Title, TrFormat("The canvas size %1 x %2 is not possible: %3.",
+                                              v->first, v->second, done.Error.c_str()));
+    return false;
   }
+  ctx.WorkCanvas() = {canvas.Width, canvas.Height};
   return true;
 }
 

@@ -7,7 +7,10 @@ namespace tv::app {
 
 class TCanvasSizeTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TCanvasSizeTool(TToolController& c) : TTool(c, kInfo) {}
+  // The dragged size in canvas pixels, on status panel 3.
+  void Move(const ToolEvent& e) override;
   bool Drag(const ToolEvent& down, const ToolEvent& up) override;
 };
 

@@ -7,10 +7,21 @@
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
-#include "engine/transformer.h"
-#include "model/document/ras_image_manager.h"
+#include "model/document/layer_commands.h"
+#include "model/document/layer_geometry.h"
 
 namespace tv::app {
+
+const ToolInfo TCropTool::kInfo{.Id = tmCrop,
+                                .ActionId = "acCrop",
+                                .Caption = "Crop",
+                                .Name = "Crop",
+                                .Icon = ":/icons/tollvane-tool-crop.svg",
+                                .Cursor = ":/icons/cursor-crop.svg",
+                                .Hint = "Shift + Left Drag",
+                                .Page = ToolPage::ActiveLayer,
+                                .RubberBand = true,
+                                .Bar = ToolBarPlace::BeforePaint};
 
 bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   EditorContext& ctx = c_.Ctx();
@@ -31,31 +42,24 @@ bool TCropTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   if (c_.Box()) c_.Box()->Paint();
   if (!yes) return false;
   if (!layer->Image || !layer->Image->HasPixels()) return false;
-  // Only the part of the rectangle over the layer is kept: a rectangle that
-  // starts left of or above the layer must not shift the picture.
-  const TRect lr = ImageRect(*layer);
-  const TRect k{std::max(c.Left, lr.Left), std::max(c.Top, lr.Top), std::min(c.Right, lr.Right),
-                std::min(c.Bottom, lr.Bottom)};
-  if (k.Right <= k.Left || k.Bottom <= k.Top) return false;
-  PRasImage t = layer;
-  if (toNew) {
-    TRasImageList& list = ctx.Layers();
-    auto copy = ctx.Manager().DuplicateImage(*layer);
-    copy->Name =
-        layer->Name + QString::asprintf("_%d", static_cast<int>(list.size())).toStdString();
-    t = copy.get();
-    list.insert(list.begin(), std::move(copy));
-    ctx.SetActiveLayer(0);
-  }
-  TRasTransformer transformer;
-  const int32_t x = k.Left - t->Left, y = k.Top - t->Top;
-  const int32_t w = k.Right - k.Left, h = k.Bottom - k.Top;
-  transformer.CropBitmap(t->Image.get(), x, y, w, h);
-  if (t->Mask && t->Mask->HasPixels()) transformer.CropBitmap(t->Mask.get(), x, y, w, h);
-  t->Left += x;
-  t->Top += y;
-  t->Width = t->Image->Width();
-  t->Height = t->Image->Height();
+  // True when the layer was cropped; a refusal is shown.
+  const auto cropped = [&](TRasImage& t) {
+    const LayerGeometryResult r = CropLayer(t, c);
+    if (!r.Error.empty()) {
+      const DialogScope open(c_.InDialog);
+      ctx.Dialogs().ShowError(Tr("Crop"),
+                              TrFormat("The layer cannot be cropped: %1.", r.Error.c_str()));
+    }
+    return r.Changed;
+  };
+  // Only the part of the rectangle over the layer is kept (CropArea): a
+  // rectangle that starts left of or above the layer does not shift it.
+  if (!toNew) return cropped(*layer);
+  TRasImageList& list = ctx.Layers();
+  auto copy = DuplicateLayer(ctx.Manager(), list, *layer);
+  if (!copy || !cropped(*copy)) return false;
+  list.insert(list.begin(), std::move(copy));
+  ctx.SetActiveLayer(0);
   return true;
 }
 

@@ -7,7 +7,8 @@ namespace tv::app {
 
 class TCropTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TCropTool(TToolController& c) : TTool(c, kInfo) {}
   bool Drag(const ToolEvent& down, const ToolEvent& up) override;
 };
 

@@ -6,6 +6,18 @@
 
 namespace tv::app {
 
+const ToolInfo TFillTool::kInfo{.Id = tmFill,
+                                .ActionId = "acFillPaint",
+                                .Caption = "Fill Paint",
+                                .Name = "Fill",
+                                .Icon = ":/icons/tollvane-tool-fill.svg",
+                                .Cursor = ":/icons/cursor-fill.svg",
+                                .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                .Page = ToolPage::ActiveLayer,
+                                .Paint = true,
+                                .Outline = OutlineKind::BrushCircleOnLayerPage,
+                                .InDrawMenu = true};
+
 bool TFillTool::Click(const ToolEvent& e) {
   Bitmap* target = c_.TargetBitmap();
   if (!target) return false;

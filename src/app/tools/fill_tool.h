@@ -9,7 +9,8 @@ namespace tv::app {
 
 class TFillTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TFillTool(TToolController& c) : TTool(c, kInfo) {}
   bool Click(const ToolEvent& e) override;
   bool Drag(const ToolEvent&, const ToolEvent&) override { return false; }
   // Largest channel difference from the clicked colour that still joins the region.

@@ -2,15 +2,26 @@
 
 #include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
+#include "model/document/layer_geometry.h"
 
 namespace tv::app {
+
+const ToolInfo TMoveTool::kInfo{.Id = tmMove,
+                                .ActionId = "acMove",
+                                .Caption = "Move",
+                                .Name = "Move",
+                                .Icon = ":/icons/tollvane-tool-move.svg",
+                                .Cursor = ":/icons/cursor-move.svg",
+                                .Hint = "Shift + Left Drag",
+                                .LeavesWorkCanvas = true,
+                                .Outline = OutlineKind::LayerRect,
+                                .Bar = ToolBarPlace::BeforePaint};
 
 bool TMoveTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   const PRasImage layer = c_.Ctx().ActiveLayer();
   if (!c_.LayerHit() || !layer || !layer->Image || !layer->Image->HasPixels()) return false;
-  layer->Left += up.Canvas.X - down.Canvas.X;
-  layer->Top += up.Canvas.Y - down.Canvas.Y;
-  return true;
+  return TranslateLayer(*layer, up.Canvas.X - down.Canvas.X, up.Canvas.Y - down.Canvas.Y)
+      .Error.empty();
 }
 
 }  // namespace tv::app

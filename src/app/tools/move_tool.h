@@ -6,7 +6,8 @@ namespace tv::app {
 
 class TMoveTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TMoveTool(TToolController& c) : TTool(c, kInfo) {}
   bool Down(const ToolEvent&, bool inside) override { return inside; }
   bool Drag(const ToolEvent& down, const ToolEvent& up) override;
 };

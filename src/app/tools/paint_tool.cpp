@@ -8,8 +8,87 @@
 
 namespace tv::app {
 
+const ToolInfo TPaintTool::kSpray{.Id = tmSpray,
+                                  .ActionId = "acSprayPaint",
+                                  .Caption = "Spray Paint",
+                                  .Name = "Spray Paint",
+                                  .Icon = ":/icons/tollvane-tool-spray.svg",
+                                  .Cursor = ":/icons/cursor-spray.svg",
+                                  .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                  .Page = ToolPage::ActiveLayer,
+                                  .Paint = true,
+                                  .Stroke = true,
+                                  .Outline = OutlineKind::BrushCircle,
+                                  .InDrawMenu = true};
+
+const ToolInfo TPaintTool::kSaturation{.Id = tmSaturation,
+                                       .ActionId = "acSaturationPaint",
+                                       .Caption = "Saturation Paint",
+                                       .Name = "Saturation Paint",
+                                       .Icon = ":/icons/tollvane-tool-cbs.svg",
+                                       .Cursor = ":/icons/cursor-cbs.svg",
+                                       .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                       .Page = ToolPage::ActiveLayer,
+                                       .Paint = true,
+                                       .Stroke = true,
+                                       .Outline = OutlineKind::BrushCircle,
+                                       .InDrawMenu = true};
+
+const ToolInfo TPaintTool::kBrightness{.Id = tmBrightness,
+                                       .ActionId = "acBrightnessPaint",
+                                       .Caption = "Birghtness Paint",
+                                       .Name = "Brightness Paint",
+                                       .Icon = ":/icons/tollvane-tool-cbs.svg",
+                                       .Cursor = ":/icons/cursor-cbs.svg",
+                                       .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                       .Page = ToolPage::ActiveLayer,
+                                       .Paint = true,
+                                       .Stroke = true,
+                                       .Outline = OutlineKind::BrushCircle,
+                                       .InDrawMenu = true};
+
+const ToolInfo TPaintTool::kContrast{.Id = tmContrast,
+                                     .ActionId = "acContrastPaint",
+                                     .Caption = "Contrast Paint",
+                                     .Name = "Contrast Paint",
+                                     .Icon = ":/icons/tollvane-tool-cbs.svg",
+                                     .Cursor = ":/icons/cursor-cbs.svg",
+                                     .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                     .Page = ToolPage::ActiveLayer,
+                                     .Paint = true,
+                                     .Stroke = true,
+                                     .Outline = OutlineKind::BrushCircle,
+                                     .InDrawMenu = true};
+
+const ToolInfo TPaintTool::kBlur{.Id = tmBlur,
+                                 .ActionId = "acBlurPaint",
+                                 .Caption = "Blur Paint",
+                                 .Name = "Blur Paint",
+                                 .Icon = ":/icons/tollvane-tool-blur.svg",
+                                 .Cursor = ":/icons/cursor-blur.svg",
+                                 .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                 .Page = ToolPage::ActiveLayer,
+                                 .Paint = true,
+                                 .Stroke = true,
+                                 .Outline = OutlineKind::BrushCircleOnLayerPage,
+                                 .InDrawMenu = true};
+
+const ToolInfo TPaintTool::kEraser{.Id = tmEraser,
+                                   .ActionId = "acEraser",
+                                   .Caption = "Eraser",
+                                   .Name = "Eraser",
+                                   .Icon = ":/icons/tollvane-tool-eraser.svg",
+                                   .Cursor = ":/icons/cursor-eraser.svg",
+                                   .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                   .Page = ToolPage::ActiveLayer,
+                                   .Paint = true,
+                                   .Stroke = true,
+                                   .Outline = OutlineKind::BrushCircleOnLayerPage,
+                                   .Bar = ToolBarPlace::AfterPaint,
+                                   .InDrawMenu = true};
+
 bool TPaintTool::Down(const ToolEvent&, bool inside) {
-  return inside || mode_ == tmBlur || mode_ == tmEraser;
+  return inside || Info().Id == tmBlur || Info().Id == tmEraser;
 }
 
 bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
@@ -24,7 +103,7 @@ bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
   const TPoint p = e.Layer;
   const TPoint q{p.X - mask.Width() / 2, p.Y - mask.Height() / 2};
   bool changed = false;
-  switch (mode_) {
+  switch (Info().Id) {
     case tmSpray: {
       const TRect clip{0, 0, target->Width(), target->Height()};
       changed = f.Painter().PaintBitmap_Brush(brush, p, &clip, *target);
@@ -45,7 +124,7 @@ bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
     case tmSaturation:
     case tmBrightness:
     case tmContrast: {
-      const int kind = mode_ == tmSaturation ? 2 : mode_ == tmBrightness ? 1 : 0;
+      const int kind = Info().Id == tmSaturation ? 2 : Info().Id == tmBrightness ? 1 : 0;
       changed = PaintBitmap_Effect(*target, mask, q.Y, q.X, !e.Increase, kind, f.FDrawStrength);
       break;
     }

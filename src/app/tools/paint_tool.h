@@ -10,7 +10,9 @@ namespace tv::app {
 
 class TPaintTool : public TTool {
  public:
-  TPaintTool(TToolController& c, int mode) : TTool(c), mode_(mode) {}
+  static const ToolInfo kSpray, kSaturation, kBrightness, kContrast, kBlur, kEraser;
+  // info: one of the six above.
+  TPaintTool(TToolController& c, const ToolInfo& info) : TTool(c, info) {}
   // Spray and the colour effects need a button down inside the layer.
   bool Down(const ToolEvent&, bool inside) override;
   void Move(const ToolEvent& e) override;
@@ -20,9 +22,6 @@ class TPaintTool : public TTool {
   // One stamp at the event's layer point. True when pixels changed; touched
   // is then the canvas rectangle of the stamp.
   bool Stamp(const ToolEvent& e, TRect& touched);
-
- private:
-  int mode_;
 };
 
 }  // namespace tv::app

@@ -7,10 +7,21 @@
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
-#include "engine/painter.h"
-#include "engine/transformer.h"
+#include "model/document/layer_geometry.h"
 
 namespace tv::app {
+
+const ToolInfo TResizeTool::kInfo{.Id = tmResize,
+                                  .ActionId = "acResize",
+                                  .Caption = "Resize",
+                                  .Name = "Resize",
+                                  .Icon = ":/icons/tollvane-tool-resize.svg",
+                                  .Cursor = ":/icons/cursor-resize.svg",
+                                  .Hint = "Shift + Left Drag",
+                                  .Page = ToolPage::ActiveLayer,
+                                  .LeavesWorkCanvas = true,
+                                  .Outline = OutlineKind::ScaledLayerRect,
+                                  .Bar = ToolBarPlace::BeforePaint};
 
 bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
   EditorContext& ctx = c_.Ctx();
@@ -45,19 +56,16 @@ bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
     if (c_.Box()) c_.Box()->Paint();
     return false;
   }
-  if (keepRatio) {
-    TRasPainter& painter = ctx.Painter();
-    painter.BmpResizeKeepRatio(*layer->Image, v->first, v->second);
-    if (layer->Mask && layer->Mask->HasPixels())
-      painter.BmpResizeKeepRatio(*layer->Mask, v->first, v->second);
-  } else {
-    TRasTransformer transformer;
-    transformer.ResizeInPlace(layer->Image.get(), v->first, v->second);
-    if (layer->Mask && layer->Mask->HasPixels())
-      transformer.ResizeInPlace(layer->Mask.get(), v->first, v->second);
+  const LayerGeometryResult done =
+      ResizeLayer(*layer, v->first, v->second,
+                  keepRatio ? ResizeFit::KeepRatio : ResizeFit::Stretch, ctx.Painter());
+  if (!done.Error.empty()) {
+    if (c_.Box()) c_.Box()->Paint();
+    const DialogScope open(c_.InDialog);
+    ctx.Dialogs().ShowError(r.Title, TrFormat("The size %1 x %2 is not possible: %3.", v->first,
+                                              v->second, done.Error.c_str()));
+    return false;
   }
-  layer->Width = layer->Image->Width();
-  layer->Height = layer->Image->Height();
   return true;
 }
 

@@ -7,7 +7,8 @@ namespace tv::app {
 
 class TResizeTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TResizeTool(TToolController& c) : TTool(c, kInfo) {}
   bool Down(const ToolEvent&, bool inside) override { return inside; }
   bool Drag(const ToolEvent& down, const ToolEvent& up) override;
 };

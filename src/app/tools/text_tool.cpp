@@ -9,6 +9,19 @@
 
 namespace tv::app {
 
+const ToolInfo TTextTool::kInfo{.Id = tmText,
+                                .ActionId = "acText",
+                                .Caption = "Text",
+                                .Name = "Text",
+                                .Icon = ":/icons/tollvane-tool-text.svg",
+                                .Cursor = ":/icons/cursor-text.svg",
+                                .Hint = "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-",
+                                .Page = ToolPage::ActiveLayer,
+                                .Paint = true,
+                                .Outline = OutlineKind::BrushCircleOnLayerPage,
+                                .Bar = ToolBarPlace::AfterPaint,
+                                .InDrawMenu = true};
+
 namespace {
 // The last answers are offered again.
 TextStampRequest& LastRequest() {

@@ -7,7 +7,8 @@ namespace tv::app {
 
 class TTextTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TTextTool(TToolController& c) : TTool(c, kInfo) {}
   bool Click(const ToolEvent& e) override;
   bool Drag(const ToolEvent&, const ToolEvent&) override { return false; }
 };

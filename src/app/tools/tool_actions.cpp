@@ -1,6 +1,7 @@
 #include "app/tools/tool_actions.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
@@ -16,47 +17,20 @@
 
 namespace tv::app {
 
-namespace {
-
-struct ModeCommand {
-  const char* Id;
-  const char* Caption;
-  int Mode;
-};
-
-// Captions are the program's own texts, as they stand.
-constexpr ModeCommand kModes[] = {
-    {"acFreeMode", "Free Mode", tmFree},
-    {"acMove", "Move", tmMove},
-    {"acCrop", "Crop", tmCrop},
-    {"acRotate", "Rotate", tmRotate},
-    {"acResize", "Resize", tmResize},
-    {"acTransparentColor", "Define Transparent Color", tmTransparent},
-    {"acDefineCanvasSize", "Define Canvas Size", tmCanvasSize},
-    {"acSprayPaint", "Spray Paint", tmSpray},
-    {"acSaturationPaint", "Saturation Paint", tmSaturation},
-    {"acBrightnessPaint", "Birghtness Paint", tmBrightness},
-    {"acContrastPaint", "Contrast Paint", tmContrast},
-    {"acBlurPaint", "Blur Paint", tmBlur},
-    {"acEraser", "Eraser", tmEraser},
-    {"acFillPaint", "Fill Paint", tmFill},
-    {"acText", "Text", tmText},
-};
-
-}  // namespace
-
 void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPanel* panel) {
   TToolController* t = &tools;
-  for (const ModeCommand& m : kModes) {
-    CommandInfo info{m.Id, m.Caption};
-    if (m.Mode == tmFree) info.Keys = {QKeySequence(Qt::Key_Escape)};
-    const int mode = m.Mode;
-    a.AddCheck(
-        info, [t, mode] { return t->Mode() == mode; },
+  for (const auto& tool : tools.AllTools()) {
+    const ToolInfo& info = tool->Info();
+    CommandInfo command{info.ActionId, info.Caption};
+    if (info.Key) command.Keys = {QKeySequence(info.Key)};
+    const int mode = info.Id;
+    QAction* action = a.AddCheck(
+        command, [t, mode] { return t->Mode() == mode; },
         [t, mode] {
           if (mode == tmFree) t->Frame().Edit().LeaveDebugMode();
           t->SetToolMode(mode);
         });
+    if (info.Icon) action->setIcon(QIcon(QString::fromLatin1(info.Icon)));
   }
   a.Add({"acFillColor", "Fill with Color", "Fill the active layer with one colour"}, [t] {
     TRasFrame& f = t->Frame();
@@ -85,12 +59,11 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
       });
 }
 
-QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a) {
+QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a, const TToolController& tools) {
   auto* m = new QMenu(parent);
   m->setObjectName(QStringLiteral("pmDraw"));
-  for (const char* id : {"acSprayPaint", "acSaturationPaint", "acBrightnessPaint",
-                         "acContrastPaint", "acBlurPaint", "acEraser", "acFillPaint", "acText"})
-    m->addAction(a.Get(id));
+  for (const auto& tool : tools.AllTools())
+    if (tool->Info().InDrawMenu) m->addAction(a.Get(tool->Info().ActionId));
   m->addSeparator();
   QMenu* mode = m->addMenu(Tr("Brush Mode"));
   mode->setObjectName(QStringLiteral("mnuDrawBrushMode"));
@@ -103,51 +76,31 @@ QMenu* BuildDrawMenu(QWidget* parent, const EditorActions& a) {
   return m;
 }
 
-QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, QMenu* drawMenu) {
+QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, const TToolController& tools,
+                            QMenu* drawMenu) {
   auto* bar = new QToolBar(parent);
   bar->setObjectName(QStringLiteral("tlbarTools"));
   bar->setOrientation(Qt::Vertical);
   bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   bar->setIconSize(QSize(22, 22));
-  const auto icon = [](const char* name) {
-    // The colour picker's cursor is its own icon.
-    if (QLatin1String(name) == QLatin1String("pick"))
-      return QIcon(QStringLiteral(":/icons/cursor-pick.svg"));
-    return QIcon(QStringLiteral(":/icons/tollvane-tool-%1.svg").arg(QLatin1String(name)));
+  const auto place = [&](ToolBarPlace where) {
+    for (const auto& tool : tools.AllTools())
+      if (tool->Info().Bar == where) bar->addAction(a.Get(tool->Info().ActionId));
   };
-  struct Entry {
-    const char* Id;
-    const char* Icon;
-  };
-  for (const Entry& e :
-       {Entry{"acFreeMode", nullptr}, Entry{"acMove", "move"}, Entry{"acCrop", "crop"},
-        Entry{"acRotate", "rotate"}, Entry{"acResize", "resize"},
-        Entry{"acTransparentColor", "pick"}, Entry{"acDefineCanvasSize", "canvas-size"}}) {
-    QAction* act = a.Get(e.Id);
-    if (e.Icon) act->setIcon(icon(e.Icon));
-    bar->addAction(act);
-  }
-  a.Get("acFreeMode")->setIcon(QIcon(QStringLiteral(":/icons/tollvane-free-mode.svg")));
+  place(ToolBarPlace::BeforePaint);
   bar->addSeparator();
   // "Paint" opens the paint pop-up under the button.
   auto* paint = new QToolButton(bar);
   paint->setObjectName(QStringLiteral("tbPaint"));
   paint->setText(Tr("Paint"));
   paint->setToolTip(Tr("Paint"));
-  paint->setIcon(icon("spray"));
+  paint->setIcon(QIcon(QStringLiteral(":/icons/tollvane-tool-spray.svg")));
   paint->setMenu(drawMenu);
   paint->setPopupMode(QToolButton::InstantPopup);
   bar->addWidget(paint);
-  const std::pair<const char*, const char*> icons[] = {
-      {"acSprayPaint", "spray"},    {"acSaturationPaint", "cbs"},
-      {"acBrightnessPaint", "cbs"}, {"acContrastPaint", "cbs"},
-      {"acBlurPaint", "blur"},      {"acEraser", "eraser"},
-      {"acFillPaint", "fill"},      {"acText", "text"}};
-  for (const auto& [id, ic] : icons) a.Get(id)->setIcon(icon(ic));
-  bar->addAction(a.Get("acEraser"));
-  bar->addAction(a.Get("acText"));
+  place(ToolBarPlace::AfterPaint);
   QAction* fill = a.Get("acFillColor");
-  fill->setIcon(icon("fill"));
+  fill->setIcon(QIcon(QStringLiteral(":/icons/tollvane-tool-fill.svg")));
   fill->setIconText(Tr("Fill"));
   bar->addAction(fill);
   // "Brushes": the brush browser (frame_brushes.cpp).

@@ -10,22 +10,14 @@
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/canvas_part_render.h"
-#include "app/tools/canvas_size_tool.h"
-#include "app/tools/crop_tool.h"
-#include "app/tools/fill_tool.h"
-#include "app/tools/move_tool.h"
-#include "app/tools/paint_tool.h"
-#include "app/tools/resize_tool.h"
-#include "app/tools/rotate_tool.h"
-#include "app/tools/text_tool.h"
-#include "app/tools/tool_cursors.h"
-#include "app/tools/transparent_tool.h"
+#include "app/tools/tool_registry.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/settings_panel.h"
 #include "engine/polygon_math.h"
 #include "engine/raster.h"
 #include "engine/shape_decoder.h"
 #include "engine/view_control.h"
+#include "model/document/layer_geometry.h"
 #include "model/document/ras_image_manager.h"
 
 namespace tv::app {
@@ -33,6 +25,11 @@ namespace tv::app {
 namespace {
 
 bool IsToolButton(ShiftKind k) { return k == ShiftKind::ShiftLeft || k == ShiftKind::CtrlLeft; }
+
+bool IsLayerRect(OutlineKind o) {
+  return o == OutlineKind::LayerRect || o == OutlineKind::TurnedLayerRect ||
+         o == OutlineKind::ScaledLayerRect;
+}
 
 bool Inside(const TRect& r, TPoint p) {
   return r.Left <= p.X && p.X < r.Right && r.Top <= p.Y && p.Y < r.Bottom;
@@ -62,16 +59,12 @@ ShiftKind ClassifyShift(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifier
   return ShiftKind::Other;
 }
 
-TToolController::TToolController(TRasFrame& frame) : frame_(frame) {
-  tools_[tmMove] = std::make_unique<TMoveTool>(*this);
-  tools_[tmCrop] = std::make_unique<TCropTool>(*this);
-  tools_[tmRotate] = std::make_unique<TRotateTool>(*this);
-  tools_[tmResize] = std::make_unique<TResizeTool>(*this);
-  tools_[tmTransparent] = std::make_unique<TTransparentTool>(*this);
-  tools_[tmCanvasSize] = std::make_unique<TCanvasSizeTool>(*this);
-  for (int m = tmSpray; m <= tmEraser; ++m) tools_[m] = std::make_unique<TPaintTool>(*this, m);
-  tools_[tmFill] = std::make_unique<TFillTool>(*this);
-  tools_[tmText] = std::make_unique<TTextTool>(*this);
+TToolController::TToolController(TRasFrame& frame) : frame_(frame), all_(MakeTools(*this)) {
+  for (const auto& t : all_) {
+    const auto id = static_cast<size_t>(t->Info().Id);
+    if (byMode_.size() <= id) byMode_.resize(id + 1, nullptr);
+    byMode_[id] = t.get();
+  }
   Brush.SetSource(*TBrushSettings::BuiltInBrush());
 }
 
@@ -81,35 +74,13 @@ EditorContext& TToolController::Ctx() const { return frame_; }
 
 int TToolController::Mode() const { return frame_.ToolMode; }
 
-TTool* TToolController::Tool(int mode) const {
-  return mode > 0 && mode < kToolModeCount ? tools_[static_cast<size_t>(mode)].get() : nullptr;
+TTool* TToolController::ToolOf(int mode) const {
+  return mode >= 0 && static_cast<size_t>(mode) < byMode_.size()
+             ? byMode_[static_cast<size_t>(mode)]
+             : nullptr;
 }
 
-QString TToolController::ModeName(int mode) {
-  static const char* const names[kToolModeCount] = {"Free Mode",
-                                                    "Move",
-                                                    "Crop",
-                                                    "Rotate",
-                                                    "Resize",
-                                                    "Set Transparent Color",
-                                                    "Define Canvas Size",
-                                                    "Spray Paint",
-                                                    "Saturation Paint",
-                                                    "Brightness Paint",
-                                                    "Contrast Paint",
-                                                    "Blur Paint",
-                                                    "Eraser",
-                                                    "Fill",
-                                                    "Text"};
-  return mode >= 0 && mode < kToolModeCount ? Tr(names[mode]) : QString();
-}
-
-QString TToolController::StatusHint(int mode) {
-  if (mode == tmFree || mode < 0 || mode >= kToolModeCount) return {};
-  if (mode == tmTransparent) return Tr("Shift + Left Click");
-  if (mode >= tmSpray) return Tr("Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-");
-  return Tr("Shift + Left Drag");
-}
+TTool* TToolController::GestureTool() const { return Mode() == tmFree ? nullptr : ToolOf(Mode()); }
 
 void TToolController::SetToolMode(int mode) {
   TRasFrame& f = frame_;
@@ -119,53 +90,38 @@ void TToolController::SetToolMode(int mode) {
   if (OnShowSettings) OnShowSettings(0);
   QApplication::restoreOverrideCursor();
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  if (f.LayerList.empty() || mode < 0 || mode >= kToolModeCount) {
+  const TTool* tool = ToolOf(mode);
+  if (f.LayerList.empty() || !tool) {
     f.SetStatusText(2, QString());
     return;
   }
+  const ToolInfo& info = tool->Info();
   f.ToolMode = mode;
-  if (mode != tmFree) QApplication::setOverrideCursor(ToolCursor(mode));
-  TDrawMode dm = TDrawMode::dmNone;
-  switch (mode) {
-    case tmFree:
-      dm = TDrawMode::dmFrame;
-      f.SetShowActLyrFrame(false);
-      break;
-    case tmMove:
-      if (f.WorkCanvasOn()) f.SetWorkCanvasOn(false);
-      break;
-    case tmCrop:
-    case tmCanvasSize:
-      dm = TDrawMode::dmFrame;
-      break;
-    case tmTransparent:
-      break;
-    case tmRotate:
-    case tmResize:
-      if (f.WorkCanvasOn()) f.SetWorkCanvasOn(false);
-      break;
-    default:
-      f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
-      if (!libraryBrushTaken_) {
-        // The library's start brush, once it has brushes.
-        if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
-          Brush.SetSource(*b);
-          Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
-          libraryBrushTaken_ = true;
-        }
-      }
-      if (OnShowSettings) OnShowSettings(1);
-      break;
-  }
-  // Crop, rotate, resize, the transparent colour and the paint modes work on
-  // the layer alone.
-  if (mode == tmCrop || mode == tmRotate || mode == tmResize || mode == tmTransparent ||
-      mode >= tmSpray)
-    f.ShowActiveLayerPage();
+  if (info.Cursor) QApplication::setOverrideCursor(tool->Cursor());
+  if (!info.LayerFrame) f.SetShowActLyrFrame(false);
+  // The layer may move or grow past the work canvas.
+  if (info.LeavesWorkCanvas && f.WorkCanvasOn()) f.SetWorkCanvasOn(false);
+  if (info.Paint) PreparePainting();
+  if (info.Page == ToolPage::ActiveLayer) f.ShowActiveLayerPage();
+  const TDrawMode dm = info.RubberBand ? TDrawMode::dmFrame : TDrawMode::dmNone;
   f.MainBox()->SetDrawMode(dm);
   f.ActiveLayerBox()->SetDrawMode(dm);
-  if (mode != tmFree) f.SetShowActLyrFrame(true);
-  f.SetStatusText(2, StatusHint(mode));
+  if (info.LayerFrame) f.SetShowActLyrFrame(true);
+  f.SetStatusText(2, *info.Hint ? Tr(info.Hint) : QString());
+}
+
+void TToolController::PreparePainting() {
+  TRasFrame& f = frame_;
+  f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
+  if (!libraryBrushTaken_) {
+    // The library's start brush, once it has brushes.
+    if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
+      Brush.SetSource(*b);
+      Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
+      libraryBrushTaken_ = true;
+    }
+  }
+  if (OnShowSettings) OnShowSettings(1);
 }
 
 Bitmap* TToolController::TargetBitmap() const {
@@ -253,15 +209,17 @@ void TToolController::MoveOutline(int x, int y) {
   // repaint of the box wipes the outline and resets it.
   TPoint& last = frame_.ToolOutline;
   const bool drawn = last.X != -500 || last.Y != -500;
-  switch (layerDrag_ ? tmMove : Mode()) {
-    case tmRotate: {
+  const TTool* tool = GestureTool();
+  const OutlineKind kind = layerDrag_ || !tool ? OutlineKind::LayerRect : tool->Info().Outline;
+  switch (kind) {
+    case OutlineKind::TurnedLayerRect: {
       int deg = 0;
       if (drawn) XorPolygon(RotatedOutline(last.X, last.Y, nullptr), 0, 0);
       XorPolygon(RotatedOutline(x, y, &deg), 0, 0);
       frame_.SetStatusText(3, TrFormat("Degree:%1", deg));
       break;
     }
-    case tmResize: {
+    case OutlineKind::ScaledLayerRect: {
       double f = 0;
       if (drawn) XorPolygon(ResizedOutline(last.X, last.Y, nullptr), 0, 0);
       const std::vector<TPoint> pts = ResizedOutline(x, y, &f);
@@ -330,19 +288,20 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
   // with Shift and the background colour with Ctrl (a mono brush changes),
   // and every paint mode needs the layer under the pointer.
   const bool layerPage = box == f.ActiveLayerBox();
-  if (dragging_ && layerPage && Mode() >= tmSpray) {
+  TTool* tool = GestureTool();
+  const OutlineKind outline = tool ? tool->Info().Outline : OutlineKind::None;
+  if (dragging_ && layerPage && tool && tool->Info().Paint) {
     if (Brush.Recolour(shift_ == ShiftKind::ShiftLeft ? f.FDrawForeColor : f.FDrawBackColor) &&
         f.SettingsPanel())
       f.SettingsPanel()->RefreshPreview();
     if (!layerHit_) dragging_ = false;
   }
   if (dragging_) {
-    TTool* tool = Tool(Mode());
-    const int m = Mode();
     if (tool && !tool->Down(MakeEvent({x, y}), layerHit_)) dragging_ = false;
-    if (dragging_ && (m == tmMove || m == tmRotate || m == tmResize)) {
+    if (dragging_ && IsLayerRect(outline)) {
       ShowOutline(layerOutline());
-    } else if (dragging_ && m >= tmSpray && (m <= tmContrast || layerPage)) {
+    } else if (dragging_ && (outline == OutlineKind::BrushCircle ||
+                             (outline == OutlineKind::BrushCircleOnLayerPage && layerPage))) {
       const int32_t radius = static_cast<int32_t>(
           ViewController().CanvasLenToView(f.MainView, static_cast<uint32_t>(f.FDrawSize)) / 2);
       int32_t count = 0;
@@ -380,22 +339,19 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
   if (layerDrag_ && outlineShown_) {
     MoveOutline(x, y);
   } else if (dragging_) {
-    const int m = Mode();
-    if ((m == tmMove || m == tmRotate || m == tmResize) && outlineShown_) {
-      MoveOutline(x, y);
-    } else if (m == tmCanvasSize) {
-      const TRasViewControler& vc = ViewController();
-      f.SetStatusText(3,
-                      TrFormat("Size: %1 x %2",
-                               static_cast<int>(vc.ViewLenToCanvas(
-                                   f.MainView, static_cast<uint32_t>(std::abs(x - downView_.X)))),
-                               static_cast<int>(vc.ViewLenToCanvas(
-                                   f.MainView, static_cast<uint32_t>(std::abs(y - downView_.Y))))));
-    } else if (m >= tmSpray && m <= tmEraser && stamp) {
-      ++StampsInGesture;
-      Tool(m)->Move(MakeEvent({x, y}));
-      // The brush circle follows the pointer (a re-render has wiped it).
+    TTool* tool = GestureTool();
+    if (!tool) return;
+    if (IsLayerRect(tool->Info().Outline)) {
       if (outlineShown_) MoveOutline(x, y);
+    } else if (tool->Info().Stroke) {
+      if (stamp) {
+        ++StampsInGesture;
+        tool->Move(MakeEvent({x, y}));
+        // The brush circle follows the pointer (a re-render has wiped it).
+        if (outlineShown_) MoveOutline(x, y);
+      }
+    } else {
+      tool->Move(MakeEvent({x, y}));
     }
   }
 }
@@ -426,7 +382,7 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
   const bool click = std::abs(x - downV.X) <= 5 && std::abs(y - downV.Y) <= 5;
   const ToolEvent d = MakeEvent(downV);
   const ToolEvent u = MakeEvent({x, y});
-  TTool* tool = Tool(Mode());
+  TTool* tool = GestureTool();
   switch (shift_) {
     case ShiftKind::Left:
     case ShiftKind::Right:
@@ -442,11 +398,8 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
         // The active-layer page shows one layer: there is nothing to pick.
         if (box != f.ActiveLayerBox()) PickLayer(u.Canvas);
       } else if (layerDrag_) {
-        if (const PRasImage layer = f.ActiveLayer();
-            layer && layer->Image && layer->Image->HasPixels()) {
-          layer->Left += u.Canvas.X - d.Canvas.X;
-          layer->Top += u.Canvas.Y - d.Canvas.Y;
-        }
+        if (const PRasImage layer = f.ActiveLayer())
+          TranslateLayer(*layer, u.Canvas.X - d.Canvas.X, u.Canvas.Y - d.Canvas.Y);
         layerDrag_ = false;
         f.LayersChanged();
       } else {

@@ -7,7 +7,6 @@
 #include <QRect>
 #include <QString>
 #include <Qt>
-#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -23,25 +22,6 @@ class TRasFrame;
 class TBasePaintboxRender;
 class EditorContext;
 
-inline constexpr int kToolModeCount = 15;
-enum ToolModeId {
-  tmFree = 0,
-  tmMove,
-  tmCrop,
-  tmRotate,
-  tmResize,
-  tmTransparent,
-  tmCanvasSize,
-  tmSpray,
-  tmSaturation,
-  tmBrightness,
-  tmContrast,
-  tmBlur,
-  tmEraser,
-  tmFill,
-  tmText
-};
-
 // The five button and modifier sets the handlers tell apart.
 enum class ShiftKind { Other, Left, ShiftLeft, CtrlLeft, Right, ShiftRight };
 ShiftKind ClassifyShift(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
@@ -54,10 +34,12 @@ class TToolController {
   TRasFrame& Frame() const { return frame_; }
   EditorContext& Ctx() const;
   int Mode() const;
-  // Modes 0..14; anything else, or an empty project, leaves Free Mode.
+  // A registered mode; anything else, or an empty project, leaves Free Mode.
   void SetToolMode(int mode);
-  static QString ModeName(int mode);
-  static QString StatusHint(int mode);
+  // The tool of a mode; nullptr for a number no tool has.
+  TTool* ToolOf(int mode) const;
+  // Every tool, in mode order.
+  const std::vector<std::unique_ptr<TTool>>& AllTools() const { return all_; }
 
   // The paint boxes' pointer events (view coordinates).
   void MouseDown(TBasePaintboxRender* box, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -106,13 +88,18 @@ class TToolController {
   std::function<void(int kind)> OnShowSettings;
 
  private:
-  TTool* Tool(int mode) const;
+  // The tool a gesture drives: none in Free Mode.
+  TTool* GestureTool() const;
+  // The paint modes' preparation: the image alone on show, the library's
+  // brush once, the brush settings.
+  void PreparePainting();
   void ShowOutline(std::vector<TPoint> points);
   void MoveOutline(int x, int y);
   void PickLayer(TPoint canvas);
 
   TRasFrame& frame_;
-  std::array<std::unique_ptr<TTool>, kToolModeCount> tools_;
+  std::vector<std::unique_ptr<TTool>> all_;
+  std::vector<TTool*> byMode_;  // indexed by mode number
   TBasePaintboxRender* box_ = nullptr;
   ShiftKind shift_ = ShiftKind::Other;
   bool dragging_ = false;

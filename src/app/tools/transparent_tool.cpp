@@ -7,6 +7,17 @@
 
 namespace tv::app {
 
+const ToolInfo TTransparentTool::kInfo{.Id = tmTransparent,
+                                       .ActionId = "acTransparentColor",
+                                       .Caption = "Define Transparent Color",
+                                       .Name = "Set Transparent Color",
+                                       .Icon = ":/icons/cursor-pick.svg",
+                                       .Cursor = ":/icons/cursor-pick.svg",
+                                       .HotSpot = {2, 29},
+                                       .Hint = "Shift + Left Click",
+                                       .Page = ToolPage::ActiveLayer,
+                                       .Bar = ToolBarPlace::BeforePaint};
+
 bool TTransparentTool::Click(const ToolEvent& e) {
   EditorContext& ctx = c_.Ctx();
   const PRasImage layer = ctx.ActiveLayer();

@@ -6,7 +6,8 @@ namespace tv::app {
 
 class TTransparentTool : public TTool {
  public:
-  using TTool::TTool;
+  static const ToolInfo kInfo;
+  explicit TTransparentTool(TToolController& c) : TTool(c, kInfo) {}
   bool Click(const ToolEvent& e) override;
 };
 
