@@ -182,10 +182,6 @@ TEST_F(RizFile, BadArchivesFailWithAClearText) {
   const TRasImageList project = Project();
   ASSERT_TRUE(m_.SaveRizFile(dir_ + "/Scene.riz", project, 0));
   TRasImageList back;
-  // Renamed: the entry keeps the old name.
-  std::filesystem::copy_file(dir_ + "/Scene.riz", dir_ + "/Other.riz");
-  EXPECT_FALSE(m_.LoadRizFile(dir_ + "/Other.riz", back));
-  EXPECT_NE(m_.LastError.find("no entry named \"Other.ris\""), std::string::npos) << m_.LastError;
   // No entries at all: the 22-byte end record.
   std::vector<uint8_t> empty(22, 0);
   empty[0] = 0x50, empty[1] = 0x4B, empty[2] = 5, empty[3] = 6;
@@ -207,6 +203,51 @@ TEST_F(RizFile, BadArchivesFailWithAClearText) {
   Shell("cd " + dir_ + "/x && /usr/bin/zip -q -P WexPolaRunGim ../Evil.riz ../x/Evil.ris");
   EXPECT_FALSE(m_.LoadRizFile(dir_ + "/Evil.riz", back));
   EXPECT_TRUE(back.empty());
+  EXPECT_EQ(WorkFolderFiles(), 0u);
+}
+
+// A renamed archive keeps its entry's old name: the entry named after the
+// archive wins, else its only top-level project opens; nothing is guessed
+// among several, nor from a folder inside the archive.
+TEST_F(RizFile, RenamedArchiveOpensItsOnlyProject) {
+  const TRasImageList project = Project();
+  TRasImageList one;
+  one.push_back(std::make_unique<tv::TRasImage>());
+  *one[0]->Image = tvtest::RandomBitmap(4, 3, 5);
+  one[0]->Width = 4, one[0]->Height = 3, one[0]->Name = "single";
+  ASSERT_TRUE(m_.SaveRizFile(dir_ + "/Scene.riz", project, 0));
+  std::filesystem::copy_file(dir_ + "/Scene.riz", dir_ + "/gnome-file-to-thumbnail.riz");
+  TRasImageList back;
+  ASSERT_TRUE(m_.LoadRizFile(dir_ + "/gnome-file-to-thumbnail.riz", back)) << m_.LastError;
+  ExpectSame(back, project);
+
+  ASSERT_TRUE(m_.SaveRisFile(dir_ + "/A.ris", project, 0));
+  ASSERT_TRUE(m_.SaveRisFile(dir_ + "/B.ris", one, 0));
+  ASSERT_TRUE(m_.SaveRisFile(dir_ + "/sub/C.ris", one, 0));
+  WriteAll(dir_ + "/notes.txt", {'h', 'i'});
+  const std::string zip = "cd " + dir_ + " && /usr/bin/zip -q -P WexPolaRunGim ";
+  struct Case {
+    const char* archive;
+    const char* entries;
+    size_t layers;  // 0: refused
+  } cases[] = {
+      {"WithNotes.riz", "A.ris notes.txt", 3},  // one project beside other files
+      {"B.riz", "A.ris B.ris", 1},              // the archive's own name wins
+      {"Two.riz", "A.ris B.ris", 0},            // which one is meant is unknown
+      {"Folder.riz", "sub/C.ris", 0},           // names with folders are never guessed
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Shell(zip + c.archive + " " + c.entries), "") << c.archive;
+    back.clear();
+    const bool loaded = m_.LoadRizFile(dir_ + "/" + c.archive, back);
+    EXPECT_EQ(loaded, c.layers > 0) << c.archive << ": " << m_.LastError;
+    EXPECT_EQ(back.size(), c.layers) << c.archive;
+    if (!c.layers) {
+      EXPECT_NE(m_.LastError.find("no entry named \"" + tv::FileBaseName(c.archive) + ".ris\""),
+                std::string::npos)
+          << m_.LastError;
+    }
+  }
   EXPECT_EQ(WorkFolderFiles(), 0u);
 }
 

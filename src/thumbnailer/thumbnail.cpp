@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/decode_budget.h"
+#include "model/io/file_status.h"
 #include "model/shell/app_info.h"
 
 namespace tv {
@@ -24,23 +27,34 @@ namespace {
 enum class ProjectKind { Ris, Riz, Unknown };
 
 // The RIS header starts with its identity's length and the identity; a RIZ
-// file is a zip archive.
-ProjectKind SniffProject(const std::string& path) {
-  uint8_t head[18] = {};
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ssize_t n = -1;
-  if (fd >= 0) {
-    n = ::read(fd, head, sizeof head);
+// file is a zip archive. Opened without blocking and checked on the open
+// descriptor, so that a named pipe or a device (also one swapped in after a
+// check by name) is refused instead of waited on.
+FileResult SniffProject(const std::string& path, ProjectKind& kind) {
+  const char* op = "Thumbnail";
+  if (const std::string why = WhyNotReadableFile(path); !why.empty())
+    return FileResult::Fail(FileErrorText(op, path, why));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return FileResult::Fail(FileErrorText(op, path, std::strerror(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    return FileResult::Fail(FileErrorText(op, path, "it is a pipe, device or socket, not a file"));
   }
+  uint8_t head[18] = {};
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  kind = ProjectKind::Unknown;
   if (n == static_cast<ssize_t>(sizeof head) && head[0] == 17 &&
       strncasecmp(reinterpret_cast<const char*>(head + 1), "RIS File Identity", 17) == 0)
-    return ProjectKind::Ris;
-  if (n >= 4 && std::memcmp(head, "PK\3\4", 4) == 0) return ProjectKind::Riz;
-  const std::string ext = LowerExtension(path);
-  if (ext == ".ris") return ProjectKind::Ris;
-  if (ext == ".riz") return ProjectKind::Riz;
-  return ProjectKind::Unknown;
+    kind = ProjectKind::Ris;
+  else if (n >= 4 && std::memcmp(head, "PK\3\4", 4) == 0)
+    kind = ProjectKind::Riz;
+  else if (const std::string ext = LowerExtension(path); ext == ".ris")
+    kind = ProjectKind::Ris;
+  else if (ext == ".riz")
+    kind = ProjectKind::Riz;
+  return {};
 }
 
 }  // namespace
@@ -88,14 +102,22 @@ Bitmap ShrinkByBlockMeans(const Bitmap& source, int32_t width, int32_t height) {
   return out;
 }
 
+uint64_t ThumbnailDecodeBudget(int64_t settingMB) {
+  // Out of range (0, negative, more than a terabyte): the default.
+  if (settingMB <= 0 || settingMB >= (int64_t{1} << 20)) settingMB = kDefaultThumbnailBudgetMB;
+  return std::min(static_cast<uint64_t>(settingMB) << 20, DefaultDecodeBudget());
+}
+
 FileResult MakeProjectThumbnail(TRasImageManager& manager, const std::string& path, int32_t size,
                                 TColor fillColour, Bitmap& thumbnail) {
   const char* op = "Thumbnail";
+  ProjectKind kind = ProjectKind::Unknown;
+  if (FileResult r = SniffProject(path, kind); !r) return r;
   DecodeBudgetScope budget;
   TRasImageList layers;
   ScopedImageListFree freeLayers(manager, layers);
   FileResult read;
-  switch (SniffProject(path)) {
+  switch (kind) {
     case ProjectKind::Ris:
       read = manager.LoadRis(path, layers);
       break;

@@ -25,9 +25,18 @@ void ThumbnailSize(int32_t width, int32_t height, int32_t size, int32_t& thumbWi
 // The destination is at most the source's size.
 Bitmap ShrinkByBlockMeans(const Bitmap& source, int32_t width, int32_t height);
 
+// File managers run the thumbnailer on every project they show, unattended:
+// what one run may decode is bounded by a budget of its own, the setting
+// [Thumbnailer] DecodeBudgetMB (512 unless set), and never more than the
+// program's general budget.
+inline constexpr int64_t kDefaultThumbnailBudgetMB = 512;
+uint64_t ThumbnailDecodeBudget(int64_t settingMB);
+
 // Reads the project (a RIS or RIZ file, told by its first bytes, else by its
 // extension), flattens it over the fill colour and shrinks it. A RIZ file is
 // opened with the archive password as the program knows it, never asked for.
+// Anything but a regular file (a named pipe, a device) is refused before it
+// is read, so that it cannot hold the thumbnailer.
 FileResult MakeProjectThumbnail(TRasImageManager& manager, const std::string& path, int32_t size,
                                 TColor fillColour, Bitmap& thumbnail);
 

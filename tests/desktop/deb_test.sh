@@ -17,9 +17,16 @@ dpkg-deb -c "$deb" | awk '{print $6}' >"$tmp/files"
 for f in ./usr/bin/tollvane ./usr/bin/tollvane-thumbnailer ./usr/share/tollvane/sample.ris \
   ./usr/share/applications/tollvane.desktop ./usr/share/mime/packages/tollvane.xml \
   ./usr/share/thumbnailers/tollvane.thumbnailer ./usr/share/man/man1/tollvane.1.gz \
-  ./usr/share/icons/hicolor/48x48/apps/tollvane.png; do
+  ./usr/share/icons/hicolor/48x48/apps/tollvane.png ./usr/share/doc/tollvane/copyright \
+  ./usr/share/doc/tollvane/changelog.Debian.gz; do
   grep -qx "$f" "$tmp/files" || fail "$f is not in the package"
 done
+# A maintainer mail can reach, and the changelog's newest entry is this package.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+case $maintainer in *@localhost*) fail "Maintainer: $maintainer" ;; *" <"*@*.*">") ;; *) fail "Maintainer: $maintainer" ;; esac
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/tollvane/changelog.Debian.gz | gzip -dc |
+  head -n 1 | grep -qF "tollvane ($version)" || fail "the changelog does not start with $version"
 depends=$(dpkg-deb -f "$deb" Depends)
 libs="libc6 libstdc++6 libpng16-16 libjpeg62-turbo libtiff6 libgif7 libzip4 libgraphicsmagick-q16-3"
 [ "$editor" = 1 ] && libs="$libs libqt6widgets6 libqt6printsupport6 libqt6network6 libqt6svg6"

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The manual pages render without warnings, and tollvane.1 documents every
-# switch that --help lists, the exit statuses and the batch examples.
+# switch that --help lists, the exit statuses and the batch examples; both
+# carry the program's version, and the thumbnailer's page its options.
 # Usage: man_page_test.sh SOURCE_DIR BUILD_DIR
 set -eu
 . "$(dirname "$0")/lib.sh"
@@ -8,15 +9,19 @@ src=$1 build=$2
 need man
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+version=$("$build/tollvane" --version | awk '{print $2}')
 for page in tollvane.1 tollvane-thumbnailer.1; do
-  for form in "$src/packaging/$page" "$build/packaging/$page.gz"; do
+  # The page's header names the program's own version.
+  head -n 1 "$build/packaging/$page" | grep -qF "\"Tollvane $version\"" ||
+    fail "$page: $(head -n 1 "$build/packaging/$page") does not carry version $version"
+  for form in "$build/packaging/$page" "$build/packaging/$page.gz"; do
     LC_ALL=C.UTF-8 MANWIDTH=100 man --warnings -E ascii -l "$form" >"$tmp/page.txt" 2>"$tmp/warnings" ||
       fail "man -l $form"
     [ ! -s "$tmp/warnings" ] || fail "$form: $(cat "$tmp/warnings")"
     [ "$(wc -l <"$tmp/page.txt")" -gt 20 ] || fail "$form renders almost nothing"
   done
 done
-LC_ALL=C.UTF-8 MANWIDTH=200 man -E ascii -l "$src/packaging/tollvane.1" >"$tmp/page.txt" 2>/dev/null
+LC_ALL=C.UTF-8 MANWIDTH=200 man -E ascii -l "$build/packaging/tollvane.1" >"$tmp/page.txt" 2>/dev/null
 "$build/tollvane" --help >"$tmp/help.txt"
 switches=$(grep -o -- ' -[A-Za-z][A-Za-z]*\| /?' "$tmp/help.txt" | sort -u)
 [ -n "$switches" ] || fail "--help lists no switches"
@@ -29,4 +34,11 @@ done
 # The examples of --help are in the page as commands.
 grep -qF -- "tollvane -Inn 1.jpg 2.bmp -Out 3.jpg" "$tmp/page.txt" || fail "first example missing"
 grep -qF -- "-Msk 2Msk.bmp" "$tmp/page.txt" || fail "mask example missing"
+# The thumbnailer's page documents every option its --help lists.
+"$build/tollvane-thumbnailer" --version | grep -qx "tollvane-thumbnailer $version" ||
+  fail "tollvane-thumbnailer --version: $("$build/tollvane-thumbnailer" --version)"
+LC_ALL=C.UTF-8 MANWIDTH=200 man -E ascii -l "$build/packaging/tollvane-thumbnailer.1" >"$tmp/page.txt" 2>/dev/null
+for s in $("$build/tollvane-thumbnailer" --help | grep -o -- '^  -[-a-z]*'); do
+  grep -qF -- "$s" "$tmp/page.txt" || fail "the thumbnailer's page does not mention $s"
+done
 echo "manual pages: ok"

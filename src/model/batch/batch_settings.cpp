@@ -10,10 +10,15 @@
 
 namespace tv {
 
-TColor ApplyBatchSettings() {
+std::string BatchSettingsFile() {
   std::string path = SettingsFileName();
   if (!IsPlainFile(path)) path = WorkFolder() + AppName() + ".ini";
-  if (!IsPlainFile(path)) return clWhite;
+  return IsPlainFile(path) ? path : "";
+}
+
+TColor ApplyBatchSettings() {
+  const std::string path = BatchSettingsFile();
+  if (path.empty()) return clWhite;
   IniSettings ini(path);
   if (!ini.LoadError().empty()) std::fprintf(stderr, "%s\n", ini.LoadError().c_str());
   TRasManager limits;

@@ -66,6 +66,32 @@ bool LooksLikeRis(const uint8_t* p, size_t n) {
          strncasecmp(reinterpret_cast<const char*>(p + 1), kRisHead + 1, kRisHeadSize - 1) == 0;
 }
 
+// A project entry at the archive's top level, as the writer makes them.
+bool IsTopLevelRis(const char* name) {
+  const size_t n = std::strlen(name);
+  return n > 4 && strcasecmp(name + n - 4, ".ris") == 0 && !std::strchr(name, '/') &&
+         !std::strchr(name, '\\');
+}
+
+// The entry named `wanted`; when there is none, the archive's only ".ris"
+// entry at its top level, and `wanted` becomes its name: an archive renamed
+// after it was saved (as file managers' thumbnail sandboxes rename every
+// file they hand over) still opens. Of two or more other projects none is
+// guessed. -1 when nothing fits.
+zip_int64_t FindProjectEntry(zip_t* za, zip_int64_t count, std::string& wanted) {
+  zip_int64_t only = -1;
+  int projects = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* n = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+    if (!n) continue;
+    if (strcasecmp(n, wanted.c_str()) == 0) return i;
+    if (IsTopLevelRis(n) && ++projects == 1) only = i;
+  }
+  if (projects != 1) return -1;
+  wanted = zip_get_name(za, static_cast<zip_uint64_t>(only), ZIP_FL_ENC_RAW);
+  return only;
+}
+
 }  // namespace
 
 std::string MakeTemporaryRis(const std::string& baseName) {
@@ -144,13 +170,9 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
 
   const zip_int64_t count = zip_get_num_entries(za, 0);
   if (count <= 0) return fail("the archive holds no entries");
-  // Only the entry named after the archive counts; its name is matched, never used as a path.
-  const std::string wanted = EntryNameFor(archive);
-  zip_int64_t idx = -1;
-  for (zip_int64_t i = 0; i < count && idx < 0; ++i) {
-    const char* n = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-    if (n && strcasecmp(n, wanted.c_str()) == 0) idx = i;
-  }
+  // The entry named after the archive; names are matched, never used as paths.
+  std::string wanted = EntryNameFor(archive);
+  const zip_int64_t idx = FindProjectEntry(za, count, wanted);
   if (idx < 0) return fail("the archive holds no entry named \"" + wanted + "\"");
   zip_stat_t st;
   if (zip_stat_index(za, static_cast<zip_uint64_t>(idx), 0, &st) != 0)

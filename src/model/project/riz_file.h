@@ -23,7 +23,8 @@ struct RizQuestions {
 // Writes the archive atomically, taking the entry's data from risPath.
 FileResult WriteRizArchive(const std::string& archive, const std::string& risPath,
                            const std::string& password);
-// Extracts the entry named after the archive into risPath (created or truncated).
+// Extracts the entry named after the archive into risPath (created or
+// truncated); in an archive renamed since, its only ".ris" entry.
 FileResult ExtractRizArchive(const std::string& archive, const std::string& risPath,
                              const std::string& password, const RizQuestions& questions);
 // A fresh, uniquely named file in the work folder (".ris"); "" on failure.
