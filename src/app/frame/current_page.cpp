@@ -41,15 +41,15 @@ PageState CurrentPageState(const TRasFrame& f) {
   PageState s;
   s.Page = f.CurrentPage() == kPageActiveLayer ? FramePage::ActiveLayer : FramePage::AllLayers;
   s.Tab = static_cast<ActLyrTab>(std::clamp(f.ActiveTab(), 0, 4));
-  s.ActiveIndex = f.ActiveIndex;
-  s.WorkCanvas = {f.FWorkCanvas.wWidth, f.FWorkCanvas.wHeight};
+  s.ActiveIndex = f.ActiveLayerIndex();
+  s.WorkCanvas = {f.WorkCanvas().wWidth, f.WorkCanvas().wHeight};
   s.CanvasFillColor = f.CanvasFillColor();
   s.PreviewMask = f.PreviewMaskResult();
   return s;
 }
 
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out) {
-  return tv::RenderCurrentPage(frame.LayerList, CurrentPageState(frame), out);
+  return tv::RenderCurrentPage(frame.Layers(), CurrentPageState(frame), out);
 }
 
 }  // namespace tv::app

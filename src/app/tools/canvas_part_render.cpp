@@ -12,9 +12,9 @@ namespace tv::app {
 
 bool RenderMainPart(TRasFrame& f, TRect r) {
   TBasePaintboxRender* box = f.MainBox();
-  if (!box->HasRenderBitmap() || f.Locked || f.LayerList.empty()) return false;
+  if (!box->HasRenderBitmap() || f.Locked || f.Layers().empty()) return false;
   if (f.DisplayMode() != kDisplayRealImage || f.DarkOutside()) return false;
-  const TWorkCanvas& wc = f.FWorkCanvas;
+  const TWorkCanvas& wc = f.WorkCanvas();
   if (f.WorkCanvasOn() && (wc.wWidth <= 0 || wc.wHeight <= 0)) return false;
   Bitmap& rb = box->RenderBitmap();
   if (rb.Width() != box->width() || rb.Height() != box->height()) return false;
@@ -37,8 +37,8 @@ bool RenderMainPart(TRasFrame& f, TRect r) {
     painter.DrawRectangle(part, wr, PenMode::Copy, true, f.CanvasFillColor());
   }
   const TRect clip{0, 0, wc.wWidth, wc.wHeight};
-  for (size_t i = f.LayerList.size(); i-- > 0;) {
-    const TRasImage& layer = *f.LayerList[i];
+  for (size_t i = f.Layers().size(); i-- > 0;) {
+    const TRasImage& layer = *f.Layers()[i];
     if (!layer.Visible) continue;
     painter.PaintRasImage(v, layer, true, f.AlphaOn(), f.OnlyInside() ? &clip : nullptr, part);
   }

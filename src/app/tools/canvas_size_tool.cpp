@@ -30,7 +30,7 @@ bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
   }
   if (c_.Box()) c_.Box()->Paint();
   if (!v || v->first <= 0 || v->second <= 0) return false;
-  ctx.WorkCanvas() = {v->first, v->second};
+  ctx.SetWorkCanvas({v->first, v->second});
   // The dragged corner becomes the canvas origin.
   for (auto& layer : ctx.Layers()) {
     layer->Left -= left;

@@ -122,7 +122,7 @@ void TToolController::SetToolMode(int mode) {
   if (OnShowSettings) OnShowSettings(0);
   QApplication::restoreOverrideCursor();
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-  if (f.LayerList.empty() || mode < 0 || mode >= kToolModeCount) {
+  if (f.Layers().empty() || mode < 0 || mode >= kToolModeCount) {
     f.SetStatusText(2, QString());
     return;
   }
@@ -149,7 +149,7 @@ void TToolController::SetToolMode(int mode) {
       break;
     default:
       f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
-      if (!libraryBrushTaken_) {
+      if (!libraryBrushTaken_ && !Brush.Chosen()) {
         // The library's start brush, once it has brushes.
         if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
           Brush.SetSource(*b);
@@ -302,7 +302,7 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
   resizeFactor_ = 0;
   StampsInGesture = 0;
   f.ToolOutline = {-500, -500};
-  if (f.LayerList.empty()) return;
+  if (f.Layers().empty()) return;
   if (!f.ActiveLayer()) f.SetActiveLayer(0);
   const PRasImage layer = f.ActiveLayer();
   if (!layer) return;
@@ -368,7 +368,7 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
   shift_ = ClassifyShift(buttons, mods);
   dragging_ = IsToolButton(shift_) && Mode() != tmFree && !InDialog;
   bool stamp = false;
-  if (!f.LayerList.empty()) {
+  if (!f.Layers().empty()) {
     if (firstMove_) {
       firstMove_ = false;
       stamp = true;
@@ -406,7 +406,7 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
 void TToolController::PickLayer(TPoint canvas) {
   TRasFrame& f = frame_;
   bool found = false;
-  const int index = f.Manager().FindImageAt(&f.LayerList, canvas, found);
+  const int index = f.Manager().FindImageAt(&f.Layers(), canvas, found);
   if (found && index >= 0) {
     f.SetActiveLayer(index);
     f.SetShowActLyrFrame(true);
@@ -418,7 +418,7 @@ void TToolController::PickLayer(TPoint canvas) {
 void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
                               Qt::KeyboardModifiers mods, int x, int y) {
   TRasFrame& f = frame_;
-  if (InDialog || f.LayerList.empty() || !f.ActiveLayer()) return;
+  if (InDialog || f.Layers().empty() || !f.ActiveLayer()) return;
   box_ = box;
   const bool hadOutline = outlineShown_;
   outlineShown_ = false;

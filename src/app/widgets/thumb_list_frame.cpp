@@ -211,7 +211,11 @@ PRasImage TRasListBoxFrame::ImageAt(int index) const {
 
 void TRasListBoxFrame::RefreshItemName() {
   const PRasImage layer = ImageAt(itemIndex_);
-  if (!layer) return;
+  if (!layer) {
+    // No layer selected (an empty list): the label's own caption again.
+    stRasName->setText(Tr("Image Name"));
+    return;
+  }
   const std::string& name = showFullImageName_ ? layer->FileName : layer->Name;
   stRasName->setText(QString("%1) %2").arg(itemIndex_).arg(QString::fromStdString(name)));
 }
@@ -365,6 +369,7 @@ void TRasListBoxFrame::ScrollPrior() {
 
 void TRasListBoxFrame::SyncThumbs() {
   thumbs_.resize(static_cast<size_t>(Count()));
+  itemIndex_ = std::min(itemIndex_, Count() - 1);
   for (int i = 0; i < Count(); ++i) {
     TRasImage* layer = (*list_)[static_cast<size_t>(i)].get();
     if (!layer) continue;
