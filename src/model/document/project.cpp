@@ -155,6 +155,9 @@ void Project::SetActiveIndex(int index) {
 void Project::SetWorkCanvas(TWorkCanvas canvas) {
   if (canvas == canvas_) return;
   canvas_ = canvas;
+  // A canvas given to layers already there is theirs: the next edit of the
+  // list is no first load.
+  if (!layers_.empty()) announcedEmpty_ = false;
   if (!layers_.empty()) SetModified(true);
   Notify(Change::WorkCanvas);
 }
