@@ -161,6 +161,9 @@ const TRasImage& TBrushCommands::BrushSource() const { return frame_.Tools().Bru
 void TBrushCommands::PaintWith(const TRasImage& brush) {
   TBrushSettings& b = frame_.Tools().Brush;
   b.Choose(brush);
+  // A stamp not built yet is built from the chosen brush when a paint tool
+  // takes it.
+  if (b.Empty()) return;
   if (TSettingsPanel* panel = frame_.SettingsPanel())
     panel->BuildBrush();  // also its preview
   else

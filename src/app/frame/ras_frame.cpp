@@ -164,8 +164,13 @@ void TRasFrame::DocumentChanged(const Project::Notice& n) {
       break;
     }
     case Change::WorkCanvas:
-      RenderCurrent();
-      pbRasSmall->Render();
+      // A canvas the view cannot map (an old settings file) must not end
+      // the program here; the command that renders it reports it.
+      try {
+        RenderCurrent();
+        pbRasSmall->Render();
+      } catch (const std::exception&) {
+      }
       break;
     case Change::FileState:
       break;
@@ -174,7 +179,9 @@ void TRasFrame::DocumentChanged(const Project::Notice& n) {
 
 void TRasFrame::ShowActiveLayer() {
   const int index = project_.ActiveIndex();
-  SelectInLayersPanel(*this, index);
+  // Before the frame shows (start-up) the panel keeps its caption; the
+  // frame selects layer 0 when it gets the focus.
+  if (isVisible()) SelectInLayersPanel(*this, index);
   const PRasImage layer = project_.ActiveLayer();
   const bool saved = Locked;
   Locked = true;

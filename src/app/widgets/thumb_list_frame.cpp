@@ -369,7 +369,6 @@ void TRasListBoxFrame::ScrollPrior() {
 
 void TRasListBoxFrame::SyncThumbs() {
   thumbs_.resize(static_cast<size_t>(Count()));
-  itemIndex_ = std::min(itemIndex_, Count() - 1);
   for (int i = 0; i < Count(); ++i) {
     TRasImage* layer = (*list_)[static_cast<size_t>(i)].get();
     if (!layer) continue;
