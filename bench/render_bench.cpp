@@ -68,12 +68,12 @@ struct Editor {
     frame = std::make_unique<TRasFrame>(BenchServices());
     TRasImageManager& m = frame->Manager();
     const std::string sample = std::string(TOLLVANE_BINARY_DIR) + "/sample.ris";
-    if (!std::filesystem::exists(sample) || !m.LoadRisFile(sample, frame->LayerList)) {
-      frame->LayerList.push_back(Layer(m, 600, 400, 700, 500, 1, 255, false, 0x000000));
-      frame->LayerList.push_back(Layer(m, 900, 700, 900, 300, 2, 160, true));
-      frame->LayerList.push_back(Layer(m, 1000, 800, 100, 100, 3, 200, false));
-      frame->LayerList.push_back(Layer(m, 1200, 900, 500, 400, 4, 255, true));
-      frame->LayerList.push_back(Layer(m, 1800, 1300, 0, 0, 5, 255, false));
+    if (!std::filesystem::exists(sample) || !m.LoadRisFile(sample, frame->Layers())) {
+      frame->Layers().push_back(Layer(m, 600, 400, 700, 500, 1, 255, false, 0x000000));
+      frame->Layers().push_back(Layer(m, 900, 700, 900, 300, 2, 160, true));
+      frame->Layers().push_back(Layer(m, 1000, 800, 100, 100, 3, 200, false));
+      frame->Layers().push_back(Layer(m, 1200, 900, 500, 400, 4, 255, true));
+      frame->Layers().push_back(Layer(m, 1800, 1300, 0, 0, 5, 255, false));
     }
     frame->FitCanvasToLayers();
     frame->MainBox()->setFixedSize(1920, 1080);
@@ -97,7 +97,7 @@ void BM_MainCanvasRender(benchmark::State& state) {
     e.frame->pbRasRender(e.frame->MainBox(), b);
     benchmark::DoNotOptimize(b.Data());
   }
-  state.counters["layers"] = static_cast<double>(e.frame->LayerList.size());
+  state.counters["layers"] = static_cast<double>(e.frame->Layers().size());
 }
 BENCHMARK(BM_MainCanvasRender)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -74,9 +74,9 @@ std::unique_ptr<TRasFrame> MakeFrame(bool big) {
       l->Alpha = i == 9 ? 255 : 200;
       l->Mask = std::make_unique<Bitmap>(4000, 3000);
       Gradient(*l->Mask, i * 7 + 3);
-      frame->LayerList.push_back(std::move(l));
+      frame->Layers().push_back(std::move(l));
     }
-  } else if (!std::filesystem::exists(sample) || !m.LoadRisFile(sample, frame->LayerList)) {
+  } else if (!std::filesystem::exists(sample) || !m.LoadRisFile(sample, frame->Layers())) {
     return nullptr;
   }
   frame->FitCanvasToLayers();
@@ -103,7 +103,7 @@ void Stroke(benchmark::State& state, bool big, int mode, bool widgetPaint) {
   TBasePaintboxRender* box = frame->MainBox();
   TToolController& tools = frame->Tools();
   // The bottom layer is the one painted on (the sky of the sample).
-  frame->SetActiveLayer(static_cast<int>(frame->LayerList.size()) - 1);
+  frame->SetActiveLayer(static_cast<int>(frame->Layers().size()) - 1);
   frame->FDrawSize = 100;
   frame->FDrawStrength = 120;
   tools.SetToolMode(mode);

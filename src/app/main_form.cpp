@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QStatusTipEvent>
+#include <filesystem>
 
 #include "app/dialogs/editor_dialogs.h"
 #include "app/frame/editor_actions.h"
@@ -37,9 +38,25 @@ TMainForm::TMainForm(const FrameServices& services, QWidget* parent) : QMainWind
   // Full view removes the menu; its commands keep their keys (the actions
   // live on the frame).
   frame_->OnInterfaceRefresh = [this](TRasFrame* f) { menuBar()->setVisible(!f->FullView()); };
+  docListener_ = frame_->Doc().Subscribe([this](const Project::Notice& n) {
+    if (n.Kind == Project::Change::FileState) setWindowTitle(TitleText());
+  });
 }
 
-TMainForm::~TMainForm() { frame_->OnInterfaceRefresh = nullptr; }
+TMainForm::~TMainForm() {
+  frame_->OnInterfaceRefresh = nullptr;
+  frame_->Doc().Unsubscribe(docListener_);
+}
+
+QString TMainForm::TitleText() const {
+  const Project& doc = frame_->Doc();
+  QString title = CaptionText();
+  if (!doc.FileName().empty())
+    title = QString::fromStdString(std::filesystem::path(doc.FileName()).filename().string()) +
+            QStringLiteral(" - ") + title;
+  if (doc.Modified()) title.prepend(QLatin1Char('*'));
+  return title;
+}
 
 QString TMainForm::CaptionText() { return TrFormat("%1 (%2) ", AppName(), VersionString()); }
 
@@ -187,7 +204,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     return;
   }
   EditorDialogs& d = frame_->Dialogs();
-  if (!frame_->LayerList.empty() &&
+  if (!frame_->Layers().empty() &&
       d.Confirm(windowTitle(), Tr("Do you want to save Project File?")))
     frame_->Actions().Trigger("acSaveProject");
   if (!d.Confirm(windowTitle(), TrFormat("Are you sure to exit [ %1 ].", AppName()))) {

@@ -36,6 +36,9 @@ class TMainForm : public QMainWindow {
   TShellServices* Shell() const { return shell_; }
   // "%s (%s) " with the program name and version.
   static QString CaptionText();
+  // The caption with the project's file name and a "*" while it has
+  // unsaved changes; CaptionText alone for an untouched project without file.
+  QString TitleText() const;
   // Asks the two closing questions (off in most tests).
   bool ConfirmClose = true;
   // Runs once, the first time the window is shown.
@@ -61,6 +64,7 @@ class TMainForm : public QMainWindow {
   bool event(QEvent* e) override;
 
  private:
+  int docListener_ = 0;
   void BuildMenus();
   void RegisterFormCommands();
   QMenu* AddMenu(QMenu* parent, const char* name, const char* caption);

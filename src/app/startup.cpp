@@ -20,28 +20,33 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
     // A project that throws (a layer position at the range's end, a canvas
     // too large) must not end the editor: report it and start without it.
     try {
-      outcome = s.RunCommandLine(manager, s.Args, frame.LayerList, frame.CanvasFillColor(),
-                                 s.ShowMessage);
+      outcome =
+          s.RunCommandLine(manager, s.Args, frame.Layers(), frame.CanvasFillColor(), s.ShowMessage);
     } catch (const std::exception& e) {
-      manager.FreeImageList(frame.LayerList);
+      manager.FreeImageList(frame.Layers());
       outcome = {};
       outcome.Parse.Failures.push_back(e.what());
       if (s.ShowMessage) s.ShowMessage("The command line could not be carried out.", e.what());
     }
-    frame.FWorkCanvas = {outcome.WorkWidth, outcome.WorkHeight};
+    frame.SetWorkCanvas({outcome.WorkWidth, outcome.WorkHeight});
   }
   frame.Brushes().Load();
-  if (frame.LayerList.empty() && !s.SamplePath.empty()) {
-    if (manager.LoadRisFile(s.SamplePath, frame.LayerList)) {
+  if (frame.Layers().empty() && !s.SamplePath.empty()) {
+    if (manager.LoadRisFile(s.SamplePath, frame.Layers())) {
       frame.FitCanvasToLayers();
     } else {
       // A missing sample leaves the editor empty.
-      manager.FreeImageList(frame.LayerList);
-      frame.FWorkCanvas = {0, 0};
+      manager.FreeImageList(frame.Layers());
+      frame.SetWorkCanvas({0, 0});
     }
   } else {
     frame.FitCanvasToLayers();
   }
+  // What the command line or the sample loaded is the document as opened.
+  const TWorkCanvas canvas = frame.WorkCanvas();
+  frame.LayersChanged();
+  frame.SetWorkCanvas(canvas);
+  frame.Doc().SetModified(false);
   frame.BindManagerEvents(s.Progress);
   frame.ShowFirstPage();
   return outcome;

@@ -86,9 +86,9 @@ class ActiveLayerViewTest : public QObject {
         Byte(*leaf->Mask, x, y, 1) = static_cast<uint8_t>(y * 5);
         Byte(*leaf->Mask, x, y, 2) = static_cast<uint8_t>(255 - x - y);
       }
-    f_->LayerList.push_back(std::move(leaf));
-    f_->LayerList.push_back(MakeLayer("bare", kBareW, kBareH, kBareX, kBareY, 0x302010));
-    f_->FWorkCanvas = {201, 151};
+    f_->Layers().push_back(std::move(leaf));
+    f_->Layers().push_back(MakeLayer("bare", kBareW, kBareH, kBareX, kBareY, 0x302010));
+    f_->SetWorkCanvas({201, 151});
     f_->SetCanvasFillColor(kFill);
     dlg_ = testing::ScriptedDialogs();
     f_->SetDialogs(&dlg_);
@@ -110,7 +110,7 @@ class ActiveLayerViewTest : public QObject {
     box_->Render();
   }
 
-  TRasImage& Layer(int i) { return *f_->LayerList[static_cast<size_t>(i)]; }
+  TRasImage& Layer(int i) { return *f_->Layers()[static_cast<size_t>(i)]; }
   TTabControlColor* Tabs() { return f_->ActiveLayerTabs(); }
   QPoint V(int x, int y) {
     const TPoint p = ViewController().CanvasToView(f_->MainView, x, y);
@@ -482,7 +482,7 @@ class ActiveLayerViewTest : public QObject {
     QVERIFY(CountDifferences(image, *Layer(0).Image) > 0);
     f_->SetCurrentPage(kPageActiveLayer);
     QTest::mouseClick(box_, Qt::RightButton, Qt::ShiftModifier, V(kBareX + 5, kBareY + 5));
-    QCOMPARE(f_->ActiveIndex, 0);
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
   }
 };
 

@@ -122,11 +122,11 @@ class BrushCommandsTest : public QObject {
     QCOMPARE(f_->BrushList.size(), size_t(1));
     QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString(kBuiltInBrushName));
     QCOMPARE(f_->Brushes().SelectedBrush(), 0);
-    QCOMPARE(f_->Brushes().BrushSource.Width, 64);
+    QCOMPARE(f_->Brushes().BrushSource().Width, 64);
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), QStringList{kBuiltInBrushName});
 
     auto layer = HalfMaskedLayer("leaf", 6, 4, RGBColor(200, 100, 50), 255);
-    f_->LayerList.push_back(std::move(layer));
+    f_->Layers().push_back(std::move(layer));
     f_->LayersChanged();
     f_->SetActiveLayer(0);
     f_->Actions().RefreshStates();
@@ -148,7 +148,7 @@ class BrushCommandsTest : public QObject {
 
   void AddActiveImageRendersTheLayerOnBlackWithAlphaAndMask() {
     QVERIFY(!f_->Actions().Get("acAddToBrushes")->isEnabled());  // no layer
-    f_->LayerList.push_back(HalfMaskedLayer("leaf", 8, 3, RGBColor(200, 100, 50), 128));
+    f_->Layers().push_back(HalfMaskedLayer("leaf", 8, 3, RGBColor(200, 100, 50), 128));
     f_->LayersChanged();
     f_->SetActiveLayer(0);
     f_->Actions().RefreshStates();
@@ -172,8 +172,8 @@ class BrushCommandsTest : public QObject {
     dialogs_.Confirms = {true};
     QVERIFY(f_->Actions().Trigger("acMakeBrush"));
     QCOMPARE(f_->ToolMode, kImageBrushMode);
-    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource.Name), QString("leaf_2"));
-    QCOMPARE(testing::PixelAt(*f_->Brushes().BrushSource.Image, 1, 1), (PixelBGR{25, 50, 100}));
+    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name), QString("leaf_2"));
+    QCOMPARE(testing::PixelAt(*f_->Brushes().BrushSource().Image, 1, 1), (PixelBGR{25, 50, 100}));
     QCOMPARE(f_->BrushList.size(), size_t(2));
   }
 
@@ -249,7 +249,7 @@ class BrushCommandsTest : public QObject {
     // It shows in the menu; the built-in brush that stood in steps aside.
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), QStringList{"Leaf"});
     QCOMPARE(f_->Brushes().SelectedBrush(), 0);
-    QCOMPARE(f_->Brushes().BrushSource.Width, 12);
+    QCOMPARE(f_->Brushes().BrushSource().Width, 12);
 
     // At exit the picture stays out of the library file; a brush of the
     // run's own goes in.
@@ -266,7 +266,7 @@ class BrushCommandsTest : public QObject {
     const Bitmap second = RandomBitmap(20, 10);
     QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &second, "/x/Second.bmp"));
     f_->Brushes().RebuildBrushMenu();
-    f_->LayerList.push_back(testing::MakeLayer("paper", 50, 40, 0, 0, RGBColor(250, 250, 250)));
+    f_->Layers().push_back(testing::MakeLayer("paper", 50, 40, 0, 0, RGBColor(250, 250, 250)));
     f_->LayersChanged();
     f_->SetActiveLayer(0);
     const QString tall = dir_.filePath("tall.bmp");
@@ -283,7 +283,7 @@ class BrushCommandsTest : public QObject {
     QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
     QCOMPARE(f_->Brushes().SelectedBrush(), 1);
     QCOMPARE(f_->ToolMode, kImageBrushMode);
-    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource.Name), QString("Second"));
+    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name), QString("Second"));
     QVERIFY(!f_->Locked);
     QVERIFY(!f_->Tools().InDialog);
 
@@ -341,7 +341,8 @@ class BrushCommandsTest : public QObject {
       QCOMPARE(f_->BrushList[0].get(), before[0]);
       QCOMPARE(f_->BrushList[1].get(), before[1]);
       QCOMPARE(f_->Brushes().SelectedBrush(), 0);
-      QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource.Name), QString(kBuiltInBrushName));
+      QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name),
+               QString(kBuiltInBrushName));
       QCOMPARE(f_->ToolMode, kFreeMode);
       QVERIFY(!f_->Locked);
     }

@@ -60,11 +60,11 @@ class EditCommandsTest : public QObject {
   QList<QUrl> opened_;
 
   void SetLayers(std::initializer_list<std::unique_ptr<TRasImage>*> layers) {
-    f_->Manager().FreeImageList(f_->LayerList);
-    f_->LayerList.clear();
-    for (auto* l : layers) f_->LayerList.push_back(std::move(*l));
+    f_->Manager().FreeImageList(f_->Layers());
+    f_->Layers().clear();
+    for (auto* l : layers) f_->Layers().push_back(std::move(*l));
     f_->LayersChanged();
-    f_->SetActiveLayer(f_->LayerList.empty() ? -1 : 0);
+    f_->SetActiveLayer(f_->Layers().empty() ? -1 : 0);
     f_->Actions().RefreshStates();
   }
 
@@ -96,7 +96,7 @@ class EditCommandsTest : public QObject {
     auto hidden = SolidLayer("hidden", 6, 5, 0, 0, RGBColor(0, 0, 255));
     hidden->Visible = false;
     SetLayers({&red, &hidden});
-    f_->FWorkCanvas = {6, 5};
+    f_->SetWorkCanvas({6, 5});
     f_->SetCanvasFillColor(clWhite);
     QVERIFY(f_->Actions().Trigger("acCopy"));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -153,10 +153,10 @@ class EditCommandsTest : public QObject {
     picture.setPixelColor(4, 2, QColor(250, 0, 0));
     QGuiApplication::clipboard()->setImage(picture);
     QVERIFY(f_->Actions().Trigger("acPaste"));
-    QCOMPARE(f_->LayerList.size(), size_t(1));
-    TRasImage& first = *f_->LayerList[0];
+    QCOMPARE(f_->Layers().size(), size_t(1));
+    TRasImage& first = *f_->Layers()[0];
     QCOMPARE(QString::fromStdString(first.Name), QString("ClipBoard0"));
-    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{5, 3}));
+    QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{5, 3}));
     QVERIFY(SameImage(BitmapView(*first.Image), picture));
     QVERIFY(first.AverageColor != PixelBGR{});
     QCOMPARE(f_->ActiveLayerIndex(), 0);
@@ -166,16 +166,16 @@ class EditCommandsTest : public QObject {
     big.fill(Qt::black);
     QGuiApplication::clipboard()->setImage(big);
     QVERIFY(f_->Actions().Trigger("acPaste"));
-    QCOMPARE(f_->LayerList.size(), size_t(2));
-    QCOMPARE(QString::fromStdString(f_->LayerList[0]->Name), QString("ClipBoard1"));
-    QCOMPARE(f_->LayerList[0]->Width, 40);
-    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{5, 3}));
+    QCOMPARE(f_->Layers().size(), size_t(2));
+    QCOMPARE(QString::fromStdString(f_->Layers()[0]->Name), QString("ClipBoard1"));
+    QCOMPARE(f_->Layers()[0]->Width, 40);
+    QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{5, 3}));
     QCOMPARE(f_->ActiveLayer(), &first);
 
     // Text is ignored.
     QGuiApplication::clipboard()->setText("not a picture");
     QVERIFY(f_->Actions().Trigger("acPaste"));
-    QCOMPARE(f_->LayerList.size(), size_t(2));
+    QCOMPARE(f_->Layers().size(), size_t(2));
   }
 
   void PasteToImageEditorStartsTheConfiguredProgramWithAFile() {
@@ -227,7 +227,7 @@ class EditCommandsTest : public QObject {
     auto b = SolidLayer("same", 4, 4, 10, 0, RGBColor(0, 0, 255));
     SetLayers({&a, &b});
     QVERIFY(!f_->Actions().Get("acUndo")->isEnabled());
-    TRasImage& lower = *f_->LayerList[1];
+    TRasImage& lower = *f_->Layers()[1];
     EditorContext& ctx = *f_;
     ctx.SaveUndo(&lower);
     lower.Image->Assign(*SolidLayer("edit", 4, 4, 0, 0, clBlack)->Image);  // the edit
@@ -239,7 +239,7 @@ class EditCommandsTest : public QObject {
     };
     QTest::keyClick(f_->MainBox(), Qt::Key_U, Qt::ControlModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 255));
-    QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));  // same name, left alone
+    QCOMPARE(colour(*f_->Layers()[0]), RGBColor(255, 0, 0));  // same name, left alone
     QTest::keyClick(f_->MainBox(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 0));
     // Ctrl+Z toggles.
@@ -249,11 +249,11 @@ class EditCommandsTest : public QObject {
     QTest::keyClick(f_->MainBox(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 0));
     // The layer is gone: nothing happens.
-    f_->LayerList.pop_back();
+    f_->Layers().pop_back();
     f_->LayersChanged();
     QVERIFY(f_->Actions().Trigger("acUndo"));
-    QCOMPARE(f_->LayerList.size(), size_t(1));
-    QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));
+    QCOMPARE(f_->Layers().size(), size_t(1));
+    QCOMPARE(colour(*f_->Layers()[0]), RGBColor(255, 0, 0));
   }
 
   // Clear Image keeps an undo copy; Close All ends the undo state with the
@@ -266,12 +266,12 @@ class EditCommandsTest : public QObject {
       return PixelToColor(testing::PixelAt(*l.Image, 1, 1));
     };
     QVERIFY(f_->Actions().Trigger("acClearImage"));
-    QVERIFY(colour(*f_->LayerList[0]) != RGBColor(255, 0, 0));
+    QVERIFY(colour(*f_->Layers()[0]) != RGBColor(255, 0, 0));
     QVERIFY(f_->Actions().Trigger("acUndo"));
-    QCOMPARE(colour(*f_->LayerList[0]), RGBColor(255, 0, 0));
+    QCOMPARE(colour(*f_->Layers()[0]), RGBColor(255, 0, 0));
     dialogs_.Confirms.push_back(true);
     QVERIFY(f_->Actions().Trigger("acCloseAll"));
-    QVERIFY(f_->LayerList.empty());
+    QVERIFY(f_->Layers().empty());
     QVERIFY(!f_->Edit().Undos().CanUndo());
   }
 

@@ -96,7 +96,7 @@ class EditorCommandsTest : public QObject {
     QFETCH(int, h);
     QFETCH(bool, accepted);
     QFETCH(QString, message);
-    const TWorkCanvas before = f_->FWorkCanvas;
+    const TWorkCanvas before = f_->WorkCanvas();
     dialogs_.TwoValues.push_back(std::make_pair(w, h));
     f_->ZoomIn();  // deep enough that the old code overflowed mapping the canvas
     f_->ZoomIn();
@@ -106,14 +106,14 @@ class EditorCommandsTest : public QObject {
     QCOMPARE(dialogs_.TwoValueRequests[0].Value1, before.wWidth);
     QVERIFY(dialogs_.TwoValueRequests[0].RatioMode);
     if (accepted) {
-      QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{w, h}));
+      QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{w, h}));
       QVERIFY(dialogs_.Errors.isEmpty());
       return;
     }
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY2(dialogs_.Errors[0].contains(message, Qt::CaseInsensitive),
              qPrintable(dialogs_.Errors[0]));
-    QCOMPARE(f_->FWorkCanvas, before);
+    QCOMPARE(f_->WorkCanvas(), before);
     QVERIFY(SameView(f_->MainView, view));
     // The editor goes on: the next command works and renders.
     QVERIFY(f_->Actions().Trigger("acZoomIn"));
@@ -124,14 +124,14 @@ class EditorCommandsTest : public QObject {
   // canvas from an old settings file) ends that command: the view is put
   // back and the error shown, where the process used to terminate.
   void OverflowEndsTheCommandOnly() {
-    f_->FWorkCanvas = {2000000000, 320};
+    f_->SetWorkCanvas({2000000000, 320});
     const TViewRec view = f_->MainView;
     QVERIFY(!f_->Actions().Trigger("acZoomIn"));
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY2(dialogs_.Errors[0].startsWith("Zoom In: "), qPrintable(dialogs_.Errors[0]));
     QVERIFY(SameView(f_->MainView, view));
-    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{2000000000, 320}));
-    f_->FWorkCanvas = {500, 400};
+    QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{2000000000, 320}));
+    f_->SetWorkCanvas({500, 400});
     QVERIFY(f_->Actions().Trigger("acZoomIn"));
   }
 

@@ -71,17 +71,17 @@ class FrameFilesTest : public QObject {
   }
 
   void OpenAppendsOrReleases() {
-    QCOMPARE(Names(f_->LayerList), QString("top,masked,bottom"));
+    QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom"));
     dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
     dialogs_.Confirms.push_back(false);  // keep the present layers
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
-    QCOMPARE(Names(f_->LayerList), QString("top,masked,bottom,top,masked,bottom"));
+    QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom,top,masked,bottom"));
     QCOMPARE(f_->RecentFiles, std::vector<std::string>{sample_});
     QCOMPARE(f_->LayersPanel()->Count(), 6);
     dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
     dialogs_.Confirms.push_back(true);  // release them
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
-    QCOMPARE(f_->LayerList.size(), size_t(3));
+    QCOMPARE(f_->Layers().size(), size_t(3));
   }
 
   void SaveImportAndRecentOrder() {
@@ -91,8 +91,8 @@ class FrameFilesTest : public QObject {
     QVERIFY(dialogs_.Messages.last().endsWith("saved Successed."));
     dialogs_.OpenFiles.push_back({Path("photo.bmp")});
     QVERIFY(f_->Actions().Trigger("acImportRaster"));
-    QCOMPARE(QString::fromStdString(f_->LayerList[0]->Name), QString("photo"));
-    QCOMPARE(f_->ActiveIndex, 0);
+    QCOMPARE(QString::fromStdString(f_->Layers()[0]->Name), QString("photo"));
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
     QCOMPARE(f_->RecentFiles.front(), Path("photo.bmp").toStdString());
     f_->Actions().Trigger("acClearOpenedHistry");
     QVERIFY(f_->RecentFiles.empty());
@@ -106,7 +106,7 @@ class FrameFilesTest : public QObject {
     QVERIFY(f_->Actions().Trigger("acExportRaster"));
     Bitmap back;
     QVERIFY(LoadRaster(Path("green.bmp").toStdString(), back));
-    const Bitmap& image = *f_->LayerList[2]->Image;
+    const Bitmap& image = *f_->Layers()[2]->Image;
     QCOMPARE(back.Width(), image.Width());
     for (int y : {0, 199, 399})
       for (int x : {0, 250, 499}) {
@@ -125,13 +125,13 @@ class FrameFilesTest : public QObject {
   // answer ends in a message, not silently.
   void RizAsksForItsPassword() {
     SetRizPassword("other-secret-1");
-    QVERIFY(f_->Manager().SaveRiz(Path("other.riz").toStdString(), f_->LayerList, 0));
+    QVERIFY(f_->Manager().SaveRiz(Path("other.riz").toStdString(), f_->Layers(), 0));
     SetRizPassword("");
     dialogs_.OpenFiles.push_back({Path("other.riz")});
     dialogs_.Confirms.push_back(true);  // release the present layers
     dialogs_.Texts.push_back(QString("other-secret-1"));
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
-    QCOMPARE(Names(f_->LayerList), QString("top,masked,bottom"));
+    QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom"));
     QVERIFY(dialogs_.Errors.isEmpty());
 
     dialogs_.OpenFiles.push_back({Path("other.riz")});
@@ -140,7 +140,7 @@ class FrameFilesTest : public QObject {
     dialogs_.Texts.push_back(std::nullopt);  // "Password is invalid, please retry": cancelled
     dialogs_.Confirms.push_back(false);      // do not go on with other files
     f_->Actions().Trigger("acOpenProject");
-    QVERIFY(f_->LayerList.empty());
+    QVERIFY(f_->Layers().empty());
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY(dialogs_.Errors[0].contains("password"));
   }
@@ -157,8 +157,8 @@ class FrameFilesTest : public QObject {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(f_, &drop);
-    QCOMPARE(Names(f_->LayerList), QString("photo,top,masked,bottom,top,masked,bottom"));
-    QCOMPARE(f_->ActiveIndex, 6);
+    QCOMPARE(Names(f_->Layers()), QString("photo,top,masked,bottom,top,masked,bottom"));
+    QCOMPARE(f_->ActiveLayerIndex(), 6);
   }
 };
 

@@ -74,7 +74,7 @@ class FrameLayersTest : public QObject {
     QVERIFY(p);
     QCOMPARE(p->Count(), 3);
     QTest::mouseClick(p->pbRas, Qt::LeftButton, {}, CellCentre(*p, 2));
-    QCOMPARE(f_->ActiveIndex, 2);
+    QCOMPARE(f_->ActiveLayerIndex(), 2);
     // The frame's own choice shows in the panel.
     f_->SetActiveLayer(1);
     QCOMPARE(p->ItemIndex(), 1);
@@ -85,33 +85,33 @@ class FrameLayersTest : public QObject {
     f_->SetCurrentPage(kPageActiveLayer);
     const TRect box = CheckPixelRect(p->Layout().View, p->Thumbs()[0]);
     QTest::mouseClick(p->pbRas, Qt::LeftButton, {}, QPoint(box.Left + 3, box.Top + 3));
-    QVERIFY(!f_->LayerList[0]->Visible);
-    QCOMPARE(f_->ActiveIndex, 0);
+    QVERIFY(!f_->Layers()[0]->Visible);
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
     QCOMPARE(f_->CurrentPage(), kPageAllLayers);
     QTest::mouseClick(p->pbRas, Qt::LeftButton, {}, QPoint(box.Left + 3, box.Top + 3));
-    QVERIFY(f_->LayerList[0]->Visible);
+    QVERIFY(f_->Layers()[0]->Visible);
   }
 
   void DragReordersAndTheMovedLayerIsActive() {
     TRasListBoxFrame* p = f_->LayersPanel();
-    const QString before = Names(f_->LayerList);
-    const QString first = QString::fromStdString(f_->LayerList[0]->Name);
+    const QString before = Names(f_->Layers());
+    const QString first = QString::fromStdString(f_->Layers()[0]->Name);
     Send(p->pbRas, QEvent::MouseButtonPress, CellCentre(*p, 0), Qt::LeftButton, Qt::LeftButton);
     Send(p->pbRas, QEvent::MouseMove, CellCentre(*p, 2), Qt::NoButton, Qt::LeftButton);
     Send(p->pbRas, QEvent::MouseButtonRelease, CellCentre(*p, 2), Qt::LeftButton, Qt::NoButton);
-    QCOMPARE(QString::fromStdString(f_->LayerList[2]->Name), first);
-    QVERIFY(Names(f_->LayerList) != before);
-    QCOMPARE(f_->ActiveIndex, 2);
+    QCOMPARE(QString::fromStdString(f_->Layers()[2]->Name), first);
+    QVERIFY(Names(f_->Layers()) != before);
+    QCOMPARE(f_->ActiveLayerIndex(), 2);
   }
 
   void NewImageGoesAboveTheActiveLayer() {
     f_->SetActiveLayer(1);
     dialogs_.TwoValues.push_back(std::pair{120, 80});
     QVERIFY(f_->Actions().Trigger("acNewImage"));
-    QCOMPARE(f_->LayerList.size(), size_t(4));
-    QCOMPARE(QString::fromStdString(f_->LayerList[1]->Name), QString("new_3"));
-    QCOMPARE(f_->LayerList[1]->Image->Width(), 120);
-    QCOMPARE(f_->ActiveIndex, 1);
+    QCOMPARE(f_->Layers().size(), size_t(4));
+    QCOMPARE(QString::fromStdString(f_->Layers()[1]->Name), QString("new_3"));
+    QCOMPARE(f_->Layers()[1]->Image->Width(), 120);
+    QCOMPARE(f_->ActiveLayerIndex(), 1);
     QCOMPARE(f_->CurrentPage(), kPageActiveLayer);
     QCOMPARE(f_->LayersPanel()->Count(), 4);
     QVERIFY(dialogs_.Unexpected.isEmpty());
@@ -119,30 +119,30 @@ class FrameLayersTest : public QObject {
 
   void TrashAndDropsFollowTheirRules() {
     // Checked scope with nothing checked removes nothing.
-    for (auto& l : f_->LayerList) l->Visible = false;
+    for (auto& l : f_->Layers()) l->Visible = false;
     dialogs_.Choices.push_back(1);
     f_->Actions().Trigger("acTrashImage");
-    QCOMPARE(f_->LayerList.size(), size_t(3));
+    QCOMPARE(f_->Layers().size(), size_t(3));
     // A thumbnail dropped on "Drop Image" with Ctrl held deletes nothing; a plain drop does.
     TRasListBoxFrame* p = f_->LayersPanel();
     auto* bin = f_->findChild<QToolButton*>("btnTrash");
     QVERIFY(bin);
     const QPoint at = bin->mapToGlobal(bin->rect().center());
     p->OnDragOutside(at, 1, Qt::LeftButton, Qt::ControlModifier);
-    QCOMPARE(f_->LayerList.size(), size_t(3));
-    const std::string second = f_->LayerList[2]->Name;
+    QCOMPARE(f_->Layers().size(), size_t(3));
+    const std::string second = f_->Layers()[2]->Name;
     p->OnDragOutside(at, 1, Qt::LeftButton, Qt::NoModifier);
-    QCOMPARE(f_->LayerList.size(), size_t(2));
-    QCOMPARE(f_->LayerList[1]->Name, second);
-    QCOMPARE(f_->ActiveIndex, 1);
+    QCOMPARE(f_->Layers().size(), size_t(2));
+    QCOMPARE(f_->Layers()[1]->Name, second);
+    QCOMPARE(f_->ActiveLayerIndex(), 1);
   }
 
   void CollapseAllAsksAndMerges() {
     dialogs_.Confirms.push_back(true);
     QVERIFY(f_->Actions().Trigger("acCollapseAll"));
-    QCOMPARE(Names(f_->LayerList), QString("Collapsed3--3"));
+    QCOMPARE(Names(f_->Layers()), QString("Collapsed3--3"));
     QCOMPARE(f_->LayersPanel()->Count(), 1);
-    QCOMPARE(f_->ActiveIndex, 0);
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
   }
 };
 

@@ -84,10 +84,10 @@ class FrameTest : public QObject {
   }
 
   void StartupLoadsSampleAndFitsCanvas() {
-    QCOMPARE(f_->LayerList.size(), size_t(3));
-    QCOMPARE(f_->FWorkCanvas.wWidth, 500);
-    QCOMPARE(f_->FWorkCanvas.wHeight, 400);
-    QCOMPARE(f_->ActiveIndex, 0);
+    QCOMPARE(f_->Layers().size(), size_t(3));
+    QCOMPARE(f_->WorkCanvas().wWidth, 500);
+    QCOMPARE(f_->WorkCanvas().wHeight, 400);
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
     // "Home Canvas" on show: margin Round(500 * 0.02) = 10.
     f_->HomeCanvas();
     QCOMPARE(f_->MainView.WindowRect, (TRect{-10, -10, 510, 410}));
@@ -109,9 +109,9 @@ class FrameTest : public QObject {
     };
     cleanup();
     Start(s);
-    QCOMPARE(f_->LayerList.size(), size_t(1));
-    QCOMPARE(f_->FWorkCanvas.wWidth, 64);
-    QCOMPARE(f_->LayerList[0]->Name, std::string("input"));
+    QCOMPARE(f_->Layers().size(), size_t(1));
+    QCOMPARE(f_->WorkCanvas().wWidth, 64);
+    QCOMPARE(f_->Layers()[0]->Name, std::string("input"));
   }
 
   void MissingSampleLeavesEmptyBlackEditor() {
@@ -119,8 +119,8 @@ class FrameTest : public QObject {
     s.SamplePath = dir_.filePath("none.ris").toStdString();
     cleanup();
     Start(s);
-    QVERIFY(f_->LayerList.empty());
-    QCOMPARE(f_->FWorkCanvas.wWidth, 0);
+    QVERIFY(f_->Layers().empty());
+    QCOMPARE(f_->WorkCanvas().wWidth, 0);
     const TViewRec before = f_->MainView;
     f_->ZoomIn();
     f_->PanLeft();
@@ -141,7 +141,7 @@ class FrameTest : public QObject {
     f_->SetOnlyInside(true);
     const Bitmap& b = f_->MainBox()->RenderBitmap();
     Bitmap expected;
-    QVERIFY(FlattenLayers(&expected, &f_->LayerList, 500, 400, f_->CanvasFillColor(), false));
+    QVERIFY(FlattenLayers(&expected, &f_->Layers(), 500, 400, f_->CanvasFillColor(), false));
     const TPoint o = ViewController().CanvasToView(f_->MainView, 0, 0);
     long diff = 0, outside = 0;
     for (int y = 0; y < b.Height(); ++y) {
@@ -159,7 +159,7 @@ class FrameTest : public QObject {
 
   void DarkOutsideMultipliesOutsideOnly() {
     f_->HomeAll();
-    f_->LayerList[2]->Left = -60;  // the bottom layer reaches outside the canvas
+    f_->Layers()[2]->Left = -60;  // the bottom layer reaches outside the canvas
     f_->MainBox()->Render();
     const Bitmap plain = f_->MainBox()->RenderBitmap();
     f_->DarkOutsideClick();
@@ -199,9 +199,9 @@ class FrameTest : public QObject {
     // Dark Outside alone still fills the work canvas.
     f_->SetWorkCanvasOn(false);
     f_->SetDarkOutside(true);
-    f_->LayerList[2]->Visible = false;
-    f_->LayerList[1]->Visible = false;
-    f_->LayerList[0]->Visible = false;
+    f_->Layers()[2]->Visible = false;
+    f_->Layers()[1]->Visible = false;
+    f_->Layers()[0]->Visible = false;
     f_->HomeCanvas();
     const TPoint c = ViewController().CanvasToView(f_->MainView, 250, 200);
     QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
@@ -211,7 +211,7 @@ class FrameTest : public QObject {
 
   void RectangleModeOutlinesVisibleLayersOnly() {
     f_->HomeAll();
-    f_->LayerList[1]->Visible = false;
+    f_->Layers()[1]->Visible = false;
     f_->SetDisplayMode(kDisplayRectangle);
     const Bitmap& b = f_->MainBox()->RenderBitmap();
     const auto edgeHasColour = [&](const TRasImage& l) {
@@ -220,11 +220,11 @@ class FrameTest : public QObject {
       const int y = (r.Top + r.Bottom) / 2;
       return PixelAt(b, r.Left, y) == l.AverageColor;
     };
-    QVERIFY(edgeHasColour(*f_->LayerList[0]));
-    QVERIFY(edgeHasColour(*f_->LayerList[2]));
-    QVERIFY(!edgeHasColour(*f_->LayerList[1]));
+    QVERIFY(edgeHasColour(*f_->Layers()[0]));
+    QVERIFY(edgeHasColour(*f_->Layers()[2]));
+    QVERIFY(!edgeHasColour(*f_->Layers()[1]));
     // Each label is drawn in its layer's colour near its bottom-left corner.
-    const TRasImage& top = *f_->LayerList[0];
+    const TRasImage& top = *f_->Layers()[0];
     const TRect r = ViewController().CanvasRectToView(f_->MainView, top.Left, top.Top,
                                                       top.Left + 120, top.Top + 80);
     int labelPixels = 0;
@@ -252,10 +252,10 @@ class FrameTest : public QObject {
   // waits: the end result equals a plain render at the new size.
   void RenderAskedDuringARenderWaits() {
     TRasImageManager& m = f_->Manager();
-    m.FreeImageList(f_->LayerList);
+    m.FreeImageList(f_->Layers());
     for (int i = 0; i < 6; ++i)
-      f_->LayerList.push_back(testing::MakeLayer(std::string(1, char('A' + i)), 300, 200, 30 * i,
-                                                 20 * i, RGBColor(40 * i, 255 - 30 * i, 90), 128));
+      f_->Layers().push_back(testing::MakeLayer(std::string(1, char('A' + i)), 300, 200, 30 * i,
+                                                20 * i, RGBColor(40 * i, 255 - 30 * i, 90), 128));
     f_->FitCanvasToLayers();
     f_->HomeCanvas();
     f_->EscPollAfterMs = 0;
@@ -324,7 +324,7 @@ class FrameTest : public QObject {
   // "[ Alpha On ] [ Mask On ]" keeps its colour and reads over a white
   // canvas: each glyph has an outline of the opposite lightness.
   void StateTextReadsOverAWhiteCanvas() {
-    for (auto& l : f_->LayerList) l->Visible = false;
+    for (auto& l : f_->Layers()) l->Visible = false;
     f_->HomeCanvas();
     for (int i = 0; i < 3; ++i) f_->ZoomIn();  // the white work canvas fills the box
     const Bitmap& shown = f_->MainBox()->Canvas();
@@ -351,7 +351,7 @@ class FrameTest : public QObject {
     f_->ZoomIn();
     TViewRec ref = f_->MainView;
     const TRasViewControler& vc = ViewController();
-    const auto after = [&] { Clamp(ref, f_->LayerList); };
+    const auto after = [&] { Clamp(ref, f_->Layers()); };
     switch (command) {
       case 0:
         vc.ZoomIn(ref);
@@ -418,7 +418,7 @@ class FrameTest : public QObject {
     const QPoint p(400, 300);
     TViewRec ref = f_->MainView;
     ViewController().SetCenter(ref, ViewController().ViewToCanvas(ref, p.x(), p.y()));
-    Clamp(ref, f_->LayerList);
+    Clamp(ref, f_->Layers());
     ViewController().ZoomIn(ref);
     QWheelEvent wheel(QPointF(p), QPointF(f_->MainBox()->mapToGlobal(p)), {}, QPoint(0, -120),
                       Qt::NoButton, {}, Qt::NoScrollPhase, false);
@@ -433,7 +433,7 @@ class FrameTest : public QObject {
     TViewRec ref = f_->MainView;
     const QPoint p(300, 200);
     vc.SetCenter(ref, vc.ViewToCanvas(ref, p.x(), p.y()));
-    Clamp(ref, f_->LayerList);
+    Clamp(ref, f_->Layers());
     vc.ZoomIn(ref);
     QTest::mouseClick(f_->MainBox(), Qt::LeftButton, {}, p);
     QVERIFY(SameView(f_->MainView, ref));
@@ -442,14 +442,14 @@ class FrameTest : public QObject {
     ref = f_->MainView;
     const TPoint d = vc.ViewToCanvas(ref, 200, 200), u = vc.ViewToCanvas(ref, 260, 230);
     vc.SetCenter(ref, ref.CenterX - (u.X - d.X), ref.CenterY - (u.Y - d.Y));
-    Clamp(ref, f_->LayerList);
+    Clamp(ref, f_->Layers());
     QTest::mousePress(f_->MainBox(), Qt::RightButton, {}, QPoint(200, 200));
     QTest::mouseRelease(f_->MainBox(), Qt::RightButton, {}, QPoint(260, 230));
     QVERIFY(SameView(f_->MainView, ref));
     // Left drag: zoom to the dragged rectangle.
     ref = f_->MainView;
     vc.FitWindow(ref, vc.ViewRectToCanvas(ref, 100, 80, 300, 240));
-    Clamp(ref, f_->LayerList);
+    Clamp(ref, f_->Layers());
     QTest::mousePress(f_->MainBox(), Qt::LeftButton, {}, QPoint(100, 80));
     QTest::mouseRelease(f_->MainBox(), Qt::LeftButton, {}, QPoint(300, 240));
     QVERIFY(SameView(f_->MainView, ref));
@@ -490,7 +490,7 @@ class FrameTest : public QObject {
   void StatusTexts() {
     f_->HomeCanvas();
     f_->ActualSize();
-    const TRasImage& l = *f_->LayerList[0];
+    const TRasImage& l = *f_->Layers()[0];
     QCOMPARE(f_->StatusText(3), QString::asprintf("L0:(R%d,G%d,B%d)", l.AverageColor.R,
                                                   l.AverageColor.G, l.AverageColor.B));
     QVERIFY(f_->StatusText(4).startsWith("Zoom: 1.00  (120,80),0 PF:24bit  0.0 / "));
@@ -533,7 +533,7 @@ class FrameTest : public QObject {
 
     f_->RecentFiles.clear();
     for (int i = 0; i < 12; ++i) f_->RecentFiles.push_back("/tmp/f" + std::to_string(i));
-    f_->FWorkCanvas = {321, 123};
+    f_->SetWorkCanvas({321, 123});
     f_->WriteSettings(ini);
     QVERIFY(ini.Flush());
     IniSettings back(path.toStdString());

@@ -139,7 +139,7 @@ class MainFormTest : public QObject {
     QFETCH(bool, save);
     QFETCH(bool, exit);
     if (!layers) {
-      f_->Manager().FreeImageList(f_->LayerList);
+      f_->Manager().FreeImageList(f_->Layers());
       f_->LayersChanged();
     }
     const QString saved = Path("closing.ris");
@@ -158,7 +158,7 @@ class MainFormTest : public QObject {
     if (save) {
       TRasImageList back;
       QVERIFY(f_->Manager().LoadRis(saved.toStdString(), back));
-      QCOMPARE(Names(back), Names(f_->LayerList));
+      QCOMPARE(Names(back), Names(f_->Layers()));
       f_->Manager().FreeImageList(back);
     }
   }
@@ -383,30 +383,30 @@ class MainFormTest : public QObject {
     QVERIFY(write("04.jpg", 30, 70, 0x405060));
     QVERIFY(write("04Msk.jpg", 30, 70, 0x202020));
     f_->DemoFolder = Path("demo/").toStdString();
-    f_->Manager().FreeImageList(f_->LayerList);
+    f_->Manager().FreeImageList(f_->Layers());
     f_->LayersChanged();
 
     QVERIFY(f_->Actions().Trigger("acLoadDemoFiles"));
-    QCOMPARE(Names(f_->LayerList), QString("01,02,03,04"));
-    const TRasImageList& l = f_->LayerList;
+    QCOMPARE(Names(f_->Layers()), QString("01,02,03,04"));
+    const TRasImageList& l = f_->Layers();
     QVERIFY(IsEmptyBitmap(l[0]->Mask.get()));
     QCOMPARE(testing::CountDifferences(*l[1]->Image, *l[1]->Mask), 0L);  // its own mask
     Bitmap mask3;
     QVERIFY(LoadRaster(Path("demo/03Msk.jpg").toStdString(), mask3));
     QCOMPARE(testing::CountDifferences(mask3, *l[2]->Mask), 0L);
     QVERIFY(!IsEmptyBitmap(l[3]->Mask.get()));
-    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{60, 70}));
+    QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{60, 70}));
     // Settings > Canvas > Auto Canvas Size fits the canvas again.
-    f_->FWorkCanvas = {5, 5};
+    f_->SetWorkCanvas({5, 5});
     QVERIFY(f_->Actions().Trigger("acAutoCanvasSize"));
-    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{60, 70}));
+    QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{60, 70}));
     QVERIFY(dialogs_.Errors.isEmpty());
 
     // Appended below what is there; a missing mask is reported.
     QVERIFY(QFile::remove(Path("demo/03Msk.jpg")));
     f_->Actions().Trigger("acLoadDemoFiles");
-    QCOMPARE(Names(f_->LayerList), QString("01,02,03,04,01,02,03,04"));
-    QVERIFY(IsEmptyBitmap(f_->LayerList[6]->Mask.get()));
+    QCOMPARE(Names(f_->Layers()), QString("01,02,03,04,01,02,03,04"));
+    QVERIFY(IsEmptyBitmap(f_->Layers()[6]->Mask.get()));
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY2(dialogs_.Errors[0].contains("03Msk.jpg"), qPrintable(dialogs_.Errors[0]));
   }
@@ -448,7 +448,7 @@ class MainFormTest : public QObject {
     dialogs_.OpenFiles.push_back({QString::fromStdString(path)});
     dialogs_.Confirms.push_back(true);  // release the sample
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
-    QCOMPARE(f_->LayerList.size(), size_t(40));
+    QCOMPARE(f_->Layers().size(), size_t(40));
     QVERIFY(counter.Shows >= 1);
     QVERIFY(counter.Paints >= 1);
     QVERIFY(!firedDuringRead);
@@ -498,8 +498,8 @@ class MainFormTest : public QObject {
     QCOMPARE(done.first().first().toInt(), 0);
     Bitmap sent;
     QVERIFY(LoadRaster(copy.toStdString(), sent));
-    QCOMPARE(sent.Width(), f_->LayerList[0]->Image->Width());
-    QCOMPARE(sent.Height(), f_->LayerList[0]->Image->Height());
+    QCOMPARE(sent.Width(), f_->Layers()[0]->Image->Width());
+    QCOMPARE(sent.Height(), f_->Layers()[0]->Image->Height());
     QFile a(args);
     QVERIFY(a.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(a.readAll());

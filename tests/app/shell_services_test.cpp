@@ -215,8 +215,8 @@ class ShellServicesTest : public QObject {
       TRasFrame frame(tv::testing::TestFrameServices());
       tv::testing::ScriptedDialogs dialogs;
       frame.SetDialogs(&dialogs);
-      frame.LayerList.push_back(tv::testing::MakeLayer("a", 40, 30, 0, 0, 0x336699));
-      frame.FWorkCanvas = {40, 30};
+      frame.Layers().push_back(tv::testing::MakeLayer("a", 40, 30, 0, 0, 0x336699));
+      frame.SetWorkCanvas({40, 30});
       MakerSettings maker;
       maker.ContactAddress = "maker@example.test";
       maker.WebAddress = "https://example.test";

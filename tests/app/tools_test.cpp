@@ -58,11 +58,11 @@ class ToolsTest : public QObject {
     form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
-    f_->LayerList.push_back(FlatLayer("sun", 100, 100, 200, 150, kSun));
+    f_->Layers().push_back(FlatLayer("sun", 100, 100, 200, 150, kSun));
     auto sky = MakeLayer("sky", 600, 400, 0, 0, 0x102030);
     sky->Mask = std::make_unique<Bitmap>(600, 400);
     FillBitmapColor(*sky->Mask, clWhite);
-    f_->LayerList.push_back(std::move(sky));
+    f_->Layers().push_back(std::move(sky));
     f_->FitCanvasToLayers();
     dlg_ = testing::ScriptedDialogs();
     f_->SetDialogs(&dlg_);
@@ -80,7 +80,7 @@ class ToolsTest : public QObject {
     QCOMPARE(ViewController().CanvasToView(f_->MainView, 10, 20), (TPoint{10, 20}));
   }
 
-  TRasImage& Layer(int i) { return *f_->LayerList[static_cast<size_t>(i)]; }
+  TRasImage& Layer(int i) { return *f_->Layers()[static_cast<size_t>(i)]; }
   TToolController& Tools() { return f_->Tools(); }
   QPoint V(int x, int y) {
     const TPoint p = ViewController().CanvasToView(f_->MainView, x, y);
@@ -193,7 +193,7 @@ class ToolsTest : public QObject {
     QVERIFY(f_->Actions().Get("acRotate")->isChecked() || true);
     QVERIFY(f_->Actions().Trigger("acFreeMode"));
     QCOMPARE(f_->ToolMode, 0);
-    f_->Manager().FreeImageList(f_->LayerList);
+    f_->Manager().FreeImageList(f_->Layers());
     Mode(tmMove);
     QCOMPARE(f_->ToolMode, 0);
   }
@@ -269,7 +269,7 @@ class ToolsTest : public QObject {
     QFETCH(bool, frame);
     f_->SetActiveLayer(1);
     QTest::mouseClick(box_, Qt::RightButton, Qt::ShiftModifier, V(at.x(), at.y()));
-    QCOMPARE(f_->ActiveIndex, active);
+    QCOMPARE(f_->ActiveLayerIndex(), active);
     QCOMPARE(f_->ShowActLyrFrame(), frame);
   }
 
@@ -281,7 +281,7 @@ class ToolsTest : public QObject {
   }
 
   void RotateTwiceBy45TurnsBy90AndTrims() {
-    f_->LayerList[0] = FlatLayer("sun", 100, 60, 200, 150, kSun);
+    f_->Layers()[0] = FlatLayer("sun", 100, 60, 200, 150, kSun);
     Mode(tmRotate);
     for (int i = 0; i < 2; ++i) {
       dlg_.TwoValues.push_back(std::make_pair(45, 0));
@@ -340,7 +340,7 @@ class ToolsTest : public QObject {
     Drag(V(100, 50), V(300, 250));
     QCOMPARE(dlg_.TwoValueRequests.back().Value1, 200);
     QCOMPARE(dlg_.TwoValueRequests.back().Value2, 200);
-    QCOMPARE(f_->FWorkCanvas, (TWorkCanvas{200, 200}));
+    QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{200, 200}));
     QCOMPARE(Layer(0).Left, 100);
     QCOMPARE(Layer(0).Top, 100);
     QCOMPARE(Layer(1).Left, -100);
@@ -352,20 +352,20 @@ class ToolsTest : public QObject {
     // No: nothing changes.
     dlg_.Confirms.push_back(false);
     Drag(V(220, 170), V(260, 230));
-    QCOMPARE(f_->LayerList.size(), size_t(2));
+    QCOMPARE(f_->Layers().size(), size_t(2));
     QCOMPARE(Layer(0).Image->Width(), 100);
     // Yes, to a new layer.
     dlg_.Confirms = {true, true};
     dlg_.Messages.clear();
     Drag(V(220, 170), V(260, 230));
-    QCOMPARE(f_->LayerList.size(), size_t(3));
+    QCOMPARE(f_->Layers().size(), size_t(3));
     QCOMPARE(Layer(0).Name, std::string("sun_2"));
     QCOMPARE(Layer(0).Image->Width(), 40);
     QCOMPARE(Layer(0).Image->Height(), 60);
     QCOMPARE(Layer(0).Left, 220);
     QCOMPARE(Layer(0).Top, 170);
     QCOMPARE(Layer(1).Image->Width(), 100);
-    QCOMPARE(f_->ActiveIndex, 0);
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
   }
 
   void CropStartingOutsideKeepsThePicturePlace() {
@@ -467,7 +467,7 @@ class ToolsTest : public QObject {
     QFETCH(bool, onlyInside);
     f_->SetOnlyInside(onlyInside);
     f_->SetWorkCanvasOn(true);
-    f_->FWorkCanvas = {450, 300};
+    f_->SetWorkCanvas({450, 300});
     ViewController().SetScale(f_->MainView, zoom);
     ViewController().SetCenter(f_->MainView, 230, 180);
     f_->SetActiveLayer(1);

@@ -42,8 +42,8 @@ PageState CurrentPageState(const TRasFrame& f) {
   PageState s;
   s.Page = f.CurrentPage() == kPageActiveLayer ? FramePage::ActiveLayer : FramePage::AllLayers;
   s.Tab = static_cast<ActLyrTab>(std::clamp(f.ActiveTab(), 0, 4));
-  s.ActiveIndex = f.ActiveIndex;
-  s.WorkCanvas = {f.FWorkCanvas.wWidth, f.FWorkCanvas.wHeight};
+  s.ActiveIndex = f.ActiveLayerIndex();
+  s.WorkCanvas = {f.WorkCanvas().wWidth, f.WorkCanvas().wHeight};
   s.CanvasFillColor = f.CanvasFillColor();
   s.PreviewMask = f.PreviewMaskResult();
   return s;
@@ -51,7 +51,7 @@ PageState CurrentPageState(const TRasFrame& f) {
 
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out) {
   WaitCursorScope cursor(frame.Manager());
-  return tv::RenderCurrentPage(frame.LayerList, CurrentPageState(frame), out);
+  return tv::RenderCurrentPage(frame.Layers(), CurrentPageState(frame), out);
 }
 
 }  // namespace tv::app

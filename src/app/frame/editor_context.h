@@ -1,5 +1,5 @@
 // EditorContext: what tools and command files see of the editor. They get
-// the project (layer list, active layer, work canvas), the services, the
+// the document (layer list, active layer, work canvas), the services, the
 // dialogs and the command registry, and ask for re-rendering; the frame's
 // widgets stay its own. TRasFrame implements it.
 #pragma once
@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "engine/ras_image.h"
+#include "model/document/project.h"
 
 class QWidget;
 
@@ -20,21 +21,21 @@ namespace tv::app {
 class EditorActions;
 class EditorDialogs;
 
-struct TWorkCanvas {
-  int32_t wWidth = 0;
-  int32_t wHeight = 0;
-  bool operator==(const TWorkCanvas&) const = default;
-};
-
 class EditorContext {
  public:
   virtual ~EditorContext() = default;
 
-  virtual TRasImageList& Layers() = 0;
-  virtual int ActiveLayerIndex() const = 0;
-  virtual PRasImage ActiveLayer() const = 0;
-  virtual void SetActiveLayer(int index) = 0;
-  virtual TWorkCanvas& WorkCanvas() = 0;
+  // The document: every change to the layers, the active layer and the
+  // canvas goes through it, and the views follow its notices.
+  virtual Project& Doc() = 0;
+  virtual const Project& Doc() const = 0;
+  TRasImageList& Layers() { return Doc().Layers(); }
+  const TRasImageList& Layers() const { return Doc().Layers(); }
+  int ActiveLayerIndex() const { return Doc().ActiveIndex(); }
+  PRasImage ActiveLayer() const { return Doc().ActiveLayer(); }
+  void SetActiveLayer(int index) { Doc().SetActiveIndex(index); }
+  const TWorkCanvas& WorkCanvas() const { return Doc().WorkCanvas(); }
+  void SetWorkCanvas(TWorkCanvas canvas) { Doc().SetWorkCanvas(canvas); }
 
   virtual TRasImageManager& Manager() const = 0;
   virtual TRasPainter& Painter() const = 0;
@@ -43,9 +44,9 @@ class EditorContext {
   // The parent for windows a command opens itself.
   virtual QWidget* DialogParent() = 0;
 
-  // The layer list changed (added, removed, reordered, pixels): refresh the
-  // layers panel and re-render what shows layers.
-  virtual void LayersChanged() = 0;
+  // Code that edited the layer list in place tells the document, which tells
+  // the views.
+  void LayersChanged() { Doc().LayersEdited(); }
   // Re-render the picture of the current page.
   virtual void RenderCurrent() = 0;
   virtual void SetStatusText(int panel, const QString& text) = 0;

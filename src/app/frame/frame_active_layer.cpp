@@ -87,11 +87,11 @@ void TRasFrame::ShowActiveLayerPage() {
 
 void TRasFrame::pbRas1Render(TBasePaintboxRender*, Bitmap& b) {
   painter_->FillColor(b, pbRas1->BackGroundColor());
-  if (Locked || LayerList.empty()) return;
-  if (workCanvasOn_) {
-    const TRect w = ViewController().CanvasRectToView(MainView, 0, 0, (FWorkCanvas.wWidth / 2) * 2,
-                                                      (FWorkCanvas.wHeight / 2) * 2);
-    painter_->DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
+  if (Locked || Layers().empty()) return;
+  if (display_.WorkCanvasOn) {
+    const TRect w = ViewController().CanvasRectToView(MainView, 0, 0, (WorkCanvas().wWidth / 2) * 2,
+                                                      (WorkCanvas().wHeight / 2) * 2);
+    painter_->DrawRectangle(b, w, PenMode::Copy, true, display_.CanvasFillColor);
   }
   if (const PRasImage layer = ActiveLayer())
     PaintActiveLayerTab(*painter_, MainView, *layer, tcActLyr->currentIndex(), previewMask_, font(),

@@ -21,6 +21,7 @@
 #include "app/services/folder_watch.h"
 #include "app/tools/tool.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/settings_panel.h"
 #include "app/widgets/tab_control_color.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "model/document/ras_image_manager.h"
@@ -64,7 +65,7 @@ TBrushCommands::TBrushCommands(TRasFrame& frame) : QObject(&frame), frame_(frame
 }
 
 // Runs after the frame's own destructor (a child QObject): frame_ must not be
-// used here; BrushSource frees its bitmaps itself.
+// used here; the paint tools' copy frees its bitmaps itself.
 TBrushCommands::~TBrushCommands() = default;
 
 std::string TBrushCommands::LibraryFolder() {
@@ -137,7 +138,7 @@ void TBrushCommands::FollowSelection() {
   // Read again, or replaced by a new picture of the same name: paint with
   // what the library holds now. Gone altogether: the library's first choice.
   selectedUid_ = 0;
-  if (!SelectBrushByName(BrushSource.Name) && !SelectBrushByName(kPreferredBrushName))
+  if (!SelectBrushByName(BrushSource().Name) && !SelectBrushByName(kPreferredBrushName))
     SelectBrush(0);
 }
 
@@ -149,11 +150,24 @@ bool TBrushCommands::Save() {
 
 bool TBrushCommands::SelectBrush(int index) {
   if (index < 0 || index >= static_cast<int>(frame_.BrushList.size())) return false;
-  frame_.Manager().CopyImage(*frame_.BrushList[index], BrushSource);
   selected_ = index;
   selectedUid_ = frame_.BrushList[index]->Uid;
-  if (OnBrushSelected) OnBrushSelected();
+  PaintWith(*frame_.BrushList[index]);
   return true;
+}
+
+const TRasImage& TBrushCommands::BrushSource() const { return frame_.Tools().Brush.Source(); }
+
+void TBrushCommands::PaintWith(const TRasImage& brush) {
+  TBrushSettings& b = frame_.Tools().Brush;
+  b.Choose(brush);
+  // A stamp not built yet is built from the chosen brush when a paint tool
+  // takes it.
+  if (b.Empty()) return;
+  if (TSettingsPanel* panel = frame_.SettingsPanel())
+    panel->BuildBrush();  // also its preview
+  else
+    b.Build(frame_.FDrawSize, frame_.FDrawStrength, frame_.FDrawForeColor);
 }
 
 bool TBrushCommands::SelectBrushByName(const std::string& name) {
@@ -164,7 +178,7 @@ void TBrushCommands::ChooseForPainting(int index) {
   if (!SelectBrush(index)) return;
   // The mode's cursor and brush settings come with the tool; an empty
   // project has no tool to arm, so the mode only waits for a layer there.
-  if (frame_.LayerList.empty())
+  if (frame_.Layers().empty())
     frame_.ToolMode = kImageBrushMode;
   else
     frame_.Tools().SetToolMode(kImageBrushMode);
@@ -307,7 +321,7 @@ void TBrushCommands::MakeActiveImageAsBrush() {
     return;
   Bitmap image, mask;
   if (!ActiveLayerAsBrush(image, mask)) return;
-  TRasImage& b = BrushSource;
+  TRasImage b;
   frame_.Manager().InitRasImage(b);
   b.Name = name.toStdString();
   b.Image->Assign(image);
@@ -316,7 +330,7 @@ void TBrushCommands::MakeActiveImageAsBrush() {
   b.Height = image.Height();
   selected_ = -1;  // not a library brush
   selectedUid_ = 0;
-  if (OnBrushSelected) OnBrushSelected();
+  PaintWith(b);
   frame_.ToolMode = kImageBrushMode;
 }
 

@@ -4,10 +4,10 @@
 // To Brushes", "Make Active Image as Brush", "Load Brushes" and "Save
 // Brushes". The library itself is TRasFrame::BrushList (the library file's
 // brushes, the run's own and the folder's pictures: BrushLibrarySync); the
-// brush chosen for painting is a full copy in BrushSource.
+// brush chosen for painting is a full copy in the paint tools' brush.
 //
 //   frame.Brushes().Load();              // start-up, after the command line
-//   frame.Brushes().SelectBrush(2);      // copy into BrushSource, image-brush mode
+//   frame.Brushes().SelectBrush(2);      // the paint tools' brush, image-brush mode
 //   frame.Brushes().FillMenu(brushMenu); // the main form's "Brush" menu
 //   frame.Brushes().Save();              // exit
 #pragma once
@@ -58,15 +58,14 @@ class TBrushCommands : public QObject {
   // the program is closing.
   bool Save();
 
-  // Copies the brush into BrushSource and calls OnBrushSelected; false when
-  // the index is out of range.
+  // Makes the brush the paint tools' source (TToolController::Brush, the
+  // chosen brush's one home) and rebuilds their stamp; false when the index
+  // is out of range.
   bool SelectBrush(int index);
   bool SelectBrushByName(const std::string& name);
   int SelectedBrush() const { return selected_; }
-  // The chosen brush (or layer) for painting.
-  TRasImage BrushSource;
-  // The paint tools build their stamp from BrushSource here.
-  std::function<void()> OnBrushSelected;
+  // The chosen brush (or layer) for painting, as the paint tools hold it.
+  const TRasImage& BrushSource() const;
   // The list changed (the main form's own "Brushes" menu may follow).
   std::function<void(const TRasImageList&)> OnBrushListChanged;
 
@@ -94,6 +93,8 @@ class TBrushCommands : public QObject {
   // copy of its mask, both limited to the brush size.
   bool ActiveLayerAsBrush(Bitmap& image, Bitmap& mask);
   void ChooseForPainting(int index);
+  // The brush becomes the paint tools' source and their stamp is rebuilt.
+  void PaintWith(const TRasImage& brush);
   // Where the selected brush went after the list changed under it.
   void FollowSelection();
   // The browser's top-left corner: 10 pixels above the bottom of the button

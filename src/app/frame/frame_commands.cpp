@@ -21,35 +21,20 @@ std::function<void()> TRasFrame::SaveViewState() {
     TRect all;
     TWorkCanvas canvas;
     int active, page, toolMode;
-    TColor fill, font;
-    bool workCanvas, canvasFrame, onlyInside, darkOutside, alpha, actFrame, autoZoom;
-    int displayMode;
-    uint8_t actLyrDisplay;
+    TDisplaySettings display;
   };
-  const State s{MainView,       NavView,      AllRect,          FWorkCanvas,      ActiveIndex,
-                CurrentPage(),  ToolMode,     canvasFillColor_, canvasFontColor_, workCanvasOn_,
-                canvasFrameOn_, onlyInside_,  darkOutside_,     alphaOn_,         showActLyrFrame_,
-                autoZoomSmall_, displayMode_, actLyrDisplay_};
+  const State s{MainView,           NavView,       allRect_, WorkCanvas(),
+                ActiveLayerIndex(), CurrentPage(), ToolMode, display_};
   return [this, s] {
     MainView = s.main;
     NavView = s.nav;
-    AllRect = s.all;
-    FWorkCanvas = s.canvas;
-    ActiveIndex = s.active;
+    allRect_ = s.all;
     ToolMode = s.toolMode;
-    canvasFillColor_ = s.fill;
-    canvasFontColor_ = s.font;
-    workCanvasOn_ = s.workCanvas;
-    canvasFrameOn_ = s.canvasFrame;
-    onlyInside_ = s.onlyInside;
-    darkOutside_ = s.darkOutside;
-    alphaOn_ = s.alpha;
-    showActLyrFrame_ = s.actFrame;
-    autoZoomSmall_ = s.autoZoom;
-    displayMode_ = s.displayMode;
-    actLyrDisplay_ = s.actLyrDisplay;
+    display_ = s.display;
     const bool saved = Locked;
     Locked = true;
+    SetWorkCanvas(s.canvas);
+    SetActiveLayer(s.active);
     SetCurrentPage(s.page);
     Locked = saved;
     RenderCurrent();
@@ -85,41 +70,43 @@ void TRasFrame::BuildActions() {
 
   // ---- display settings
   a.AddCheck(
-      {"acCanvasFrame", "Canvas Frame On/Off"}, [this] { return canvasFrameOn_; },
+      {"acCanvasFrame", "Canvas Frame On/Off"}, [this] { return display_.CanvasFrameOn; },
       [this] { CanvasFrameOnOffClick(); });
   a.AddCheck(
-      {"acWorkCanvas", "WorkCanvas On/Off"}, [this] { return workCanvasOn_; },
+      {"acWorkCanvas", "WorkCanvas On/Off"}, [this] { return display_.WorkCanvasOn; },
       [this] { WorkCanvasOnOffClick(); });
   a.AddCheck(
-      {"acOnlyInside", "Show Only Inside WorkCanvas"}, [this] { return onlyInside_; },
+      {"acOnlyInside", "Show Only Inside WorkCanvas"}, [this] { return display_.OnlyInside; },
       [this] { ShowOnlyInsideClick(); });
   a.AddCheck(
-      {"acDarkOutside", "Dark Outside WorkCanvas"}, [this] { return darkOutside_; },
+      {"acDarkOutside", "Dark Outside WorkCanvas"}, [this] { return display_.DarkOutside; },
       [this] { DarkOutsideClick(); });
   a.AddCheck(
-      {"acAlphaOn", "Alpha On/Off"}, [this] { return alphaOn_; }, [this] { AlphaOnOffClick(); });
+      {"acAlphaOn", "Alpha On/Off"}, [this] { return display_.AlphaOn; },
+      [this] { AlphaOnOffClick(); });
   a.AddCheck(
-      {"acActLyrFrame", "Active Layer Frame On/Off"}, [this] { return showActLyrFrame_; },
+      {"acActLyrFrame", "Active Layer Frame On/Off"}, [this] { return display_.ShowActLyrFrame; },
       [this] { ActLyrFrameOnOffClick(); });
   a.AddCheck(
-      {"acActLyrAlpha", "Alpha On/Off"}, [this] { return (actLyrDisplay_ & adAlpha) != 0; },
+      {"acActLyrAlpha", "Alpha On/Off"}, [this] { return (display_.ActLyrDisplay & adAlpha) != 0; },
       [this] { ActLyrAlphaOnOffClick(); });
   a.AddCheck(
-      {"acActLyrMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
+      {"acActLyrMask", "Mask On/Off"}, [this] { return (display_.ActLyrDisplay & adMask) != 0; },
       [this] { ActLyrMaskOnOffClick(); });
   a.AddCheck(
-      {"acRealImage", "Real Image"}, [this] { return displayMode_ == kDisplayRealImage; },
+      {"acRealImage", "Real Image"}, [this] { return display_.DisplayMode == kDisplayRealImage; },
       [this] { SetDisplayMode(kDisplayRealImage); });
   a.AddCheck(
-      {"acRectangle", "Rectangle"}, [this] { return displayMode_ == kDisplayRectangle; },
+      {"acRectangle", "Rectangle"}, [this] { return display_.DisplayMode == kDisplayRectangle; },
       [this] { SetDisplayMode(kDisplayRectangle); });
   a.Add({"acSwitchDisplayMode", "Switch Display Mode", nullptr, {key(Qt::CTRL | Qt::Key_W)}},
         [this] {
-          SetDisplayMode(displayMode_ == kDisplayRealImage ? kDisplayRectangle : kDisplayRealImage);
+          SetDisplayMode(display_.DisplayMode == kDisplayRealImage ? kDisplayRectangle
+                                                                   : kDisplayRealImage);
         });
   a.AddCheck(
       {"acOutputPreview", "Output Preview", nullptr, {}, "document-print-preview"},
-      [this] { return onlyInside_; }, [this] { tbWorkCanvasClick(); });
+      [this] { return display_.OnlyInside; }, [this] { tbWorkCanvasClick(); });
   a.Add({"acActLyrDisplay", "Active Layer Display", nullptr, {}, "tollvane-active-layer"},
         [this] { tbActLyrDisplayClick(); });
   a.AddCheck(
@@ -138,14 +125,14 @@ void TRasFrame::BuildActions() {
   a.Get("acActLyrDisplay")->setIconText(Tr("Active Layer"));
   // The navigator's own switches (they do not change the page).
   a.AddCheck(
-      {"acNavMask", "Mask On/Off"}, [this] { return (actLyrDisplay_ & adMask) != 0; },
-      [this] { SetActLyrDisplay(actLyrDisplay_ ^ adMask); });
+      {"acNavMask", "Mask On/Off"}, [this] { return (display_.ActLyrDisplay & adMask) != 0; },
+      [this] { SetActLyrDisplay(display_.ActLyrDisplay ^ adMask); });
   a.AddCheck(
-      {"acNavAlpha", "Alpha On/Off"}, [this] { return (actLyrDisplay_ & adAlpha) != 0; },
-      [this] { SetActLyrDisplay(actLyrDisplay_ ^ adAlpha); });
+      {"acNavAlpha", "Alpha On/Off"}, [this] { return (display_.ActLyrDisplay & adAlpha) != 0; },
+      [this] { SetActLyrDisplay(display_.ActLyrDisplay ^ adAlpha); });
   a.AddCheck(
-      {"acAutoZoomSmall", "Auto Zoom On/Off"}, [this] { return autoZoomSmall_; },
-      [this] { SetAutoZoomSmall(!autoZoomSmall_); });
+      {"acAutoZoomSmall", "Auto Zoom On/Off"}, [this] { return display_.AutoZoomSmall; },
+      [this] { SetAutoZoomSmall(!display_.AutoZoomSmall); });
 
   // ---- settings
   a.Add({"acDefineCanvasColor", "Define Canvas Color", nullptr, {}, "tollvane-canvas-color"},

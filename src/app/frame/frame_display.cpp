@@ -12,55 +12,57 @@
 namespace tv::app {
 
 void TRasFrame::SetCanvasFillColor(TColor c) {
-  canvasFillColor_ = c;
+  display_.CanvasFillColor = c;
   RenderCurrent();
 }
 
 void TRasFrame::SetCanvasFontColor(TColor c) {
-  canvasFontColor_ = c;
+  display_.CanvasFontColor = c;
   pbRas->PaintNow();
 }
 
 void TRasFrame::SetWorkCanvasOn(bool v) {
-  workCanvasOn_ = v;
+  display_.WorkCanvasOn = v;
   RenderCurrent();
 }
 
 void TRasFrame::SetCanvasFrameOn(bool v) {
-  canvasFrameOn_ = v;
+  display_.CanvasFrameOn = v;
   pbRas->PaintNow();
   pbRas1->PaintNow();
 }
 
 void TRasFrame::SetOnlyInside(bool v) {
-  onlyInside_ = v;
+  display_.OnlyInside = v;
   pbRas->Render();
 }
 
 void TRasFrame::SetDarkOutside(bool v) {
-  onlyInside_ = false;
-  darkOutside_ = v;
+  display_.OnlyInside = false;
+  display_.DarkOutside = v;
   RenderCurrent();
 }
 
 void TRasFrame::SetDisplayMode(int mode) {
-  displayMode_ = mode == kDisplayRectangle ? kDisplayRectangle : kDisplayRealImage;
+  display_.DisplayMode = mode == kDisplayRectangle ? kDisplayRectangle : kDisplayRealImage;
   RenderCurrent();
 }
 
 void TRasFrame::SetAlphaOn(bool v) {
-  alphaOn_ = v;
+  display_.AlphaOn = v;
+  actions_->RefreshStates();
   RenderCurrent();
 }
 
 void TRasFrame::SetShowActLyrFrame(bool v) {
-  showActLyrFrame_ = v;
+  display_.ShowActLyrFrame = v;
   pbRas->PaintNow();
 }
 
 void TRasFrame::SetActLyrDisplay(uint8_t s) {
-  actLyrDisplay_ = s & (adMask | adAlpha);
-  if (LayerList.empty()) return;
+  display_.ActLyrDisplay = s & (adMask | adAlpha);
+  actions_->RefreshStates();
+  if (Layers().empty()) return;
   pbRasSmall->Render();
   if (CurrentPage() == kPageAllLayers)
     pbRas->PaintNow();
@@ -68,25 +70,25 @@ void TRasFrame::SetActLyrDisplay(uint8_t s) {
     pbRas1->Render();
 }
 
-void TRasFrame::WorkCanvasOnOffClick() { SetWorkCanvasOn(!workCanvasOn_); }
-void TRasFrame::CanvasFrameOnOffClick() { SetCanvasFrameOn(!canvasFrameOn_); }
-void TRasFrame::ActLyrFrameOnOffClick() { SetShowActLyrFrame(!showActLyrFrame_); }
-void TRasFrame::AlphaOnOffClick() { SetAlphaOn(!alphaOn_); }
+void TRasFrame::WorkCanvasOnOffClick() { SetWorkCanvasOn(!display_.WorkCanvasOn); }
+void TRasFrame::CanvasFrameOnOffClick() { SetCanvasFrameOn(!display_.CanvasFrameOn); }
+void TRasFrame::ActLyrFrameOnOffClick() { SetShowActLyrFrame(!display_.ShowActLyrFrame); }
+void TRasFrame::AlphaOnOffClick() { SetAlphaOn(!display_.AlphaOn); }
 
 void TRasFrame::ShowOnlyInsideClick() {
-  workCanvasOn_ = true;
-  SetOnlyInside(!onlyInside_);
+  display_.WorkCanvasOn = true;
+  SetOnlyInside(!display_.OnlyInside);
 }
 
 void TRasFrame::DarkOutsideClick() {
-  workCanvasOn_ = true;
-  SetDarkOutside(!darkOutside_);
+  display_.WorkCanvasOn = true;
+  SetDarkOutside(!display_.DarkOutside);
 }
 
 void TRasFrame::tbWorkCanvasClick() {
   Locked = true;
-  workCanvasOn_ = true;
-  onlyInside_ = !onlyInside_;
+  display_.WorkCanvasOn = true;
+  display_.OnlyInside = !display_.OnlyInside;
   Locked = false;
   SetCurrentPage(kPageAllLayers);
   pbRas->Render();
@@ -95,23 +97,23 @@ void TRasFrame::tbWorkCanvasClick() {
 void TRasFrame::tbActLyrDisplayClick() {
   SetCurrentPage(kPageActiveLayer);
   tcActLyr->setCurrentIndex(0);
-  SetActLyrDisplay((actLyrDisplay_ & adAlpha) ? 0 : (adMask | adAlpha));
+  SetActLyrDisplay((display_.ActLyrDisplay & adAlpha) ? 0 : (adMask | adAlpha));
 }
 
 void TRasFrame::ActLyrAlphaOnOffClick() {
   SetCurrentPage(kPageActiveLayer);
   tcActLyr->setCurrentIndex(0);
-  SetActLyrDisplay(actLyrDisplay_ ^ adAlpha);
+  SetActLyrDisplay(display_.ActLyrDisplay ^ adAlpha);
 }
 
 void TRasFrame::ActLyrMaskOnOffClick() {
   SetCurrentPage(kPageActiveLayer);
   tcActLyr->setCurrentIndex(0);
-  SetActLyrDisplay(actLyrDisplay_ ^ adMask);
+  SetActLyrDisplay(display_.ActLyrDisplay ^ adMask);
 }
 
 void TRasFrame::SetAutoZoomSmall(bool v) {
-  autoZoomSmall_ = v;
+  display_.AutoZoomSmall = v;
   pbRasSmall->Render();
 }
 
@@ -120,8 +122,8 @@ void TRasFrame::InputCanvasSizeClick() {
   r.Title = Tr("Settings Size");
   r.Caption1 = Tr("Width");
   r.Caption2 = Tr("Height");
-  r.Value1 = FWorkCanvas.wWidth;
-  r.Value2 = FWorkCanvas.wHeight;
+  r.Value1 = WorkCanvas().wWidth;
+  r.Value2 = WorkCanvas().wHeight;
   r.RatioMode = true;
   const auto v = Dialogs().InputTwoValues(r);
   if (v) {
@@ -137,8 +139,7 @@ void TRasFrame::InputCanvasSizeClick() {
                                             v->first, v->second, reason));
       return;
     }
-    FWorkCanvas.wWidth = v->first;
-    FWorkCanvas.wHeight = v->second;
+    SetWorkCanvas({v->first, v->second});
   }
   // A size the view cannot map (an overflow while rendering) ends the
   // command; the guard puts the old size back.
@@ -146,12 +147,12 @@ void TRasFrame::InputCanvasSizeClick() {
 }
 
 void TRasFrame::DefineCanvasColorClick() {
-  if (const auto c = Dialogs().PickColor(Tr("Define Canvas Color"), canvasFillColor_))
+  if (const auto c = Dialogs().PickColor(Tr("Define Canvas Color"), display_.CanvasFillColor))
     SetCanvasFillColor(*c);
 }
 
 void TRasFrame::DefineFontColorClick() {
-  if (const auto c = Dialogs().PickColor(Tr("Define Font Color"), canvasFontColor_))
+  if (const auto c = Dialogs().PickColor(Tr("Define Font Color"), display_.CanvasFontColor))
     SetCanvasFontColor(*c);
 }
 

@@ -72,9 +72,9 @@ TEditCommands::TEditCommands(TRasFrame& frame)
   a.Add({"acPasteToImageEditor", "Paste to Image Editor",
          "Open the clipboard's picture in the image editor named in the settings file"},
         [this] { PasteToImageEditor(); });
-  a.SetEnabledWhen("acUndo", [this] { return undo_.CanUndo() && !frame_.LayerList.empty(); });
-  a.SetEnabledWhen("acRedo", [this] { return undo_.CanRedo() && !frame_.LayerList.empty(); });
-  a.SetEnabledWhen("acCopy", [this] { return !frame_.LayerList.empty(); });
+  a.SetEnabledWhen("acUndo", [this] { return undo_.CanUndo() && !frame_.Layers().empty(); });
+  a.SetEnabledWhen("acRedo", [this] { return undo_.CanRedo() && !frame_.Layers().empty(); });
+  a.SetEnabledWhen("acCopy", [this] { return !frame_.Layers().empty(); });
   a.SetEnabledWhen("acCopyActiveLayer", [this] { return frame_.ActiveLayer() != nullptr; });
 
   // The debug sequence: Ctrl+Q, Ctrl+J, Ctrl+K.
@@ -103,15 +103,15 @@ void TEditCommands::AfterLayerChange() {
 }
 
 void TEditCommands::Undo() {
-  if (undo_.Undo(frame_.LayerList, frame_.ActiveLayerIndex())) AfterLayerChange();
+  if (undo_.Undo(frame_.Layers(), frame_.ActiveLayerIndex())) AfterLayerChange();
 }
 
 void TEditCommands::Redo() {
-  if (undo_.Redo(frame_.LayerList)) AfterLayerChange();
+  if (undo_.Redo(frame_.Layers())) AfterLayerChange();
 }
 
 void TEditCommands::UndoOrRedo() {
-  if (undo_.Toggle(frame_.LayerList, frame_.ActiveLayerIndex())) AfterLayerChange();
+  if (undo_.Toggle(frame_.Layers(), frame_.ActiveLayerIndex())) AfterLayerChange();
 }
 
 void TEditCommands::SetClipboardImage(const QImage& image) {
@@ -126,7 +126,7 @@ void TEditCommands::SetClipboardImage(const QImage& image) {
 }
 
 void TEditCommands::Copy() {
-  if (frame_.LayerList.empty()) return;
+  if (frame_.Layers().empty()) return;
   Bitmap page;
   if (!RenderCurrentPage(frame_, page)) return;
   SetClipboardImage(BitmapView(page).copy());
@@ -146,12 +146,12 @@ void TEditCommands::Paste() {
     return;
   }
   const Bitmap bmp = BitmapFromImage(image);
-  TRasImageList& layers = frame_.LayerList;
+  TRasImageList& layers = frame_.Layers();
   const bool wasEmpty = layers.empty();
   const std::string name = "ClipBoard" + std::to_string(layers.size());
   auto layer = frame_.Manager().CreateImageFromBitmap(name, &bmp);
   if (!layer) return;
-  if (wasEmpty) frame_.FWorkCanvas = {bmp.Width(), bmp.Height()};
+  if (wasEmpty) frame_.SetWorkCanvas({bmp.Width(), bmp.Height()});
   layers.insert(layers.begin(), std::move(layer));
   // The layer that was active stays active; a first layer becomes it.
   const int active = frame_.ActiveLayerIndex();

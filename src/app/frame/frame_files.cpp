@@ -91,24 +91,21 @@ std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char*
 }
 
 // The end of every loading command: wait a moment for the dialog to go,
-// unlock, and show the whole canvas with the new layers.
-void AfterLoad(TRasFrame& f, bool wasEmpty) {
+// unlock, and show the whole canvas with the new layers. The document fits
+// its canvas when these are its first layers.
+void AfterLoad(TRasFrame& f) {
   f.EndProgress();
   QThread::msleep(100);
   QCoreApplication::processEvents();
   f.Locked = false;
-  if (wasEmpty) f.FitCanvasToLayers();
   f.LayersChanged();
   f.HomeCanvas();
-  if (!f.LayerList.empty())
-    f.SetActiveLayer(std::clamp(f.ActiveIndex, 0, static_cast<int>(f.LayerList.size()) - 1));
 }
 
 void ReleaseProject(TRasFrame& f) {
-  ReleaseAll(f.Manager(), f.LayerList, {});
+  ReleaseAll(f.Manager(), f.Layers(), {});
   f.Edit().Undos().Clear();  // the undo state lives until the project goes
-  f.ActiveIndex = -1;
-  f.LayersChanged();
+  f.Doc().Clear();
 }
 
 // Files dropped from a file manager: local files only, any path length.
@@ -129,7 +126,7 @@ class DropFilter : public QObject {
       if (paths.empty()) return true;
       d->acceptProposedAction();
       f_.Actions().Run(Tr("Drop"), [this, paths] {
-        const DropOutcome o = DropFiles(f_.Manager(), f_.LayerList, paths);
+        const DropOutcome o = DropFiles(f_.Manager(), f_.Layers(), paths);
         f_.EndProgress();
         if (o.Taken > 0) {
           f_.LayersChanged();
@@ -160,16 +157,17 @@ void TRasFrame::BuildFileCommands() {
   TRasFrame& f = *this;
 
   a.Add({"acSaveProject", "Save Project", nullptr, {}, "document-save"}, [&f] {
-    if (f.LayerList.empty()) return;
+    if (f.Layers().empty()) return;
     f.Locked = true;
     const auto [name, filter] =
         SaveName(f, Tr("Save RIS/RIZ File"), kProjectSaveFilter, Q(f.FLastSaveRoot));
     if (!name.isEmpty()) {
       const std::string path = ProjectSaveName(name.toStdString(), filter);
       f.FLastSaveRoot = FolderOf(path);
-      const FileResult r = filter == 2 ? f.Manager().SaveRiz(path, f.LayerList, 0)
-                                       : f.Manager().SaveRis(path, f.LayerList, 0);
+      const FileResult r = filter == 2 ? f.Manager().SaveRiz(path, f.Layers(), 0)
+                                       : f.Manager().SaveRis(path, f.Layers(), 0);
       f.EndProgress();
+      if (r) f.Doc().MarkSaved(path);
       f.Dialogs().ShowMessage(
           Tr("Save Project"),
           TrFormat(r ? "[ %1 ] saved Successed." : "[ %1 ] saved Failed.", path));
@@ -179,7 +177,7 @@ void TRasFrame::BuildFileCommands() {
     f.RenderCurrent();
   });
   a.Add({"acNewProject", "New Project", nullptr, {}, "document-new"}, [&f] {
-    if (!f.LayerList.empty()) {
+    if (!f.Layers().empty()) {
       if (f.Dialogs().Confirm(Tr("New Project"), Tr("Do you want to Save current Project?")))
         f.Actions().Trigger("acSaveProject");
       ReleaseProject(f);
@@ -194,7 +192,7 @@ void TRasFrame::BuildFileCommands() {
     req.Filters = Filters(kProjectOpenFilter);
     req.SelectedFilter = req.Filters.value(0);
     const QStringList files = f.Dialogs().OpenFileNames(req, true);
-    const bool wasEmpty = f.LayerList.empty();
+    const bool wasEmpty = f.Layers().empty();
     if (!files.isEmpty()) {
       f.FLastOpenRoot = FolderOf(files.front().toStdString());
       const bool release =
@@ -205,31 +203,29 @@ void TRasFrame::BuildFileCommands() {
       for (const QString& p : files) paths.push_back(p.toStdString());
       ::tv::RecentFiles recent;
       recent.Assign(f.RecentFiles);
-      const OpenOutcome o = OpenProjectFiles(f.Manager(), f.LayerList, paths, false, &recent);
+      const OpenOutcome o = OpenProjectFiles(f.Manager(), f.Layers(), paths, false, &recent);
       f.RecentFiles = recent.Entries();
       if (!o.Error.empty()) f.Dialogs().ShowError(Tr("Open Project"), Q(o.Error));
     }
-    AfterLoad(f, wasEmpty);
+    AfterLoad(f);
   });
   a.Add({"acImportRaster", "Raster File", "Import Raster File", {}, "insert-image"}, [&f] {
     f.Locked = true;
     const QStringList files = OpenPictures(f, Tr("Open Raster File"), kRasterOpenFilter, 2, true);
-    const bool wasEmpty = f.LayerList.empty();
     if (!files.isEmpty()) f.FLastOpenRoot = FolderOf(files.front().toStdString());
     for (const QString& file : files) {
       AddRecent(f, file.toStdString());
-      if (FileResult r = f.Manager().ImportImage(file.toStdString(), f.LayerList, false); !r)
+      if (FileResult r = f.Manager().ImportImage(file.toStdString(), f.Layers(), false); !r)
         f.Dialogs().ShowError(Tr("Import"), Q(r.Message()));
     }
-    if (!files.isEmpty()) f.ActiveIndex = 0;
-    AfterLoad(f, wasEmpty);
+    if (!files.isEmpty()) f.SetActiveLayer(0);
+    AfterLoad(f);
   });
   a.Add({"acOpenImageFile", "Open Image File", "Open Raster / RIS file", {}, "document-open"},
         [&f] {
           f.Locked = true;
           const QStringList files =
               OpenPictures(f, Tr("Open RIS/RIZ Image File"), kAnyOpenFilter, 1, false);
-          const bool wasEmpty = f.LayerList.empty();
           if (!files.isEmpty()) {
             const std::string path = files.front().toStdString();
             f.FLastOpenRoot = FolderOf(path);
@@ -237,7 +233,7 @@ void TRasFrame::BuildFileCommands() {
             FileResult r;
             if (ProjectKindOf(path, false) != ProjectKind::Other) {
               // OpenProjectFile: append, or save and release first.
-              if (!f.LayerList.empty() &&
+              if (!f.Layers().empty() &&
                   !f.Dialogs().Confirm(
                       Tr("Open Project"),
                       TrFormat("Do you want to Append [ %1 ] to current Project?", path))) {
@@ -246,14 +242,14 @@ void TRasFrame::BuildFileCommands() {
                   f.Actions().Trigger("acSaveProject");
                 ReleaseProject(f);
               }
-              r = f.Manager().LoadProject(path, f.LayerList);
+              r = f.Manager().LoadProject(path, f.Layers());
             } else {
-              r = f.Manager().ImportImage(path, f.LayerList, false);
-              f.ActiveIndex = 0;
+              r = f.Manager().ImportImage(path, f.Layers(), false);
+              f.SetActiveLayer(0);
             }
             if (!r) f.Dialogs().ShowError(Tr("Open Image File"), Q(r.Message()));
           }
-          AfterLoad(f, wasEmpty);
+          AfterLoad(f);
         });
   a.Add({"acTwainAcquire", "Twain Accauire", nullptr, {}, "scanner"}, [&f] {
     Bitmap picture;
@@ -262,15 +258,12 @@ void TRasFrame::BuildFileCommands() {
       if (!message.isEmpty()) f.Dialogs().ShowMessage(Tr("Twain Accauire"), message);
       return;
     }
-    const bool wasEmpty = f.LayerList.empty();
-    AddAcquiredImage(f.Manager(), f.LayerList, picture);
-    if (wasEmpty) f.FitCanvasToLayers();
+    AddAcquiredImage(f.Manager(), f.Layers(), picture);
     f.LayersChanged();
-    f.pbRasSmall->Render();
   });
   a.Add({"acExportRaster", "Export Raster File", nullptr, {}, "document-save-as"}, [&f] {
     const PageState state = CurrentPageState(f);
-    if (f.LayerList.empty() || !CanExport(f.LayerList, state)) return;
+    if (f.Layers().empty() || !CanExport(f.Layers(), state)) return;
     const PRasImage layer = f.ActiveLayer();
     const QString proposed =
         Q(ProposedExportName(f.FLastSaveRoot, layer->Name, ExportSuffix(state)));
@@ -281,7 +274,7 @@ void TRasFrame::BuildFileCommands() {
     Bitmap picture;
     {
       WaitCursorScope cursor(f.Manager());
-      if (!tv::RenderCurrentPage(f.LayerList, state, picture)) return;
+      if (!tv::RenderCurrentPage(f.Layers(), state, picture)) return;
     }
     if (FileResult r = SaveRaster(path, picture); !r)
       f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
@@ -292,27 +285,26 @@ void TRasFrame::BuildFileCommands() {
   a.Add({"acLoadDemoFiles", "Load Demo Files"}, [&f] {
     std::string folder = f.DemoFolder.empty() ? DataPath() : f.DemoFolder;
     if (folder.back() != '/') folder += '/';
-    const bool wasEmpty = f.LayerList.empty();
+    const bool wasEmpty = f.Layers().empty();
     const std::pair<const char*, const char*> demos[] = {{"01.jpg", nullptr},
                                                          {"02.jpg", "02.jpg"},
                                                          {"03.jpg", "03Msk.jpg"},
                                                          {"04.jpg", "04Msk.jpg"}};
     QStringList errors;
     for (const auto& [image, mask] : demos) {
-      FileResult r = f.Manager().ImportImage(folder + image, f.LayerList, true);
-      if (r && mask) r = f.Manager().LoadMask(folder + mask, *f.LayerList.back());
+      FileResult r = f.Manager().ImportImage(folder + image, f.Layers(), true);
+      if (r && mask) r = f.Manager().LoadMask(folder + mask, *f.Layers().back());
       if (!r) errors << Q(r.Message());
     }
-    if (wasEmpty) f.FitCanvasToLayers();
     f.LayersChanged();
-    if (wasEmpty && !f.LayerList.empty()) {
+    if (wasEmpty && !f.Layers().empty()) {
       f.HomeCanvas();
       f.SetActiveLayer(0);
     }
     if (!errors.isEmpty()) f.Dialogs().ShowError(Tr("Load Demo Files"), errors.join("\n"));
   });
   a.Add({"acCloseAll", "Close All", nullptr, {}, "window-close"}, [&f] {
-    if (f.LayerList.empty()) return;
+    if (f.Layers().empty()) return;
     if (f.Dialogs().Confirm(Tr("Close All"), Tr("Do you want to release current Images?")))
       ReleaseProject(f);
   });
@@ -322,7 +314,7 @@ void TRasFrame::BuildFileCommands() {
   a.Add({"acCheckUpdate", "Check Update"}, [] {});
   for (const char* id : {"acShareArtWork", "acCheckUpdate"})
     a.SetEnabledWhen(id, [] { return false; });
-  a.SetEnabledWhen("acSaveProject", [&f] { return !f.LayerList.empty(); });
+  a.SetEnabledWhen("acSaveProject", [&f] { return !f.Layers().empty(); });
   a.SetEnabledWhen("acExportRaster", [&f] { return f.ActiveLayer() != nullptr; });
 
   pmFile = new QMenu(this);
@@ -361,24 +353,24 @@ void TRasFrame::BuildFileCommands() {
           TRasFrame& f = *this;
           f.Locked = true;
           f.FLastOpenRoot = FolderOf(path);
-          const bool wasEmpty = f.LayerList.empty();
+          const bool wasEmpty = f.Layers().empty();
           if (!wasEmpty &&
               f.Dialogs().Confirm(Tr("Open"), Tr("Do you want to release current Images?")))
             ReleaseProject(f);
           FileResult r;
           switch (ProjectKindOf(path, true)) {
             case ProjectKind::Ris:
-              r = f.Manager().LoadRis(path, f.LayerList);
+              r = f.Manager().LoadRis(path, f.Layers());
               break;
             case ProjectKind::Riz:
-              r = f.Manager().LoadRiz(path, f.LayerList);
+              r = f.Manager().LoadRiz(path, f.Layers());
               break;
             case ProjectKind::Other:
-              r = f.Manager().ImportImage(path, f.LayerList, false);
+              r = f.Manager().ImportImage(path, f.Layers(), false);
               break;
           }
           if (!r) f.Dialogs().ShowError(Tr("Open"), Q(r.Message()));
-          AfterLoad(f, wasEmpty);
+          AfterLoad(f);
           AddRecent(f, path);
         });
       });

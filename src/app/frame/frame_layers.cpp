@@ -1,5 +1,5 @@
 // The right panel's layers list and the layer and mask commands: the panel
-// (a TRasListBoxFrame over LayerList, check boxes = Visible), the buttons
+// (a TRasListBoxFrame over Layers(), check boxes = Visible), the buttons
 // below it and their drop targets, the thumbnail pop-up, and the commands as
 // actions. The list operations themselves live in model/layer_commands.
 #include "app/frame/frame_layers.h"
@@ -37,7 +37,11 @@ void SelectInLayersPanel(TRasFrame& frame, int index) {
   TRasListBoxFrame* list = frame.LayersPanel();
   // The focus stays where it is: the canvas keeps its keys and wheel after a
   // command or at start-up; a click on the list focuses the list itself.
-  if (list && list->ItemIndex() != index) list->SelectItem(index, false);
+  if (!list) return;
+  if (index >= 0 && list->ItemIndex() != index)
+    list->SelectItem(index, false);
+  else
+    list->RefreshItemName();  // the same place may hold another layer now
 }
 
 int TRasFrame::ActiveTab() const { return tcActLyr->currentIndex(); }
@@ -52,11 +56,9 @@ TWorkCanvas ToWork(const CanvasSize& c) { return {c.Width, c.Height}; }
 // After a command: the error if any, the panel, the views, the active layer.
 void Apply(TRasFrame& f, const LayerCommandResult& r) {
   if (!r.Error.empty()) f.Dialogs().ShowError(Tr("Layer"), QString::fromStdString(r.Error));
-  if (r.Changed) f.LayersChanged();
-  if (r.ActiveIndex >= 0)
+  if (r.ActiveIndex >= 0 && r.ActiveIndex < static_cast<int>(f.Layers().size()))
     f.SetActiveLayer(r.ActiveIndex);
-  else if (f.LayerList.empty())
-    f.ActiveIndex = -1;
+  if (r.Changed) f.LayersChanged();
 }
 
 // AskLayerScope: the active layer (0), the checked ones (1) or cancel (-1).
@@ -85,7 +87,7 @@ void TRasFrame::BuildLayerPanel() {
 
   // ---- commands
   a.Add({"acNewImage", "New Image", "New an Image", {}, "document-new"}, [&f] {
-    const CanvasSize proposed = DefaultNewImageSize(f.LayerList, ToCanvas(f.FWorkCanvas));
+    const CanvasSize proposed = DefaultNewImageSize(f.Layers(), ToCanvas(f.WorkCanvas()));
     TwoValueRequest req;
     req.Title = Tr("Settings Size");
     req.Caption1 = Tr("Width");
@@ -95,10 +97,10 @@ void TRasFrame::BuildLayerPanel() {
     req.RatioMode = true;
     const auto size = f.Dialogs().InputTwoValues(req);
     if (!size) return;
-    CanvasSize canvas = ToCanvas(f.FWorkCanvas);
-    const LayerCommandResult r = NewImage(f.Manager(), f.LayerList, f.ActiveIndex, size->first,
-                                          size->second, f.CanvasFillColor(), canvas);
-    f.FWorkCanvas = ToWork(canvas);
+    CanvasSize canvas = ToCanvas(f.WorkCanvas());
+    const LayerCommandResult r = NewImage(f.Manager(), f.Layers(), f.ActiveLayerIndex(),
+                                          size->first, size->second, f.CanvasFillColor(), canvas);
+    f.SetWorkCanvas(ToWork(canvas));
     Apply(f, r);
     if (!r.Changed) return;
     f.SetCurrentPage(kPageActiveLayer);
@@ -108,9 +110,9 @@ void TRasFrame::BuildLayerPanel() {
   a.Add({"acNewMask", "New Mask", "New a Mask", {}, "tollvane-new-mask"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
-        AskScope(f, "Are you sure to New Mask(s)?", CheckedLayersWithoutMask(f.LayerList));
+        AskScope(f, "Are you sure to New Mask(s)?", CheckedLayersWithoutMask(f.Layers()));
     if (choice < 0) return;
-    Apply(f, NewMask(f.LayerList, f.ActiveIndex, static_cast<LayerScope>(choice)));
+    Apply(f, NewMask(f.Layers(), f.ActiveLayerIndex(), static_cast<LayerScope>(choice)));
     f.SetPreviewMaskResult(true);
     f.SetCurrentPage(kPageActiveLayer);
     f.SetActiveTab(1);
@@ -118,44 +120,47 @@ void TRasFrame::BuildLayerPanel() {
   a.Add({"acDuplicateImage", "Duplicate Image", "Duplicate Act Image", {}, "edit-copy"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
-        AskScope(f, "Are you sure to Duplicate Image(s)?", CheckedLayerCount(f.LayerList));
+        AskScope(f, "Are you sure to Duplicate Image(s)?", CheckedLayerCount(f.Layers()));
     if (choice < 0) return;
-    Apply(f, DuplicateLayers(f.Manager(), f.LayerList, f.ActiveIndex,
+    Apply(f, DuplicateLayers(f.Manager(), f.Layers(), f.ActiveLayerIndex(),
                              static_cast<LayerScope>(choice)));
   });
   a.Add({"acTrashImage", "Trash Image", "Drop Image", {}, "edit-delete"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
-        AskScope(f, "Are you sure to Delete Image(s)?", CheckedLayerCount(f.LayerList));
+        AskScope(f, "Are you sure to Delete Image(s)?", CheckedLayerCount(f.Layers()));
     if (choice < 0) return;
-    Apply(f, TrashImages(f.Manager(), f.LayerList, f.ActiveIndex, static_cast<LayerScope>(choice)));
+    Apply(f, TrashImages(f.Manager(), f.Layers(), f.ActiveLayerIndex(),
+                         static_cast<LayerScope>(choice)));
   });
   a.Add({"acTrashMask", "Trash Mask", "Drop Mask", {}, "tollvane-trash-mask"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
-        AskScope(f, "Are you sure to Discard Mask(s)?", CheckedLayersWithMask(f.LayerList));
+        AskScope(f, "Are you sure to Discard Mask(s)?", CheckedLayersWithMask(f.Layers()));
     if (choice < 0) return;
-    Apply(f, TrashMasks(f.LayerList, f.ActiveIndex, static_cast<LayerScope>(choice)));
+    Apply(f, TrashMasks(f.Layers(), f.ActiveLayerIndex(), static_cast<LayerScope>(choice)));
   });
   a.Add({"acClearImage", "Clear Image"}, [&f] {
     f.SaveUndo(f.ActiveLayer());
-    Apply(f, ClearLayerImage(f.LayerList, f.ActiveIndex, f.CanvasFillColor()));
+    Apply(f, ClearLayerImage(f.Layers(), f.ActiveLayerIndex(), f.CanvasFillColor()));
   });
   const auto collapse = [&f](bool checkedOnly) {
-    const int n = CollapseCount(f.LayerList, checkedOnly);
+    const int n = CollapseCount(f.Layers(), checkedOnly);
     if (n <= 1) return;
     if (!f.Dialogs().Confirm(Tr("Collapse"),
                              TrFormat("Are you sure to collapse [ %1 ] Images?", n)))
       return;
     if (f.LayersPanel()) f.LayersPanel()->SetUpdating(true);
-    const LayerCommandResult r = CollapseLayers(f.Manager(), f.LayerList, checkedOnly,
-                                                ToCanvas(f.FWorkCanvas), f.CanvasFillColor());
+    const LayerCommandResult r = CollapseLayers(f.Manager(), f.Layers(), checkedOnly,
+                                                ToCanvas(f.WorkCanvas()), f.CanvasFillColor());
     if (f.LayersPanel()) f.LayersPanel()->SetUpdating(false);
     Apply(f, r);
   };
   a.Add({"acCollapseChecked", "Collapse Checked"}, [collapse] { collapse(true); });
   a.Add({"acCollapseAll", "Collapse All"}, [collapse] { collapse(false); });
-  const auto move = [&f](LayerMove m) { Apply(f, MoveActiveLayer(f.LayerList, f.ActiveIndex, m)); };
+  const auto move = [&f](LayerMove m) {
+    Apply(f, MoveActiveLayer(f.Layers(), f.ActiveLayerIndex(), m));
+  };
   a.Add({"acMoveToFirst", "Move To First", nullptr, {}, "go-top"},
         [move] { move(LayerMove::ToFirst); });
   a.Add({"acMoveToLast", "Move To Last", nullptr, {}, "go-bottom"},
@@ -164,13 +169,13 @@ void TRasFrame::BuildLayerPanel() {
   a.Add({"acMoveDown", "Move Down", nullptr, {}, "go-down"}, [move] { move(LayerMove::Down); });
   a.Add({"acShowThisOnly", "Show This Only"}, [&f] {
     if (!f.ActiveLayer()) return;
-    const int index = f.LayersPanel() ? f.LayersPanel()->ItemIndex() : f.ActiveIndex;
-    Apply(f, ShowThisOnly(f.LayerList, index));
+    const int index = f.LayersPanel() ? f.LayersPanel()->ItemIndex() : f.ActiveLayerIndex();
+    Apply(f, ShowThisOnly(f.Layers(), index));
   });
   const auto showAll = [&f](bool visible) {
     const bool saved = f.Locked;
     f.Locked = true;
-    SetAllVisible(f.LayerList, visible, f.ActiveIndex);
+    SetAllVisible(f.Layers(), visible, f.ActiveLayerIndex());
     f.SetCurrentPage(kPageAllLayers);
     f.Locked = saved;
     f.LayersChanged();
@@ -178,9 +183,9 @@ void TRasFrame::BuildLayerPanel() {
   a.Add({"acShowAll", "Show All", "Select All"}, [showAll] { showAll(true); });
   a.Add({"acHideAll", "Hide All", "UnSelect All"}, [showAll] { showAll(false); });
   a.Add({"acResizeCanvasWithThis", "Resize Canvas with this"}, [&f] {
-    CanvasSize c = ToCanvas(f.FWorkCanvas);
-    if (!CanvasFromLayer(f.LayerList, f.ActiveIndex, c)) return;
-    f.FWorkCanvas = ToWork(c);
+    CanvasSize c = ToCanvas(f.WorkCanvas());
+    if (!CanvasFromLayer(f.Layers(), f.ActiveLayerIndex(), c)) return;
+    f.SetWorkCanvas(ToWork(c));
     f.SetWorkCanvasOn(true);
     f.LayersChanged();
   });
@@ -202,12 +207,12 @@ void TRasFrame::BuildLayerPanel() {
   a.Add({"acLoadImage", "Load Image"}, [&f, openPicture] {
     if (!f.ActiveLayer()) return;
     const std::string path = openPicture();
-    if (!path.empty()) Apply(f, LoadLayerImage(f.LayerList, f.ActiveIndex, path));
+    if (!path.empty()) Apply(f, LoadLayerImage(f.Layers(), f.ActiveLayerIndex(), path));
   });
   a.Add({"acLoadMask", "Load Mask"}, [&f, openPicture] {
     if (!f.ActiveLayer()) return;
     const std::string path = openPicture();
-    if (!path.empty()) Apply(f, LoadLayerMask(f.Manager(), f.LayerList, f.ActiveIndex, path));
+    if (!path.empty()) Apply(f, LoadLayerMask(f.Manager(), f.Layers(), f.ActiveLayerIndex(), path));
   });
   const auto savePicture = [&f](const char* title, bool mask) {
     const PRasImage layer = f.ActiveLayer();
@@ -226,8 +231,8 @@ void TRasFrame::BuildLayerPanel() {
         filter = i + 1;
     const std::string path = ExportFileName(chosen.toStdString(), filter);
     f.FLastSaveRoot = FolderOf(path);
-    Apply(f, mask ? SaveLayerMask(f.LayerList, f.ActiveIndex, path)
-                  : SaveLayerImage(f.LayerList, f.ActiveIndex, path));
+    Apply(f, mask ? SaveLayerMask(f.Layers(), f.ActiveLayerIndex(), path)
+                  : SaveLayerImage(f.Layers(), f.ActiveLayerIndex(), path));
   };
   a.Add({"acSaveImage", "Save Image"}, [savePicture] { savePicture("Save Raster File", false); });
   a.Add({"acSaveMask", "Save Mask"}, [savePicture] { savePicture("Save Mask Raster File", true); });
@@ -316,9 +321,7 @@ void TRasFrame::BuildLayerPanel() {
   connect(pmLayerEdit, &QMenu::aboutToShow, this, [this] { actions_->RefreshStates(); });
 
   // ---- the panel's events
-  RasListFrame1->OnClickThumb = [this](QObject*, TRasImage&, int index) {
-    if (index != ActiveIndex) SetActiveLayer(index);
-  };
+  RasListFrame1->OnClickThumb = [this](QObject*, TRasImage&, int index) { SetActiveLayer(index); };
   RasListFrame1->OnClickCheck = [this](QObject*) {
     // The list has set the layer's Visible already.
     if (CurrentPage() != kPageAllLayers) SetCurrentPage(kPageAllLayers);
@@ -329,14 +332,14 @@ void TRasFrame::BuildLayerPanel() {
     SetCurrentPage(kPageActiveLayer);
     SetActiveTab(1);
   };
+  // The list has reordered the layers itself; the dragged one is active.
   RasListFrame1->OnOrderChange = [this](QObject*, TRasImage&, int index) {
-    ActiveIndex = index;
-    LayersChanged();
     SetActiveLayer(index);
+    LayersChanged();
   };
   RasListFrame1->OnListMouseDown = [this](Qt::MouseButton, Qt::MouseButtons buttons,
                                           Qt::KeyboardModifiers mods, int index) {
-    if (LayerList.empty()) return;
+    if (Layers().empty()) return;
     DragIndex = index;
     DragButtons = buttons;
     DragShift = mods;
@@ -354,33 +357,33 @@ void TRasFrame::BuildLayerPanel() {
         TRasFrame& f = *this;
         if (is(btnNewImage)) {
           actions_->Run(Tr("New Image"), [&f] {
-            CanvasSize canvas = ToCanvas(f.FWorkCanvas);
-            Apply(f, NewImageLikeActive(f.Manager(), f.LayerList, f.ActiveIndex,
+            CanvasSize canvas = ToCanvas(f.WorkCanvas());
+            Apply(f, NewImageLikeActive(f.Manager(), f.Layers(), f.ActiveLayerIndex(),
                                         f.CanvasFillColor(), canvas));
-            f.FWorkCanvas = ToWork(canvas);
+            f.SetWorkCanvas(ToWork(canvas));
             f.SetCurrentPage(kPageActiveLayer);
             f.SetActiveTab(0);
           });
         } else if (is(btnNewMask)) {
           actions_->Run(Tr("New Mask"), [&f] {
-            Apply(f, NewMask(f.LayerList, f.ActiveIndex, LayerScope::Active));
+            Apply(f, NewMask(f.Layers(), f.ActiveLayerIndex(), LayerScope::Active));
             f.SetCurrentPage(kPageActiveLayer);
             f.SetActiveTab(1);
           });
         } else if (is(btnDuplicate)) {
           actions_->Run(Tr("Duplicate Image"), [&f] {
-            Apply(f, DuplicateActiveInPlace(f.Manager(), f.LayerList, f.ActiveIndex));
+            Apply(f, DuplicateActiveInPlace(f.Manager(), f.Layers(), f.ActiveLayerIndex()));
           });
         } else if (is(btnTrash)) {
           actions_->Run(Tr("Trash Image"),
-                        [&f, index] { Apply(f, TrashImageAt(f.Manager(), f.LayerList, index)); });
+                        [&f, index] { Apply(f, TrashImageAt(f.Manager(), f.Layers(), index)); });
         } else if (is(btnTrashMask)) {
           actions_->Run(Tr("Trash Mask"), [&f] {
-            Apply(f, TrashMasks(f.LayerList, f.ActiveIndex, LayerScope::Active));
+            Apply(f, TrashMasks(f.Layers(), f.ActiveLayerIndex(), LayerScope::Active));
           });
         }
       };
-  RasListFrame1->SetList(&LayerList);
+  RasListFrame1->SetList(&Layers());
 }
 
 }  // namespace tv::app

@@ -87,16 +87,16 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
   const TRasViewControler& vc = ViewController();
   painter.FillColor(b, pbRas->BackGroundColor());
   RenderAborted = false;
-  if (Locked || LayerList.empty()) return;
+  if (Locked || Layers().empty()) return;
   renderClock_.start();
   TRect w{};
-  if (workCanvasOn_ || darkOutside_) {
-    w = vc.CanvasRectToView(MainView, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight);
-    painter.DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
+  if (display_.WorkCanvasOn || display_.DarkOutside) {
+    w = vc.CanvasRectToView(MainView, 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight);
+    painter.DrawRectangle(b, w, PenMode::Copy, true, display_.CanvasFillColor);
   }
-  if (displayMode_ == kDisplayRectangle) {
-    for (size_t i = LayerList.size(); i-- > 0;) {
-      const TRasImage& layer = *LayerList[i];
+  if (display_.DisplayMode == kDisplayRectangle) {
+    for (size_t i = Layers().size(); i-- > 0;) {
+      const TRasImage& layer = *Layers()[i];
       if (!layer.Visible) continue;
       const TRect r = vc.CanvasRectToView(MainView, ImageRect(layer));
       const TColor c = PixelToColor(layer.AverageColor);
@@ -110,16 +110,16 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
     // The painter's clip leaves out its right and bottom edges; the whole work
     // canvas is shown so that the preview equals the exported picture.
     StackPaintOptions options;
-    if (onlyInside_) options.clip = TRect{0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight};
-    options.useAlpha = alphaOn_;
+    if (display_.OnlyInside) options.clip = TRect{0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight};
+    options.useAlpha = display_.AlphaOn;
     options.cancel = [this] { return EscPending(); };
-    if (!PaintLayerStack(MainView, LayerList, options, b)) {
+    if (!PaintLayerStack(MainView, Layers(), options, b)) {
       RenderAborted = true;
       return;
     }
   }
   if (sender != pbRasSmall) pbRasSmall->PaintNow();
-  if (darkOutside_) {
+  if (display_.DarkOutside) {
     // Outside the work canvas the picture keeps 48/255 of its brightness.
     darkA_.Assign(b);
     darkM_.Assign(b);
@@ -132,9 +132,9 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
 
 void TRasFrame::DrawCanvasFrame(Bitmap& canvas, const TViewRec& v) {
   const TRect w =
-      ViewController().CanvasRectToView(v, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight);
-  painter_->DrawRectangle(canvas, w, PenMode::Copy, false, canvasFillColor_);
-  painter_->DrawCornerMarks(canvas, w, false, PenMode::Copy, canvasFillColor_);
+      ViewController().CanvasRectToView(v, 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight);
+  painter_->DrawRectangle(canvas, w, PenMode::Copy, false, display_.CanvasFillColor);
+  painter_->DrawCornerMarks(canvas, w, false, PenMode::Copy, display_.CanvasFillColor);
 }
 
 void TRasFrame::pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas) {
@@ -143,12 +143,12 @@ void TRasFrame::pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas) {
 
 void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
   ToolOutline = {-500, -500};
-  if (LayerList.empty()) {
+  if (Layers().empty()) {
     painter_->FillBackground(canvas);
     return;
   }
-  if (canvasFrameOn_) DrawCanvasFrame(canvas, MainView);
-  if (showActLyrFrame_) {
+  if (display_.CanvasFrameOn) DrawCanvasFrame(canvas, MainView);
+  if (display_.ShowActLyrFrame) {
     if (const PRasImage layer = ActiveLayer()) {
       const TRect r = ViewController().CanvasRectToView(MainView, ImageRect(*layer));
       constexpr TColor kRed = 0x0000FF;
@@ -163,8 +163,8 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
   // no glyph here; two spaces keep the same spacing.
   const char filler[2] = {' ', 0};
   QString state;
-  if (actLyrDisplay_ & adAlpha) state += TrFormat("[ Alpha On ]%1%2", filler, filler);
-  if (actLyrDisplay_ & adMask) state += TrFormat("[ Mask On ]%1%2", filler, filler);
+  if (display_.ActLyrDisplay & adAlpha) state += TrFormat("[ Alpha On ]%1%2", filler, filler);
+  if (display_.ActLyrDisplay & adMask) state += TrFormat("[ Mask On ]%1%2", filler, filler);
   // Outlined, so that it reads over a white canvas as well as over black.
   PaintOutlinedText(canvas, 20, 20, state, painter_->FBackgroundColor ^ 0xFFFFFF, font());
 }
@@ -173,22 +173,23 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   if (!pbRasSmall->isVisible()) return;
   painter_->FillBackground(b);
   const PRasImage layer = ActiveLayer();
-  if (Locked || LayerList.empty() || !layer) return;
+  if (Locked || Layers().empty() || !layer) return;
   const TRasViewControler& vc = ViewController();
-  if (autoZoomSmall_) {
+  if (display_.AutoZoomSmall) {
     const TRect r = ImageRect(*layer);
     const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
     vc.SetViewWindow(NavView, r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
                      b.Height());
   } else {
-    vc.SetViewWindow(NavView, 0, 0, FWorkCanvas.wWidth, FWorkCanvas.wHeight, b.Width(), b.Height());
+    vc.SetViewWindow(NavView, 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight, b.Width(),
+                     b.Height());
   }
-  const TRect w = vc.CanvasRectToView(NavView, 0, 0, (FWorkCanvas.wWidth / 2) * 2,
-                                      (FWorkCanvas.wHeight / 2) * 2);
-  painter_->DrawRectangle(b, w, PenMode::Copy, true, canvasFillColor_);
-  const bool useMask = actLyrDisplay_ & adMask;
-  const bool useAlpha = actLyrDisplay_ & adAlpha;
-  if (autoZoomSmall_) {
+  const TRect w = vc.CanvasRectToView(NavView, 0, 0, (WorkCanvas().wWidth / 2) * 2,
+                                      (WorkCanvas().wHeight / 2) * 2);
+  painter_->DrawRectangle(b, w, PenMode::Copy, true, display_.CanvasFillColor);
+  const bool useMask = display_.ActLyrDisplay & adMask;
+  const bool useAlpha = display_.ActLyrDisplay & adAlpha;
+  if (display_.AutoZoomSmall) {
     std::optional<uint8_t> opacity;
     if (useAlpha) opacity = layer->Alpha;
     painter_->PaintBitmap_AlphaBlend(NavView, layer->Image.get(), nullptr, layer->Top, layer->Left,
@@ -201,11 +202,11 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
 
 void TRasFrame::pbRasSmallPaint(TBasePaintboxRender*, Bitmap& canvas) {
   if (!pbRasSmall->isVisible()) return;
-  if (LayerList.empty()) {
+  if (Layers().empty()) {
     painter_->FillBackground(canvas);
     return;
   }
-  if (canvasFrameOn_) DrawCanvasFrame(canvas, NavView);
+  if (display_.CanvasFrameOn) DrawCanvasFrame(canvas, NavView);
   const TRect r = ViewController().CanvasRectToView(NavView, MainView.VisibleRect);
   painter_->DrawRectangle(canvas, r, PenMode::Xor, false, 0x808080);
 }

@@ -39,31 +39,31 @@ void TRasFrame::SetDefaults() {
   // The built-in start values, used when there is no settings file at all.
   FLastOpenRoot = DataPath();
   FLastSaveRoot = DefaultSaveRoot();
-  canvasFillColor_ = 0xFFFFFF;
-  canvasFontColor_ = 0x008000;
-  FWorkCanvas = {800, 600};
+  display_.CanvasFillColor = 0xFFFFFF;
+  display_.CanvasFontColor = 0x008000;
+  SetWorkCanvas({800, 600});
   FDrawStrength = 50;
   FDrawSize = 100;
   FDrawForeColor = 0xFFFFFF;
   FDrawBackColor = 0x202020;
-  workCanvasOn_ = true;
-  canvasFrameOn_ = false;
-  onlyInside_ = false;
-  darkOutside_ = false;
-  displayMode_ = kDisplayRealImage;
-  alphaOn_ = true;
-  showActLyrFrame_ = false;
-  actLyrDisplay_ = adMask | adAlpha;
+  display_.WorkCanvasOn = true;
+  display_.CanvasFrameOn = false;
+  display_.OnlyInside = false;
+  display_.DarkOutside = false;
+  display_.DisplayMode = kDisplayRealImage;
+  display_.AlphaOn = true;
+  display_.ShowActLyrFrame = false;
+  display_.ActLyrDisplay = adMask | adAlpha;
 }
 
 void TRasFrame::ReadSettings(const SettingsStore& s) {
   if (!s.Exists()) return;
   FLastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", DataPath());
   FLastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", DefaultSaveRoot());
-  canvasFillColor_ = ReadColour(s, kFrame, "FCanvasFillColor", 0xFFFFFF);
-  canvasFontColor_ = ReadColour(s, kFrame, "FCanvasFontColor", 0x008000);
-  FWorkCanvas.wWidth = ReadInt32(s, kFrame, "FWorkCanvas.wWidth", 800);
-  FWorkCanvas.wHeight = ReadInt32(s, kFrame, "FWorkCanvas.wHeight", 600);
+  display_.CanvasFillColor = ReadColour(s, kFrame, "FCanvasFillColor", 0xFFFFFF);
+  display_.CanvasFontColor = ReadColour(s, kFrame, "FCanvasFontColor", 0x008000);
+  SetWorkCanvas({ReadInt32(s, kFrame, "FWorkCanvas.wWidth", 800),
+                 ReadInt32(s, kFrame, "FWorkCanvas.wHeight", 600)});
   // The strength is held in one byte: below 10 becomes 10, above 255 is 255.
   FDrawStrength = static_cast<uint8_t>(
       std::clamp<int64_t>(s.ReadInteger(kBrush, "FDrawStrength", 50), 10, 255));
@@ -81,10 +81,10 @@ void TRasFrame::ReadSettings(const SettingsStore& s) {
 void TRasFrame::WriteSettings(SettingsStore& s) const {
   s.WriteString(kFrame, "FLastOpenRoot", FLastOpenRoot);
   s.WriteString(kFrame, "FLastSaveRoot", FLastSaveRoot);
-  s.WriteInteger(kFrame, "FCanvasFillColor", canvasFillColor_);
-  s.WriteInteger(kFrame, "FCanvasFontColor", canvasFontColor_);
-  s.WriteInteger(kFrame, "FWorkCanvas.wWidth", FWorkCanvas.wWidth);
-  s.WriteInteger(kFrame, "FWorkCanvas.wHeight", FWorkCanvas.wHeight);
+  s.WriteInteger(kFrame, "FCanvasFillColor", display_.CanvasFillColor);
+  s.WriteInteger(kFrame, "FCanvasFontColor", display_.CanvasFontColor);
+  s.WriteInteger(kFrame, "FWorkCanvas.wWidth", WorkCanvas().wWidth);
+  s.WriteInteger(kFrame, "FWorkCanvas.wHeight", WorkCanvas().wHeight);
   s.WriteInteger(kBrush, "FDrawStrength", FDrawStrength);
   s.WriteInteger(kBrush, "FDrawSize", FDrawSize);
   s.WriteInteger(kBrush, "FDrawForeColor", FDrawForeColor);

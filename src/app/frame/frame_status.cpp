@@ -51,9 +51,12 @@ QString TRasFrame::StatusText(int panel) const {
 
 void TRasFrame::UpdateStatus() {
   const PRasImage layer = ActiveLayer();
-  if (!layer) return;
+  if (!layer) {
+    SetStatusText(3, {});  // no layer to name
+    return;
+  }
   const PixelBGR avg = layer->AverageColor;
-  SetStatusText(3, TrFormat("L%1:(R%2,G%3,B%4)", ActiveIndex, avg.R, avg.G, avg.B));
+  SetStatusText(3, TrFormat("L%1:(R%2,G%3,B%4)", ActiveLayerIndex(), avg.R, avg.G, avg.B));
   const Bitmap* image = layer->Image.get();
   const int iw = image ? image->Width() : 0;
   const int ih = image ? image->Height() : 0;

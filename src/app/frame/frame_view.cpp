@@ -40,42 +40,42 @@ int32_t HomeMargin(int32_t width, int32_t height) {
 }
 
 void TRasFrame::ZoomIn() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   ViewController().ZoomIn(MainView);
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::ZoomOut() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   ViewController().ZoomOut(MainView);
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanLeft() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   ViewController().PanLeft(MainView);
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanRight() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   ViewController().PanRight(MainView);
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanUp() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   ViewController().PanUp(MainView);
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanDown() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   ViewController().PanDown(MainView);
   AfterViewChange();
   RenderCurrent();
@@ -89,16 +89,16 @@ void TRasFrame::HomeTo(const TRect& window, TBasePaintboxRender* box) {
 void TRasFrame::AfterViewChange() {
   homeWindow_.reset();
   TRect bounds;
-  if (manager_->GetImagesBounds(&LayerList, bounds)) ViewController().ClampCenter(MainView, bounds);
+  if (manager_->GetImagesBounds(&Layers(), bounds)) ViewController().ClampCenter(MainView, bounds);
   SyncScrollBars();
 }
 
 void TRasFrame::HomeAll() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   if (CurrentPage() == kPageAllLayers) {
-    manager_->GetImagesBounds(&LayerList, AllRect);
-    const int32_t m = HomeMargin(AllRect.Right - AllRect.Left, AllRect.Bottom - AllRect.Top);
-    HomeTo(Grow(AllRect, m), pbRas);
+    manager_->GetImagesBounds(&Layers(), allRect_);
+    const int32_t m = HomeMargin(allRect_.Right - allRect_.Left, allRect_.Bottom - allRect_.Top);
+    HomeTo(Grow(allRect_, m), pbRas);
     pbRas->Render();
   } else {
     if (const PRasImage layer = ActiveLayer()) {
@@ -111,10 +111,11 @@ void TRasFrame::HomeAll() {
 }
 
 void TRasFrame::HomeCanvas() {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   if (CurrentPage() == kPageAllLayers) {
-    const int32_t m = HomeMargin(FWorkCanvas.wWidth, FWorkCanvas.wHeight);
-    HomeTo({-m, -m, CheckedAdd(FWorkCanvas.wWidth, m), CheckedAdd(FWorkCanvas.wHeight, m)}, pbRas);
+    const int32_t m = HomeMargin(WorkCanvas().wWidth, WorkCanvas().wHeight);
+    HomeTo({-m, -m, CheckedAdd(WorkCanvas().wWidth, m), CheckedAdd(WorkCanvas().wHeight, m)},
+           pbRas);
     pbRas->Render();
   } else {
     if (const PRasImage layer = ActiveLayer()) {
@@ -126,7 +127,7 @@ void TRasFrame::HomeCanvas() {
 }
 
 void TRasFrame::HomeActiveLayer() {
-  if (LayerList.empty() || ActiveIndex < 0) return;
+  if (Layers().empty() || ActiveLayerIndex() < 0) return;
   const PRasImage layer = ActiveLayer();
   if (!layer) return;
   const TRect r = ImageRect(*layer);
@@ -137,10 +138,10 @@ void TRasFrame::HomeActiveLayer() {
 }
 
 void TRasFrame::HomeKey() {
-  if (LayerList.empty()) return;
-  manager_->GetImagesBounds(&LayerList, AllRect);
+  if (Layers().empty()) return;
+  manager_->GetImagesBounds(&Layers(), allRect_);
   if (CurrentPage() == kPageAllLayers) {
-    if (workCanvasOn_)
+    if (display_.WorkCanvasOn)
       HomeCanvas();
     else
       HomeAll();
@@ -150,7 +151,7 @@ void TRasFrame::HomeKey() {
 }
 
 void TRasFrame::ActualSize() {
-  if (LayerList.empty()) {
+  if (Layers().empty()) {
     pbRas->Render();
     return;
   }
@@ -205,23 +206,23 @@ void TRasFrame::SyncScrollBars() {
                                     static_cast<double>(extent) * max);
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
   };
-  VScrollBar1->setValue(
-      position(MainView.CenterY, AllRect.Top, AllRect.Bottom, std::max(VScrollBar1->maximum(), 1)));
-  HScrollBar1->setValue(
-      position(MainView.CenterX, AllRect.Left, AllRect.Right, std::max(HScrollBar1->maximum(), 1)));
+  VScrollBar1->setValue(position(MainView.CenterY, allRect_.Top, allRect_.Bottom,
+                                 std::max(VScrollBar1->maximum(), 1)));
+  HScrollBar1->setValue(position(MainView.CenterX, allRect_.Left, allRect_.Right,
+                                 std::max(HScrollBar1->maximum(), 1)));
   Locked = saved;
 }
 
 void TRasFrame::ScrollBarsToView() {
-  if (Locked || LayerList.empty()) return;
+  if (Locked || Layers().empty()) return;
   const auto centre = [](int pos, int max, int32_t low, int32_t high) {
     const double extent = std::abs(static_cast<double>(high) - low);
     return RoundToInt32(static_cast<long double>(pos) / max * extent + low);
   };
-  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1), AllRect.Top,
-                            AllRect.Bottom);
-  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1), AllRect.Left,
-                            AllRect.Right);
+  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1), allRect_.Top,
+                            allRect_.Bottom);
+  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1),
+                            allRect_.Left, allRect_.Right);
   ViewController().SetCenter(MainView, MainView.CenterX, MainView.CenterY);
   homeWindow_.reset();
   RenderCurrent();
@@ -267,9 +268,9 @@ void TRasFrame::RefreshClick() {
 
 void TRasFrame::PageChange() {
   if (CurrentPage() == kPageAllLayers) {
-    manager_->GetImagesBounds(&LayerList, AllRect);
+    manager_->GetImagesBounds(&Layers(), allRect_);
   } else if (const PRasImage layer = ActiveLayer()) {
-    manager_->GetImageRect(&LayerList, ActiveIndex, AllRect);
+    manager_->GetImageRect(&Layers(), ActiveLayerIndex(), allRect_);
     (void)layer;
   }
   TBasePaintboxRender* box = CurrentBox();
@@ -282,16 +283,22 @@ void TRasFrame::PageChange() {
 
 void TRasFrame::pbRasMouseDown(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
                                Qt::KeyboardModifiers m, int x, int y) {
+  // A click on the picture takes the keys and the wheel back from the
+  // layers panel or the opacity box.
+  setFocus(Qt::MouseFocusReason);
   ShiftState = m;
   actions_->RunQuiet([&] { tools_->MouseDown(s, b, bs, m, x, y); });
 }
 
 void TRasFrame::pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton, Qt::MouseButtons bs,
                                Qt::KeyboardModifiers m, int x, int y) {
+  // A click on the picture takes the keys and the wheel back from the
+  // layers panel or the opacity box.
+  setFocus(Qt::MouseFocusReason);
   ShiftState = m;
   actions_->RunQuiet([&] { tools_->MouseMove(s, bs, m, x, y); });
   if (DebugMode) SetStatusText(0, TrFormat("PbRas(%1,%2)", x, y));
-  if (!LayerList.empty()) ShowPixelStatus(s, x, y);
+  if (!Layers().empty()) ShowPixelStatus(s, x, y);
 }
 
 void TRasFrame::pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons,
@@ -302,7 +309,7 @@ void TRasFrame::pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::Mous
 }
 
 void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button) {
-  if (LayerList.empty() || !ActiveLayer()) return;
+  if (Layers().empty() || !ActiveLayer()) return;
   const TRasViewControler& vc = ViewController();
   const bool click = std::abs(box->UpX - box->DownX) <= 5 && std::abs(box->UpY - box->DownY) <= 5;
   const TPoint d = vc.ViewToCanvas(MainView, box->DownX, box->DownY);
@@ -311,9 +318,9 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
   if (click) {
     if (button != Qt::LeftButton && button != Qt::RightButton) return;
     const bool inCanvas =
-        u.X >= 0 && u.Y >= 0 && u.X < FWorkCanvas.wWidth && u.Y < FWorkCanvas.wHeight;
+        u.X >= 0 && u.Y >= 0 && u.X < WorkCanvas().wWidth && u.Y < WorkCanvas().wHeight;
     const bool show = inCanvas && ToolMode != kFreeMode;
-    if (show != showActLyrFrame_) SetShowActLyrFrame(show);
+    if (show != display_.ShowActLyrFrame) SetShowActLyrFrame(show);
     if (ToolMode != kFreeMode || !inCanvas) return;
     vc.SetCenter(MainView, u);
     AfterViewChange();
@@ -342,7 +349,7 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
 
 void TRasFrame::pbRasSmallMouseMove(TBasePaintboxRender*, Qt::MouseButton, Qt::MouseButtons bs,
                                     Qt::KeyboardModifiers, int x, int y) {
-  if (LayerList.empty()) return;
+  if (Layers().empty()) return;
   actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
     const TPoint c = vc.ViewToCanvas(NavView, x, y);
@@ -358,7 +365,7 @@ void TRasFrame::pbRasSmallMouseMove(TBasePaintboxRender*, Qt::MouseButton, Qt::M
 void TRasFrame::pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons,
                                   Qt::KeyboardModifiers, int, int) {
   setFocus();
-  if (b != Qt::LeftButton || LayerList.empty()) return;
+  if (b != Qt::LeftButton || Layers().empty()) return;
   actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
     if (std::abs(s->UpX - s->DownX) > 5 && std::abs(s->UpY - s->DownY) > 5) {

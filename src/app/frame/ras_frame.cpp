@@ -103,6 +103,7 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
                                                     {pmDisplay, "pmDisplay"},
                                                     {pmActLyrDisplay, "pmActLyrDisplay"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
+  docListener_ = project_.Subscribe([this](const Project::Notice& n) { DocumentChanged(n); });
   actions_->RefreshStates();
 }
 
@@ -116,7 +117,8 @@ TRasFrame::~TRasFrame() {
     box->OnResize = nullptr;
     box->OnMouseWheel = nullptr;
   }
-  manager_->FreeImageList(LayerList);
+  project_.Unsubscribe(docListener_);
+  manager_->FreeImageList(project_.Layers());
   manager_->FreeImageList(BrushList);
 }
 
@@ -125,13 +127,67 @@ void TRasFrame::SetDialogs(EditorDialogs* dialogs) {
   actions_->SetDialogs(dialogs_);
 }
 
-void TRasFrame::LayersChanged() {
-  manager_->GetImagesBounds(&LayerList, AllRect);
-  if (ActiveIndex >= static_cast<int>(LayerList.size()))
-    ActiveIndex = LayerList.empty() ? -1 : static_cast<int>(LayerList.size()) - 1;
-  RenderCurrent();
-  pbRasSmall->Render();
-  RefreshLayersPanel(*this);
+void TRasFrame::DocumentChanged(const Project::Notice& n) {
+  using Change = Project::Change;
+  switch (n.Kind) {
+    case Change::Layers:
+      manager_->GetImagesBounds(&project_.Layers(), allRect_);
+      RefreshLayersPanel(*this);
+      RenderCurrent();
+      pbRasSmall->Render();
+      ShowActiveLayer();
+      break;
+    case Change::LayerPixels:
+      RefreshLayersPanel(*this);
+      RenderCurrent();
+      pbRasSmall->Render();
+      if (n.Index == project_.ActiveIndex()) ShowActiveLayer();
+      break;
+    case Change::LayerProperties:
+      if (n.Index == project_.ActiveIndex()) ShowActiveLayer();
+      pbRasSmall->Render();
+      break;
+    case Change::ActiveLayer: {
+      ShowActiveLayer();
+      pbRasSmall->Render();
+      if (!project_.ActiveLayer()) break;
+      if (CurrentPage() == kPageAllLayers) {
+        display_.ShowActLyrFrame = true;
+        pbRas->PaintNow();
+      } else {
+        pbRas1->Render();
+      }
+      break;
+    }
+    case Change::WorkCanvas:
+      // A canvas the view cannot map (an old settings file) must not end
+      // the program here; the command that renders it reports it.
+      try {
+        RenderCurrent();
+        pbRasSmall->Render();
+      } catch (const std::exception&) {
+      }
+      break;
+    case Change::FileState:
+      break;
+  }
+}
+
+void TRasFrame::ShowActiveLayer() {
+  const int index = project_.ActiveIndex();
+  // Before the frame shows (start-up) the panel keeps its caption; the
+  // frame selects layer 0 when it gets the focus.
+  if (isVisible()) SelectInLayersPanel(*this, index);
+  const PRasImage layer = project_.ActiveLayer();
+  const bool saved = Locked;
+  Locked = true;
+  tkbarAlpha->setValue(layer ? layer->Alpha : 255);
+  edAlpha->setText(layer ? QString::number(layer->Alpha) : QString());
+  Locked = saved;
+  if (layer) tcActLyr->SetTabColor(0, PixelToColor(layer->AverageColor));
+  UpdateStatus();
+  if (pnlSettings) pnlSettings->RefreshPreview();
+  actions_->RefreshStates();
 }
 
 namespace {
@@ -292,49 +348,20 @@ bool TRasFrame::PaintOnMask() const {
   return CurrentPage() == kPageActiveLayer && tcActLyr->currentIndex() == 1;
 }
 
-PRasImage TRasFrame::ActiveLayer() const {
-  if (ActiveIndex < 0 || ActiveIndex >= static_cast<int>(LayerList.size())) return nullptr;
-  return LayerList[static_cast<size_t>(ActiveIndex)].get();
-}
-
-void TRasFrame::SetActiveLayer(int index) {
-  if (LayerList.empty() || index < 0 || index >= static_cast<int>(LayerList.size())) return;
-  ActiveIndex = index;
-  SelectInLayersPanel(*this, index);
-  TRasImage& layer = *LayerList[static_cast<size_t>(index)];
-  const bool saved = Locked;
-  Locked = true;
-  tkbarAlpha->setValue(layer.Alpha);
-  edAlpha->setText(QString::number(layer.Alpha));
-  Locked = saved;
-  pbRasSmall->Render();
-  if (CurrentPage() == kPageAllLayers) {
-    showActLyrFrame_ = true;
-    pbRas->PaintNow();
-  } else {
-    pbRas1->Render();
-  }
-  tcActLyr->SetTabColor(0, PixelToColor(layer.AverageColor));
-}
-
 void TRasFrame::tkbarAlphaChange(int position) {
   PRasImage layer = ActiveLayer();
   if (!layer || Locked) return;
-  actLyrDisplay_ |= adAlpha;
   edAlpha->setText(QString::number(position));
-  layer->Alpha = static_cast<uint8_t>(std::clamp(position, 0, 255));
+  // The navigator and the canvas show opacity from now on; their checks
+  // follow with the document's notice (ShowActiveLayer).
+  display_.ActLyrDisplay |= adAlpha;
   SetAlphaOn(true);
-  pbRasSmall->Render();
+  project_.SetOpacity(project_.ActiveIndex(), static_cast<uint8_t>(std::clamp(position, 0, 255)));
 }
 
 void TRasFrame::FitCanvasToLayers() {
-  TRect r;
-  if (manager_->GetImagesBounds(&LayerList, r)) {
-    FWorkCanvas = {std::abs(r.Right - r.Left), std::abs(r.Bottom - r.Top)};
-    AllRect = r;
-  } else {
-    FWorkCanvas = {0, 0};
-  }
+  project_.FitCanvasToLayers();
+  manager_->GetImagesBounds(&project_.Layers(), allRect_);
 }
 
 void TRasFrame::ShowFirstPage() {
@@ -345,9 +372,9 @@ void TRasFrame::ShowFirstPage() {
 }
 
 void TRasFrame::FrameEnter() {
-  if (LayerList.empty()) return;
+  if (project_.Empty()) return;
   SetActiveLayer(0);
-  UpdateStatus();
+  ShowActiveLayer();
 }
 
 bool TRasFrame::KeyNavAllowed() const {

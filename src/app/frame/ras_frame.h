@@ -33,6 +33,7 @@
 #include "engine/ras_image.h"
 #include "engine/view_control.h"
 #include "model/batch/command_line.h"
+#include "model/document/project.h"
 
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,22 @@ using CommandLineRunner =
     std::function<CommandLineOutcome(TRasImageManager&, const std::vector<std::string>&,
                                      TRasImageList&, TColor, const CommandLineMessageSink&)>;
 
+// How the workspace shows the document; the start values are set in
+// SetDefaults only. A failed command puts the whole struct back.
+struct TDisplaySettings {
+  TColor CanvasFillColor = {};
+  TColor CanvasFontColor = {};
+  bool WorkCanvasOn = {};
+  bool CanvasFrameOn = {};
+  bool OnlyInside = {};
+  bool DarkOutside = {};
+  int DisplayMode = {};
+  bool AlphaOn = {};
+  bool ShowActLyrFrame = {};
+  uint8_t ActLyrDisplay = {};
+  bool AutoZoomSmall = true;
+};
+
 class TRasFrame : public QWidget, public EditorContext {
   Q_OBJECT
 
@@ -89,19 +106,15 @@ class TRasFrame : public QWidget, public EditorContext {
   ~TRasFrame() override;
 
   // ---- EditorContext
-  TRasImageList& Layers() override { return LayerList; }
-  int ActiveLayerIndex() const override { return ActiveIndex; }
-  PRasImage ActiveLayer() const override;
-  void SetActiveLayer(int index) override;
-  // The opacity track bar moved.
+  Project& Doc() override { return project_; }
+  const Project& Doc() const override { return project_; }
+  // The opacity track bar moved: the document changes the layer's opacity.
   void tkbarAlphaChange(int position);
-  TWorkCanvas& WorkCanvas() override { return FWorkCanvas; }
   TRasImageManager& Manager() const override { return *manager_; }
   TRasPainter& Painter() const override { return *painter_; }
   EditorDialogs& Dialogs() const override { return *dialogs_; }
   EditorActions& Actions() const override { return *actions_; }
   QWidget* DialogParent() override { return window(); }
-  void LayersChanged() override;
   void RenderCurrent() override;
   void SetStatusText(int panel, const QString& text) override;
   // The undo snapshot of a layer (frame_edit.cpp's store), taken by tools,
@@ -127,7 +140,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void ReadSettings(const SettingsStore& store);
   void WriteSettings(SettingsStore& store) const;
   // The work canvas takes the size of the layers' bounding rectangle
-  // (0 x 0 without layers); AllRect becomes that rectangle.
+  // (0 x 0 without layers); the scroll range becomes that rectangle.
   void FitCanvasToLayers();
   // Binds the layer manager's progress events to the progress window.
   void BindManagerEvents(TGProgressDlg* progress);
@@ -141,13 +154,12 @@ class TRasFrame : public QWidget, public EditorContext {
   void ShowFirstPage();
 
   // ---- project state
-  TRasImageList LayerList;
   TRasImageList BrushList;
   TViewRec MainView;
   TViewRec NavView;
-  TRect AllRect;
-  TWorkCanvas FWorkCanvas;
-  int ActiveIndex = -1;
+  // The scroll bars' range: the layers' bounds, or the active layer's after
+  // Home Active Layer.
+  const TRect& ScrollRect() const { return allRect_; }
   bool Locked = false;
   int ToolMode = kFreeMode;
   bool DebugMode = false;
@@ -162,27 +174,27 @@ class TRasFrame : public QWidget, public EditorContext {
   std::vector<std::string> RecentFiles;
 
   // ---- display settings (frame_display.cpp)
-  TColor CanvasFillColor() const { return canvasFillColor_; }
+  TColor CanvasFillColor() const { return display_.CanvasFillColor; }
   void SetCanvasFillColor(TColor c);
-  TColor CanvasFontColor() const { return canvasFontColor_; }
+  TColor CanvasFontColor() const { return display_.CanvasFontColor; }
   void SetCanvasFontColor(TColor c);
-  bool WorkCanvasOn() const { return workCanvasOn_; }
+  bool WorkCanvasOn() const { return display_.WorkCanvasOn; }
   void SetWorkCanvasOn(bool v);
-  bool CanvasFrameOn() const { return canvasFrameOn_; }
+  bool CanvasFrameOn() const { return display_.CanvasFrameOn; }
   void SetCanvasFrameOn(bool v);
-  bool OnlyInside() const { return onlyInside_; }
+  bool OnlyInside() const { return display_.OnlyInside; }
   void SetOnlyInside(bool v);
-  bool DarkOutside() const { return darkOutside_; }
+  bool DarkOutside() const { return display_.DarkOutside; }
   void SetDarkOutside(bool v);
-  int DisplayMode() const { return displayMode_; }
+  int DisplayMode() const { return display_.DisplayMode; }
   void SetDisplayMode(int mode);
-  bool AlphaOn() const { return alphaOn_; }
+  bool AlphaOn() const { return display_.AlphaOn; }
   void SetAlphaOn(bool v);
-  bool ShowActLyrFrame() const { return showActLyrFrame_; }
+  bool ShowActLyrFrame() const { return display_.ShowActLyrFrame; }
   void SetShowActLyrFrame(bool v);
-  uint8_t ActLyrDisplay() const { return actLyrDisplay_; }
+  uint8_t ActLyrDisplay() const { return display_.ActLyrDisplay; }
   void SetActLyrDisplay(uint8_t s);
-  bool AutoZoomSmall() const { return autoZoomSmall_; }
+  bool AutoZoomSmall() const { return display_.AutoZoomSmall; }
   void SetAutoZoomSmall(bool v);
 
   // Display commands.
@@ -395,20 +407,19 @@ class TRasFrame : public QWidget, public EditorContext {
   // What full view hid: tool bar, tools tool bar, right panel.
   bool shownBeforeFullView_[3] = {true, true, true};
 
-  // Display settings; their start values are set in SetDefaults only.
-  TColor canvasFillColor_;
-  TColor canvasFontColor_;
-  bool workCanvasOn_;
-  bool canvasFrameOn_;
-  bool onlyInside_;
-  bool darkOutside_;
-  int displayMode_;
-  bool alphaOn_;
-  bool showActLyrFrame_;
-  uint8_t actLyrDisplay_;
+  TDisplaySettings display_;
   bool previewMask_ = false;
-  bool autoZoomSmall_ = true;
   std::optional<TRect> homeWindow_;
+
+  // The views follow the document's notices.
+  void DocumentChanged(const Project::Notice& n);
+  // The active layer's parts of the frame: the layers panel's selection,
+  // the opacity box, the tab colour, the status bar, the settings panel.
+  void ShowActiveLayer();
+
+  Project project_;
+  Project::ListenerId docListener_ = 0;
+  TRect allRect_;
 
   // Dark Outside scratch bitmaps.
   Bitmap darkA_;

@@ -29,9 +29,16 @@ bool TBrushSettings::Empty() const { return !brush_->Image || !brush_->Image->Ha
 void TBrushSettings::SetSource(const TRasImage& brush) {
   auto copy = std::make_unique<TRasImage>();
   copy->Name = brush.Name;
+  copy->Width = brush.Width;
+  copy->Height = brush.Height;
   if (brush.Image) copy->Image = std::make_unique<Bitmap>(*brush.Image);
   if (brush.Mask && brush.Mask->HasPixels()) copy->Mask = std::make_unique<Bitmap>(*brush.Mask);
   source_ = std::move(copy);
+}
+
+void TBrushSettings::Choose(const TRasImage& brush) {
+  SetSource(brush);
+  chosen_ = true;
 }
 
 void TBrushSettings::Build(int32_t size, uint8_t strength, TColor fore) {

@@ -1,5 +1,6 @@
-// The brush the paint tools stamp: BrushSource is the brush picked from the
-// library (a copy), Brush is built from it for the current size, strength,
+// The brush the paint tools stamp, the one home of the chosen brush: the
+// source is the brush picked from the library or made from a layer (a
+// copy), Brush is built from it for the current size, strength,
 // colour mode and foreground colour.
 #pragma once
 #include <memory>
@@ -25,6 +26,10 @@ class TBrushSettings {
 
   // Copies a library brush into the source (the built-in brush when empty).
   void SetSource(const TRasImage& brush);
+  // The brush the user chose (Brush menu, brush browser, a layer made a
+  // brush): the source from now on, ahead of any start brush.
+  void Choose(const TRasImage& brush);
+  bool Chosen() const { return chosen_; }
   // Builds Brush from the source: the picture scaled to size pixels wide,
   // its footprint the source's mask stretched to it (or the grey picture of
   // the picture when the source has no mask); in MonoColor mode the
@@ -41,6 +46,7 @@ class TBrushSettings {
  private:
   std::unique_ptr<TRasImage> source_;
   std::unique_ptr<TRasImage> brush_;
+  bool chosen_ = false;
 };
 
 // The brush the editor starts with from a library: "Circle01" when present,

@@ -13,9 +13,9 @@ namespace tv::app {
 
 bool RenderMainPart(TRasFrame& f, TRect r) {
   TBasePaintboxRender* box = f.MainBox();
-  if (!box->HasRenderBitmap() || f.Locked || f.LayerList.empty()) return false;
+  if (!box->HasRenderBitmap() || f.Locked || f.Layers().empty()) return false;
   if (f.DisplayMode() != kDisplayRealImage || f.DarkOutside()) return false;
-  const TWorkCanvas& wc = f.FWorkCanvas;
+  const TWorkCanvas& wc = f.WorkCanvas();
   if (f.WorkCanvasOn() && (wc.wWidth <= 0 || wc.wHeight <= 0)) return false;
   Bitmap& rb = box->RenderBitmap();
   if (rb.Width() != box->width() || rb.Height() != box->height()) return false;
@@ -40,7 +40,7 @@ bool RenderMainPart(TRasFrame& f, TRect r) {
   StackPaintOptions options;
   if (f.OnlyInside()) options.clip = TRect{0, 0, wc.wWidth, wc.wHeight};
   options.useAlpha = f.AlphaOn();
-  PaintLayerStack(v, f.LayerList, options, part);
+  PaintLayerStack(v, f.Layers(), options, part);
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(rb.ScanLine(r.Top + y) + 3 * static_cast<size_t>(r.Left), part.ScanLine(y),
                 3 * static_cast<size_t>(w));

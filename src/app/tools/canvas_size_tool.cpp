@@ -64,7 +64,7 @@ bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
                                               v->first, v->second, done.Error.c_str()));
     return false;
   }
-  ctx.WorkCanvas() = {canvas.Width, canvas.Height};
+  ctx.SetWorkCanvas({canvas.Width, canvas.Height});
   return true;
 }
 

@@ -35,14 +35,14 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
   a.Add({"acFillColor", "Fill with Color", "Fill the active layer with one colour"}, [t] {
     TRasFrame& f = t->Frame();
     const PRasImage layer = f.ActiveLayer();
-    if (f.LayerList.empty() || !layer || !layer->Image) return;
+    if (f.Layers().empty() || !layer || !layer->Image) return;
     const auto c = f.Dialogs().PickColor(Tr("Fill with Color"), f.FDrawForeColor);
     if (!c) return;
     f.Painter().FillColor(*layer->Image, *c);
     f.LayersChanged();
   });
   a.Add({"acBriContrSatur", "Brightness / Contrast / Saturation"}, [panel, t] {
-    if (!panel || t->Frame().LayerList.empty()) return;
+    if (!panel || t->Frame().Layers().empty()) return;
     panel->ShowSettings(kSettingsCorrection);
     t->Frame().ShowActiveLayerPage();
   });

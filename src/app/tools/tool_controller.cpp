@@ -91,7 +91,7 @@ void TToolController::SetToolMode(int mode) {
   QApplication::restoreOverrideCursor();
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   const TTool* tool = ToolOf(mode);
-  if (f.LayerList.empty() || !tool) {
+  if (f.Layers().empty() || !tool) {
     f.SetStatusText(2, QString());
     return;
   }
@@ -113,7 +113,7 @@ void TToolController::SetToolMode(int mode) {
 void TToolController::PreparePainting() {
   TRasFrame& f = frame_;
   f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
-  if (!libraryBrushTaken_) {
+  if (!libraryBrushTaken_ && !Brush.Chosen()) {
     // The library's start brush, once it has brushes.
     if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
       Brush.SetSource(*b);
@@ -257,7 +257,7 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
   resizeFactor_ = 0;
   StampsInGesture = 0;
   f.ToolOutline = {-500, -500};
-  if (f.LayerList.empty()) return;
+  if (f.Layers().empty()) return;
   if (!f.ActiveLayer()) f.SetActiveLayer(0);
   const PRasImage layer = f.ActiveLayer();
   if (!layer) return;
@@ -324,7 +324,7 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
   shift_ = ClassifyShift(buttons, mods);
   dragging_ = IsToolButton(shift_) && Mode() != tmFree && !InDialog;
   bool stamp = false;
-  if (!f.LayerList.empty()) {
+  if (!f.Layers().empty()) {
     if (firstMove_) {
       firstMove_ = false;
       stamp = true;
@@ -359,7 +359,7 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
 void TToolController::PickLayer(TPoint canvas) {
   TRasFrame& f = frame_;
   bool found = false;
-  const int index = f.Manager().FindImageAt(&f.LayerList, canvas, found);
+  const int index = f.Manager().FindImageAt(&f.Layers(), canvas, found);
   if (found && index >= 0) {
     f.SetActiveLayer(index);
     f.SetShowActLyrFrame(true);
@@ -371,7 +371,7 @@ void TToolController::PickLayer(TPoint canvas) {
 void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
                               Qt::KeyboardModifiers mods, int x, int y) {
   TRasFrame& f = frame_;
-  if (InDialog || f.LayerList.empty() || !f.ActiveLayer()) return;
+  if (InDialog || f.Layers().empty() || !f.ActiveLayer()) return;
   box_ = box;
   const bool hadOutline = outlineShown_;
   outlineShown_ = false;

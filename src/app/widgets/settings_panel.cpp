@@ -150,7 +150,8 @@ void TSettingsPanel::PaintSwatches() {
 }
 
 void TSettingsPanel::ShowSettings(int kind) {
-  if (!frame_.RightPanelVisible()) frame_.SetRightPanelVisible(true);
+  // The right panel stays as the user left it: a hidden one shows the
+  // settings when it is shown again.
   kind_ = kind;
   if (kind == kSettingsNone) {
     hide();
@@ -164,7 +165,7 @@ void TSettingsPanel::ShowSettings(int kind) {
       return;
     }
     stSettingHead->setText(Tr("Brush") + TrFormat("[ %1 ]", tools_.Brush.Brush().Name));
-    const TRect& all = frame_.AllRect;
+    const TRect& all = frame_.ScrollRect();
     const int maxSize = std::max(1, std::min(all.Right - all.Left, all.Bottom - all.Top));
     const char* names[3] = {"Size", "Strength", "Smooth"};
     const int values[3] = {frame_.FDrawSize, frame_.FDrawStrength, tools_.FDrawSmooth};
@@ -226,7 +227,7 @@ void TSettingsPanel::EditChanged(int row) {
 
 void TSettingsPanel::ApplySettings() {
   sbGetSetting->setEnabled(false);
-  if (frame_.LayerList.empty()) return;
+  if (frame_.Layers().empty()) return;
   frame_.Actions().Run(Tr("Apply Settings"), [this] {
     if (kind_ == kSettingsBrush) {
       const DialogScope open(tools_.InDialog);

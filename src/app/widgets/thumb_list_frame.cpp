@@ -206,7 +206,11 @@ PRasImage TRasListBoxFrame::ImageAt(int index) const {
 
 void TRasListBoxFrame::RefreshItemName() {
   const PRasImage layer = ImageAt(itemIndex_);
-  if (!layer) return;
+  if (!layer) {
+    // No layer selected (an empty list): the label's own caption again.
+    stRasName->setText(Tr("Image Name"));
+    return;
+  }
   const std::string& name = showFullImageName_ ? layer->FileName : layer->Name;
   stRasName->setText(QString("%1) %2").arg(itemIndex_).arg(QString::fromStdString(name)));
 }
