@@ -26,7 +26,5 @@ FileResult WriteRizArchive(const std::string& archive, const std::string& risPat
 // Extracts the entry named after the archive into risPath (created or truncated).
 FileResult ExtractRizArchive(const std::string& archive, const std::string& risPath,
                              const std::string& password, const RizQuestions& questions);
-// A fresh, uniquely named file in the work folder (".ris"); "" on failure.
-std::string MakeTemporaryRis(const std::string& baseName);
 
 }  // namespace tv
