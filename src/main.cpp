@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
     }
     close = close || IsSwitch(a, "-Close");
   }
+  tv::RemoveStaleTempFilesAtStart();
 #ifdef TOLLVANE_HAVE_GUI
   if (!close) {
     if (HasDisplay()) return tv::RunEditorModule(argc, argv);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "model/batch/command_line.h"
+#include "model/batch/streamed_flatten.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "test_support.h"
@@ -74,6 +76,20 @@ class BatchErrors : public ::testing::Test {
   bool Exists(const std::string& p) {
     struct stat st;
     return stat(p.c_str(), &st) == 0;
+  }
+  // The executable's exit status (-1 for a signal) and its standard error.
+  int RunExe(const std::string& args, std::string* err) {
+    const std::string exe = std::string(TOLLVANE_BINARY_DIR) + "/tollvane";
+    // Killed after a minute: a stalled run fails the test instead of the CI.
+    const std::string cmd =
+        "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= timeout -s KILL 60 '" + exe + "' " +
+        args + " >/dev/null 2>" + dir_ + "/stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    std::ifstream f(dir_ + "/stderr.txt");
+    std::stringstream s;
+    s << f.rdbuf();
+    *err = s.str();
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;  // a signal (abort) is not an exit
   }
 
   std::string dir_;
@@ -161,6 +177,21 @@ TEST_F(BatchErrors, InputsThatAreNoFilesNameTheReason) {
   }
 }
 
+// An output named like a picture or project that is a folder: every
+// writer, streamed or not, says so.
+TEST_F(BatchErrors, AnOutputThatIsAFolderSaysSo) {
+  const std::string a = Picture("a.bmp", 4, 3);
+  for (const char* out : {"o.jpg", "o.bmp", "o.gif", "o.ris", "o.riz"}) {
+    SCOPED_TRACE(out);
+    std::filesystem::create_directories(dir_ + "/" + out);
+    mgr_.FreeImageList(list_);
+    const CommandLineOutcome o =
+        RunCommandLineStreamed(mgr_, {a, "-Out", dir_ + "/" + out}, list_, clWhite, nullptr);
+    EXPECT_EQ(o.ExitStatus(), 1);
+    EXPECT_NE(o.OutputError.find("it is a folder"), std::string::npos) << o.OutputError;
+  }
+}
+
 TEST_F(BatchErrors, AFailedProjectSaveNamesItsOwnCause) {
   const std::string a = Picture("a.bmp", 4, 3);
   // The folder named for the output is a file: the project writer's error
@@ -182,16 +213,7 @@ TEST_F(BatchErrors, TheExecutableReportsInsteadOfAborting) {
   if (!Exists(exe)) GTEST_SKIP() << "no executable at " << exe;
   const std::string a = Picture("a.bmp", 4, 3);
   const std::string edge = Project("edge.ris", {{2147483647, 0}});
-  const auto run = [&](const std::string& args, std::string* err) {
-    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM= '" + exe + "' " +
-                            args + " >/dev/null 2>" + dir_ + "/stderr.txt";
-    const int rc = std::system(cmd.c_str());
-    std::ifstream f(dir_ + "/stderr.txt");
-    std::stringstream s;
-    s << f.rdbuf();
-    *err = s.str();
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;  // a signal (abort) is not an exit
-  };
+  const auto run = [&](const std::string& args, std::string* err) { return RunExe(args, err); };
   std::string err;
   EXPECT_EQ(run("'" + edge + "' '" + a + "' -Out '" + dir_ + "/o.bmp' -Close", &err), 1);
   EXPECT_NE(err.find("edge.ris"), std::string::npos) << err;
@@ -210,6 +232,26 @@ TEST_F(BatchErrors, TheExecutableReportsInsteadOfAborting) {
                               dir_ + "/c.bmp' -Close 2>" + dir_ + "/stderr.txt")
                                  .c_str());
   EXPECT_EQ(WEXITSTATUS(rc), 1);
+}
+
+// Pipes and devices among the inputs neither stall the run nor count as
+// pictures (a pipe nobody writes would block an open for ever).
+TEST_F(BatchErrors, PipesAndDevicesAmongTheInputsDoNotStallTheRun) {
+  if (!Exists(std::string(TOLLVANE_BINARY_DIR) + "/tollvane")) GTEST_SKIP() << "no executable";
+  std::string err;
+  std::filesystem::create_directories(dir_ + "/in");
+  ASSERT_TRUE(SaveRaster(dir_ + "/in/b.bmp", tvtest::SolidBitmap(4, 3, RGBColor(1, 2, 3))));
+  ASSERT_EQ(mkfifo((dir_ + "/in/pipe.png").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((dir_ + "/in/pipe.jpg").c_str(), 0600), 0);
+  EXPECT_EQ(RunExe("-Inn '" + dir_ + "/in' -Out '" + dir_ + "/p.bmp' -Close", &err), 0) << err;
+  EXPECT_TRUE(Exists(dir_ + "/p.bmp"));
+  for (const char* folder : {"/dev", "/proc"}) {
+    const auto start = std::chrono::steady_clock::now();
+    const int rc =
+        RunExe(std::string("-Inn ") + folder + " -Out '" + dir_ + "/q.bmp' -Close", &err);
+    EXPECT_TRUE(rc == 0 || rc == 1) << folder << " " << rc << " " << err;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << folder;
+  }
 }
 
 }  // namespace

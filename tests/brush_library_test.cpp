@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "model/codecs/raster_manager.h"
@@ -231,6 +232,32 @@ TEST(BrushLibrarySync, ARewrittenFileIsReadAgainAndTheRunsOwnBrushesStay) {
   WritePicture(dir + "/z.bmp", RandomBitmap(4, 4, 9));
   EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).Changed);
   EXPECT_EQ(Names(brushes), std::vector<std::string>{"z"});
+  mgr.FreeImageList(brushes);
+}
+
+// The folder is read unattended: a picture that decodes far larger than a
+// brush keeps is not decoded, and when the library file is read again the
+// unchanged pictures keep their brushes instead of being decoded anew.
+TEST(BrushLibrarySync, PicturesAreDecodedOnceAndNeverHuge) {
+  const std::string dir = tvtest::TempDir("brush_sync_cost");
+  std::filesystem::copy_file(std::string(TOLLVANE_TEST_DATA) + "/hostile/large-brush.png",
+                             dir + "/large.png");  // 4200 x 4200: 53 MB decoded
+  WritePicture(dir + "/a.bmp", RandomBitmap(4, 4, 1));
+  WritePicture(dir + "/b.bmp", RandomBitmap(5, 5, 2));
+  WriteLibrary(dir, {"Star"});
+  BrushLibrarySync sync;
+  TRasImageList brushes;
+  sync.Load(mgr, dir, brushes);
+  ASSERT_EQ(Names(brushes), (std::vector<std::string>{"Star", "a", "b"}));
+  const uint64_t a = brushes[1]->Uid, b = brushes[2]->Uid;
+  WritePicture(dir + "/b.bmp", RandomBitmap(6, 6, 3));  // changed with the file
+  WriteLibrary(dir, {"Moon", "Sun"});
+  EXPECT_TRUE(sync.Refresh(mgr, dir, brushes).FileReread);
+  ASSERT_EQ(Names(brushes), (std::vector<std::string>{"Moon", "Sun", "a", "b"}));
+  EXPECT_EQ(brushes[2]->Uid, a) << "the same brush, not a second decode";
+  EXPECT_NE(brushes[3]->Uid, b);
+  EXPECT_EQ(brushes[3]->Width, 6);
+  EXPECT_TRUE(sync.IsFolderPicture(*brushes[2]));
   mgr.FreeImageList(brushes);
 }
 

@@ -173,6 +173,10 @@ TEST_F(CommandLine, ProjectOutputAndProjectInputRoundTrip) {
   ASSERT_TRUE(mgr_.LoadRisFile(ris, again));
   ASSERT_EQ(again.size(), 1u);
   EXPECT_TRUE(tvtest::SamePixels(*again[0]->Image, *list_[0]->Image));
+  // The picture was decoded ahead, in parallel: its layer still carries the
+  // mean colour an import gives it, and the project keeps it.
+  EXPECT_EQ(list_[0]->AverageColor, ColorToPixel(RGBColor(9, 8, 7)));
+  EXPECT_EQ(again[0]->AverageColor, ColorToPixel(RGBColor(9, 8, 7)));
 }
 
 // The executable itself, with no display: exit status and files.

@@ -1,23 +1,34 @@
 // Readers on crafted input: a file that cannot hold what it declares is
 // refused before anything is allocated, damaged data is an error, what one
-// load decodes stays within the decode budget, and 16-bit samples are
-// rounded to nearest.
+// load decodes stays within the decode budget, layers sharing bitmap data
+// are refused, a pipe or device in a file's place is refused without
+// waiting, and 16-bit samples are rounded to nearest.
 #include <gtest/gtest.h>
 
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <vector>
 
+#include "model/codecs/picture_probe.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/byte_source.h"
 #include "model/io/decode_budget.h"
+#include "model/io/file_status.h"
+#include "model/shell/app_info.h"
+#include "model/shell/ini_settings.h"
 #include "test_support.h"
 
 namespace {
@@ -442,15 +453,16 @@ TEST(HostileInput, OneLoadStaysWithinTheDecodeBudget) {
   gif[6] = 16, gif[7] = 0, gif[8] = 16, gif[9] = 0;
   EXPECT_TRUE(Decode(gif, "screen.gif", out));
 
-  // A project whose records all point at one stream: each copy counts.
+  // A project of many small streams that decode large: each one counts.
   const std::string dir = tvtest::TempDir("budget_project");
   const std::vector<uint8_t> stream = RleBmp(1000, 1000, DeltaStream(1000));  // 3 MB decoded
   const int records = 8;
   std::vector<uint8_t> ris(280 + 552 * records, 0);
+  const size_t streamsAt = ris.size();
   ris[0] = 17;
   std::memcpy(&ris[1], "RIS File Identity", 17);
   auto put = [&](size_t at, int32_t v) { std::memcpy(&ris[at], &v, 4); };
-  put(256, 1), put(260, static_cast<int32_t>(ris.size() + stream.size())), put(264, 280),
+  put(256, 1), put(260, static_cast<int32_t>(ris.size() + records * stream.size())), put(264, 280),
       put(268, 552);
   put(272, records);
   for (int i = 0; i < records; ++i) {
@@ -458,20 +470,133 @@ TEST(HostileInput, OneLoadStaysWithinTheDecodeBudget) {
     ris[rec] = 1, ris[rec + 1] = static_cast<uint8_t>('a' + i);
     ris[rec + 530] = 255, ris[rec + 539] = 1;
     put(rec + 532, -1);
-    put(rec + 540, static_cast<int32_t>(ris.size()));
+    put(rec + 540, static_cast<int32_t>(streamsAt + static_cast<size_t>(i) * stream.size()));
   }
-  const size_t streamAt = ris.size();
-  ris.resize(streamAt + stream.size());
-  std::memcpy(ris.data() + streamAt, stream.data(), stream.size());
-  WriteAll(dir + "/shared.ris", ris);
+  for (int i = 0; i < records; ++i) ris.insert(ris.end(), stream.begin(), stream.end());
+  WriteAll(dir + "/many.ris", ris);
   tv::TRasImageManager m;
   tv::TRasImageList list;
-  r = m.LoadRis(dir + "/shared.ris", list);
+  r = m.LoadRis(dir + "/many.ris", list);
   ASSERT_FALSE(r);
   EXPECT_NE(r.Message().find("layer 4"), std::string::npos) << r.Message();
   EXPECT_NE(r.Message().find("decode budget"), std::string::npos) << r.Message();
   EXPECT_EQ(list.size(), 3u);  // what fitted stays loaded
   m.FreeImageList(list);
+}
+
+// The default budget: half the memory, but never more than 4 GB, and a
+// refusal says how much the load would have needed (for "Load anyway?").
+TEST(HostileInput, TheDefaultBudgetIsCappedAndARefusalSaysWhatWasNeeded) {
+  const char* env = std::getenv("TOLLVANE_DECODE_BUDGET_MB");
+  const std::string saved = env ? env : "";
+  unsetenv("TOLLVANE_DECODE_BUDGET_MB");
+  const uint64_t half = uint64_t(sysconf(_SC_PHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE)) / 2;
+  EXPECT_EQ(tv::DefaultDecodeBudget(), std::min(half, uint64_t{4} << 30));
+  {
+    tv::DecodeBudgetScope scope;
+    EXPECT_EQ(tv::ReserveDecodeBytes(1u << 20), "");
+    EXPECT_NE(tv::ReserveDecodeBytes((uint64_t{4} << 30) + 1), "");
+    EXPECT_EQ(tv::LastRefusedDecodeNeed(), (uint64_t{4} << 30) + 1 + (1u << 20));
+  }
+  if (!saved.empty()) setenv("TOLLVANE_DECODE_BUDGET_MB", saved.c_str(), 1);
+}
+
+// Records that share bitmap data decode it again and again (a few
+// kilobytes of file can ask for gigabytes): refused at the first record
+// that reuses bytes, with the layers before it kept. Projects we write
+// never share.
+TEST(HostileInput, ProjectsWhoseLayersShareBitmapDataAreRefused) {
+  const std::string data = std::string(TOLLVANE_TEST_DATA) + "/hostile/";
+  const std::pair<const char*, const char*> cases[] = {
+      {"shared-stream.ris", "points into the data of an earlier layer"},
+      {"stream-inside-stream.ris", "points into the data of an earlier layer"},
+      {"stream-reaching-into-stream.ris", "shares its data with an earlier layer"},
+  };
+  tv::TRasImageManager m;
+  for (const auto& [name, why] : cases) {
+    SCOPED_TRACE(name);
+    tv::TRasImageList list;
+    const tv::FileResult r = m.LoadRis(data + name, list);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.Message().find("layer 2 image"), std::string::npos) << r.Message();
+    EXPECT_NE(r.Message().find(why), std::string::npos) << r.Message();
+    EXPECT_EQ(list.size(), 1u);
+    m.FreeImageList(list);
+  }
+
+  // Layers with and without masks, as a save lays them out.
+  const std::string dir = tvtest::TempDir("own_projects");
+  tv::TRasImageList own;
+  for (int i = 0; i < 3; ++i) {
+    static const char* const kNames[] = {"low", "middle", "top"};
+    own.push_back(m.CreateBlankImage(kNames[i], false, tv::clWhite, 5 + i, 3));
+    *own.back()->Image = tvtest::RandomBitmap(5 + i, 3, static_cast<uint32_t>(i));
+    if (i != 1) {
+      own.back()->Mask = std::make_unique<Bitmap>(tvtest::RandomBitmap(5 + i, 3, 9));
+    }
+  }
+  ASSERT_TRUE(m.SaveRis(dir + "/own.ris", own, 0));
+  tv::TRasImageList back;
+  const tv::FileResult r = m.LoadRis(dir + "/own.ris", back);
+  EXPECT_TRUE(r) << r.Message();
+  ASSERT_EQ(back.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(tvtest::SamePixels(*back[i]->Image, *own[i]->Image));
+    EXPECT_EQ(!tv::IsEmptyBitmap(back[i]->Mask.get()), i != 1);
+  }
+  m.FreeImageList(own);
+  m.FreeImageList(back);
+}
+
+// Runs `body` in a child process that may take `seconds`: a call that waits
+// on a pipe for ever ends by the alarm instead of stalling the test run.
+// Returns the child's exit status, or -signal.
+int InChild(int seconds, const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    alarm(static_cast<unsigned>(seconds));
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1000;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// A pipe (which nobody writes) where a file should be: every reader and the
+// batch planner's size probe refuse it at once rather than wait, and so do
+// devices. The settings file beside the program being a pipe sends the
+// settings to the work folder instead of stalling the start.
+TEST(HostileInput, PipesAndDevicesWhereFilesShouldBeAreRefusedWithoutWaiting) {
+  const std::string dir = tvtest::TempDir("pipes");
+  for (const char* name : {"p.png", "p.jpg", "p.bmp", "p.ris", "p.ini", "tollvane.ini"})
+    ASSERT_EQ(mkfifo((dir + "/" + name).c_str(), 0600), 0) << name;
+  const int status = InChild(20, [&] {
+    int failures = 0;
+    auto expect = [&](bool ok) { failures += ok ? 0 : 1; };
+    int32_t w = 0, h = 0;
+    for (const char* p : {"p.png", "p.jpg", "p.bmp"}) {
+      expect(!tv::ProbePictureSize(dir + "/" + p, w, h));
+      Bitmap b;
+      const tv::FileResult r = tv::LoadRaster(dir + "/" + p, b);
+      expect(!r && r.Message().find("pipe") != std::string::npos);
+    }
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/tty"})
+      expect(!tv::ProbePictureSize(device, w, h));
+    std::string why;
+    expect(tv::OpenPlainFile(dir + "/p.png", why) < 0 && why.find("pipe") != std::string::npos);
+    std::vector<uint8_t> bytes;
+    expect(!tv::ReadWholeFile(dir + "/p.bmp", bytes, why));
+    tv::TRasImageManager m;
+    tv::TRasImageList list;
+    expect(!m.LoadRis(dir + "/p.ris", list));
+    tv::IniSettings ini(dir + "/p.ini");
+    expect(ini.ReadInteger("S", "k", 7) == 7);
+    tv::SetExecutablePathForTesting(dir + "/tollvane");
+    tv::ResolveSettingsFile();
+    expect(tv::SettingsFileName() != dir + "/tollvane.ini");
+    return failures;
+  });
+  EXPECT_EQ(status, 0) << (status < 0 ? "stalled or crashed" : "checks failed");
 }
 
 }  // namespace

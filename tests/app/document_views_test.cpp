@@ -20,7 +20,6 @@
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "engine/raster.h"
-#include "engine/service.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 
@@ -71,7 +70,6 @@ class DocumentViewsTest : public QObject {
 
  private slots:
   void initTestCase() {
-    Service<TRasImageManager>::Acquire();
     sample_ = testing::WriteSampleProject(dir_);
     // A project of another size than the sample's 500 x 400.
     TRasImageList big;
@@ -81,7 +79,7 @@ class DocumentViewsTest : public QObject {
   }
   void init() {
     dialogs_ = {};
-    form_ = std::make_unique<TMainForm>();
+    form_ = std::make_unique<TMainForm>(testing::TestFrameServices());
     form_->ConfirmClose = false;
     f_ = form_->RasFrame();
     f_->Brushes().Folder = dir_.filePath("brushes/").toStdString();
@@ -98,7 +96,6 @@ class DocumentViewsTest : public QObject {
     form_.reset();
     f_ = nullptr;
   }
-  void cleanupTestCase() { Service<TRasImageManager>::Release(); }
 
   // Each way of choosing a brush changes what the paint tools stamp.
   void ChosenBrushIsPaintedWith_data() {

@@ -74,8 +74,9 @@ class ShellServicesTest : public QObject {
     WriteFile(script,
               "#!/bin/sh\nprev=\nfor a in \"$@\"; do printf '%s\\n<end>\\n' \"$a\";"
               " [ \"$prev\" = --attach ] && cp \"$a\" \"" +
+                  bin_.path().toUtf8() + "/attached.bin\" && stat -c %a \"$a\" > \"" +
                   bin_.path().toUtf8() +
-                  "/attached.bin\";"
+                  "/attached.mode\";"
                   " prev=$a; done > \"" +
                   record_.toUtf8() + "\"\nexit ${FAKE_XDG_EXIT:-0}\n");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -241,6 +242,10 @@ class ShellServicesTest : public QObject {
       QFile copy(bin_.path() + "/attached.bin");
       QVERIFY(copy.open(QIODevice::ReadOnly));
       QVERIFY(copy.read(2) == QByteArray("\xff\xd8"));  // a JPEG reached the client
+      // The picture is the user's alone, whatever the umask.
+      QFile mode(bin_.path() + "/attached.mode");
+      QVERIFY(mode.open(QIODevice::ReadOnly));
+      QCOMPARE(mode.readAll().trimmed(), QByteArray("600"));
       QCOMPARE(args.value(7), QString("maker@example.test"));
       QVERIFY(dialogs.Errors.isEmpty());
     }

@@ -2,6 +2,11 @@
 // the server and what the check shows, opens and leaves behind.
 #include "app/services/update_check.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -10,6 +15,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include "app/frame/ras_frame.h"
 #include "app/services/shell_services.h"
@@ -51,6 +60,65 @@ class TinyServer : public QObject {
 
  private:
   QTcpServer server_;
+};
+
+// A hostile server on its own thread (so it keeps sending while the event
+// loop runs): one connection, a fixed start, then `repeat` sent again and
+// again, every `pause` milliseconds, until the client goes away or the
+// bounds (64 MB, 8 s) are reached.
+class EndlessServer {
+ public:
+  EndlessServer(QByteArray start, QByteArray repeat, int pauseMs = 0)
+      : start_(std::move(start)), repeat_(std::move(repeat)), pauseMs_(pauseMs) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listen_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~EndlessServer() {
+    ::shutdown(listen_, SHUT_RDWR);
+    thread_.join();
+    ::close(listen_);
+  }
+  QString Url() const { return QString("http://127.0.0.1:%1/tv/NewsFile.ini").arg(port_); }
+  // True once the client closed the connection (a send failed).
+  bool ClientLeft() const { return left_; }
+  qint64 Sent() const { return sent_; }
+
+ private:
+  void Serve() {
+    const int c = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) return;
+    char request[4096];
+    (void)::recv(c, request, sizeof request, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    bool ok = Send(c, start_);
+    while (ok && sent_ < (qint64{64} << 20) && std::chrono::steady_clock::now() < end) {
+      ok = Send(c, repeat_);
+      if (pauseMs_) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+    }
+    left_ = !ok;
+    ::close(c);
+  }
+  bool Send(int c, const QByteArray& b) {
+    const ssize_t n = ::send(c, b.constData(), static_cast<size_t>(b.size()), MSG_NOSIGNAL);
+    if (n > 0) sent_ += n;
+    return n == b.size();
+  }
+
+  QByteArray start_, repeat_;
+  int pauseMs_;
+  int listen_ = -1;
+  quint16 port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> left_{false};
+  std::atomic<qint64> sent_{0};
 };
 
 QByteArray News(const char* version, const char* web = "https://example.test/get") {
@@ -234,6 +302,53 @@ class UpdateCheckTest : public QObject {
         QCOMPARE(QFileInfo(target).size(), 5000);
         QFile::remove(target);
       }
+    }
+  }
+
+  // Answers that never end: each is given up at its bound, long before the
+  // time-out, with nothing kept and the connection closed.
+  void EndlessAnswersAreCutOff() {
+    struct Case {
+      const char* name;
+      QByteArray start, repeat;
+      int pauseMs;
+      int timeOut;
+    };
+    const QByteArray ok = "HTTP/1.1 200 OK\r\n";
+    const Case cases[] = {
+        {"chunked body", ok + "Transfer-Encoding: chunked\r\n\r\n",
+         "4000\r\n" + QByteArray(0x4000, 'x') + "\r\n", 0, 20000},
+        {"body without length", ok + "Connection: close\r\n\r\n", QByteArray(65536, 'x'), 0, 20000},
+        {"one header line", ok + "X-Long: ", QByteArray(65536, 'a'), 0, 20000},
+        {"header lines", ok, "X-More: aaaaaaaa\r\n", 0, 20000},
+        {"status line", "HTTP/1.1 200 ", QByteArray(65536, ' '), 0, 20000},
+        // Within every bound but slow: the time-out ends it, headers included.
+        {"slow header", ok + "X-Slow: ", "a", 20, 600},
+    };
+    const QString target = dir_.path() + "/endless.ini";
+    for (const Case& c : cases) {
+      EndlessServer server(c.start, c.repeat, c.pauseMs);
+      TURLDownloader d(&network_);
+      d.Url = server.Url();
+      d.LocalFile = target;
+      d.TimeOut = c.timeOut;
+      d.MaxBytes = 256 * 1024;
+      bool done = false, success = true;
+      connect(&d, &TURLDownloader::Done, this, [&](const QString&, qint64, bool s) {
+        done = true;
+        success = s;
+      });
+      QElapsedTimer t;
+      t.start();
+      d.Start();
+      QTRY_VERIFY2_WITH_TIMEOUT(done, c.name, 10000);
+      QVERIFY2(!success, c.name);
+      QVERIFY2(t.elapsed() < 5000, c.name);
+      QCOMPARE(d.TimedOut(), c.pauseMs != 0);
+      QVERIFY2(!QFile::exists(target), c.name);
+      // The server finds the connection closed.
+      QTRY_VERIFY2_WITH_TIMEOUT(server.ClientLeft(), c.name, 5000);
+      QVERIFY2(server.Sent() < (qint64{32} << 20), c.name);
     }
   }
 

@@ -1,5 +1,7 @@
 #include "app/dialogs/picture_preview.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include "engine/raster.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/file_commands.h"
+#include "model/io/file_status.h"
 #include "model/shell/app_info.h"
 
 namespace tv::app {
@@ -60,12 +63,16 @@ void TPicturePreview::ShowFile(const QString& path) {
   lblInfo->clear();
   if (path.isEmpty() || !QFileInfo(path).isFile()) return;
   const std::string file = path.toStdString();
-  // The format by content, as the readers choose it.
-  QFile f(path);
-  QByteArray head;
-  if (f.open(QIODevice::ReadOnly)) head = f.read(64);
-  std::string format = RasterReaderFor(reinterpret_cast<const uint8_t*>(head.constData()),
-                                       static_cast<size_t>(head.size()));
+  // The format by content, as the readers choose it; opened through the
+  // model's check, so a pipe chosen in the dialog cannot stall the editor.
+  uint8_t head[64];
+  ssize_t got = 0;
+  std::string why;
+  if (const int fd = OpenPlainFile(file, why); fd >= 0) {
+    got = std::max<ssize_t>(0, ::read(fd, head, sizeof head));
+    ::close(fd);
+  }
+  std::string format = RasterReaderFor(head, static_cast<size_t>(got));
   Bitmap picture;
   if (FileResult r = LoadRaster(file, picture); !r) {
     lblInfo->setText(Tr("No picture"));

@@ -196,7 +196,9 @@ void TShellServices::ShareArtWork() {
     WaitCursor wait;  // restored also when the render fails with an error
     Bitmap picture;
     saved = RenderCurrentPage(frame_, picture) && !IsEmptyBitmap(picture) &&
-            SaveRaster(path.toStdString(), picture);
+            SaveRaster(path.toStdString(), picture) &&
+            // Only the user and the mail client started as the user read it.
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
   if (!saved) return;           // the folder goes with `folder`, also after an error
   folder.setAutoRemove(false);  // the mail sender removes file and folder afterwards

@@ -6,7 +6,14 @@
 // Nothing is fetched without a configured server (UpdateBaseUrl, empty by
 // default), only http(s) addresses are fetched or opened, and downloaded
 // files are never run.
+//
+// The transfer is a small HTTP/1.1 client of its own on the event loop, so
+// that every byte a server sends passes one count: a server cannot make us
+// hold more than a small read buffer, an answer over the cap ends the
+// exchange whatever its encoding (length, chunks or until closed), and the
+// time-out is one deadline for connection, headers and body together.
 #pragma once
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -15,8 +22,8 @@
 #include <functional>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 class QSaveFile;
+class QTcpSocket;
 class QTimer;
 
 namespace tv::app {
@@ -27,12 +34,14 @@ class TURLDownloader : public QObject {
   Q_OBJECT
 
  public:
+  // The network object is not used for the transfer (see above); the
+  // parameter stays so that callers keep one way to make a download.
   explicit TURLDownloader(QNetworkAccessManager* network, QObject* parent = nullptr);
   ~TURLDownloader() override;
 
   QString Url;
   QString LocalFile;
-  int TimeOut = 1800000;  // milliseconds
+  int TimeOut = 1800000;  // milliseconds, for the whole exchange
   qint64 MaxBytes = -1;   // larger answers fail; -1: no cap
 
   // Starts the download; Done follows exactly once. The local file is
@@ -48,9 +57,32 @@ class TURLDownloader : public QObject {
 
  private:
   void Finish(bool success);
+  void Connect(const QUrl& url);
+  void SendRequest();
+  void OnReadyRead();
+  void OnClosed();
+  // Consumes received bytes; false once the exchange is over.
+  bool Consume(const char* data, qint64 n);
+  bool TakeLine(const char*& data, qint64& n, QByteArray& line, bool& complete);
+  bool HeaderLine(const QByteArray& line);
+  bool HeadersDone();
+  bool Body(const char* data, qint64 n);
+  void Fail() { Finish(false); }
+  void CloseSocket();
 
-  QNetworkAccessManager* network_;
-  QPointer<QNetworkReply> reply_;
+  enum class Phase { Status, Headers, Body, ChunkSize, ChunkData, ChunkEnd, Trailers };
+
+  QPointer<QTcpSocket> socket_;
+  QUrl url_;
+  Phase phase_ = Phase::Status;
+  QByteArray line_;  // the line being received
+  int headerLines_ = 0;
+  qint64 headerBytes_ = 0;
+  qint64 contentLength_ = -1;  // -1: not given
+  bool chunked_ = false;
+  qint64 chunkLeft_ = 0;
+  QByteArray location_;
+  int redirects_ = 0;
   QSaveFile* file_ = nullptr;
   QTimer* timer_ = nullptr;
   QElapsedTimer elapsed_;

@@ -298,12 +298,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
             auto layer = manager.NewRasImage();
             r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image);
             if (r) {
-              layer->Image->SetPixelFormat(PixelFormat::Bit24);
-              layer->FileName = s.path;
-              layer->FileSize = manager.GetFileSize(s.path);
-              layer->Name = FileBaseName(s.path);
-              layer->Width = layer->Image->Width();
-              layer->Height = layer->Image->Height();
+              manager.DescribePictureLayer(*layer, s.path);
               if (alpha) layer->Alpha = *alpha;
               list.push_back(std::move(layer));
             }

@@ -5,6 +5,7 @@
 #include <jpeglib.h>
 // clang-format on
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -17,6 +18,7 @@
 #include "model/codecs/png_codec.h"
 #include "model/document/image_limits.h"
 #include "model/io/byte_order.h"
+#include "model/io/file_status.h"
 
 namespace tv {
 
@@ -82,8 +84,17 @@ bool ProbePng(const uint8_t* d, size_t n, int64_t& w, int64_t& h) {
 }  // namespace
 
 bool ProbePictureSize(const std::string& path, int32_t& width, int32_t& height) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // A pipe or device in a folder of pictures must not stall the planner.
+  std::string why;
+  const int fd = OpenPlainFile(path, why);
   if (fd < 0) return false;
+  // Nothing to look at in an empty file (and kernel files that report no
+  // size may hand out data only once: they are not read here).
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_size == 0) {
+    ::close(fd);
+    return false;
+  }
   thread_local std::vector<uint8_t> head(kProbeBytes);  // one buffer for every probe
   size_t n = 0;
   while (n < head.size()) {

@@ -38,6 +38,10 @@ class JpegRowWriter final : public PictureRowWriter {
   }
 
   bool Open() { return file_.Open() && Start(); }
+  // Why Open failed: the target's own reason ("it is a folder") when it has one.
+  std::string OpenError(int err) const {
+    return file_.ErrorText().empty() ? std::strerror(err) : file_.ErrorText();
+  }
 
   void WriteRows(Bitmap& b, int32_t y0, int32_t y1) override {
     if (failed_) return;
@@ -116,6 +120,11 @@ class BmpRowWriter final : public PictureRowWriter {
   BmpRowWriter(const std::string& path, int32_t w, int32_t h)
       : path_(path), file_(path), w_(w), h_(h) {}
 
+  std::string OpenError(int err) const {
+    if (!error_.empty()) return error_;
+    return file_.ErrorText().empty() ? std::strerror(err) : file_.ErrorText();
+  }
+
   bool Open() {
     if (!file_.Open()) return false;
     std::fflush(file_.Stream());
@@ -185,18 +194,18 @@ std::unique_ptr<PictureRowWriter> PictureRowWriter::Open(const std::string& path
   if ((ext != ".jpg" && ext != ".bmp") || width <= 0 || height <= 0) return nullptr;
   ForceFolder(FolderOf(path));
   std::unique_ptr<PictureRowWriter> writer;
-  bool opened = false;
+  std::string why;
   if (ext == ".jpg") {
     auto j = std::make_unique<JpegRowWriter>(path, width, height);
-    opened = j->Open();
+    if (!j->Open()) why = j->OpenError(errno);
     writer = std::move(j);
   } else {
     auto b = std::make_unique<BmpRowWriter>(path, width, height);
-    opened = b->Open();
+    if (!b->Open()) why = b->OpenError(errno);
     writer = std::move(b);
   }
-  if (!opened) {
-    result = FileResult::Fail(FileErrorText("Save picture", path, std::strerror(errno)));
+  if (!why.empty()) {
+    result = FileResult::Fail(FileErrorText("Save picture", path, why));
     return nullptr;
   }
   return writer;

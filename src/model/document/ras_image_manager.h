@@ -97,6 +97,10 @@ class TRasImageManager {
   bool LoadMaskFile(const std::string& path, TRasImage& layer);
   bool ImportFolder(const std::string& folder, TRasImageList& list);
   FileResult ImportImage(const std::string& path, TRasImageList& list, bool append);
+  // A layer for the picture decoded from `path` into layer.Image: 24-bit
+  // pixels, file name, size and name, dimensions and mean colour. Every
+  // import ends here, whichever way it decoded.
+  void DescribePictureLayer(TRasImage& layer, const std::string& path) const;
   FileResult LoadMask(const std::string& path, TRasImage& layer);
   // Files of the folder that could not be read are listed in `skipped`
   // (one message each) when it is given; the import goes on without them.

@@ -50,21 +50,25 @@ FileResult TRasImageManager::ImportImage(const std::string& path, TRasImageList&
   WaitCursorScope cursor(*this);
   DecodeBudgetScope budget;
   if (FileResult r = LoadRaster(path, *layer->Image); !r) return r;
-  layer->Image->SetPixelFormat(PixelFormat::Bit24);
-  layer->FileName = path;
-  layer->FileSize = GetFileSize(path);
-  layer->Name = FileBaseName(path);
-  layer->Width = layer->Image->Width();
-  layer->Height = layer->Image->Height();
-  // The layer's mean colour (status bar, Rectangle mode, the layer tab); a
-  // loaded project keeps the stored value instead. Left, Top, Alpha,
-  // Visible and TransparentColor keep their initial values.
-  GetAverageColor(*layer->Image, layer->AverageColor);
+  DescribePictureLayer(*layer, path);
   if (append || list.empty())
     list.push_back(std::move(layer));
   else
     list.insert(list.begin(), std::move(layer));
   return {};
+}
+
+void TRasImageManager::DescribePictureLayer(TRasImage& layer, const std::string& path) const {
+  layer.Image->SetPixelFormat(PixelFormat::Bit24);
+  layer.FileName = path;
+  layer.FileSize = GetFileSize(path);
+  layer.Name = FileBaseName(path);
+  layer.Width = layer.Image->Width();
+  layer.Height = layer.Image->Height();
+  // The layer's mean colour (status bar, Rectangle mode, the layer tab); a
+  // loaded project keeps the stored value instead. Left, Top, Alpha,
+  // Visible and TransparentColor keep their initial values.
+  GetAverageColor(*layer.Image, layer.AverageColor);
 }
 
 FileResult TRasImageManager::LoadMask(const std::string& path, TRasImage& layer) {

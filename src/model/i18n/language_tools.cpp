@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <unordered_set>
 
 #include "model/i18n/language_file.h"
 #include "model/i18n/string_operator.h"
@@ -108,12 +109,12 @@ int UpdateLanguageFile(const std::string& defaultFile, const std::string& langFi
         continue;
       }
       const auto kept = KeptEntries(def, section);
-      const auto keptHas = [&](const std::string& key) {
-        return std::any_of(kept.begin(), kept.end(),
-                           [&](const auto& e) { return Lower(e.first) == Lower(key); });
-      };
+      // One look-up per key: a section of many thousand keys stays linear.
+      std::unordered_set<std::string> keptKeys;
+      keptKeys.reserve(kept.size());
+      for (const auto& e : kept) keptKeys.insert(Lower(e.first));
       for (const auto& [key, value] : lang.Entries(section))
-        if (!keptHas(key)) lang.DeleteKey(section, key);
+        if (!keptKeys.count(Lower(key))) lang.DeleteKey(section, key);
       for (const auto& [key, value] : kept) {
         if (lang.HasKey(section, key)) continue;
         lang.Write(section, key, value);

@@ -44,10 +44,12 @@ bool AtomicFile::Open() {
   } else if (errno != ENOENT) {
     return Fail(std::strerror(errno));
   }
+  const std::string folder = FolderWithSlash(target_);
+  // Leftovers of earlier runs that were killed while saving here.
+  RemoveStaleTempFiles(folder);
   int fd = -1;
   if (privateFolder_) {
-    std::string pattern = FolderWithSlash(target_) + kTempFilePattern;
-    pattern.resize(pattern.size() - 4);  // mkdtemp takes no suffix
+    const std::string pattern = folder + TempFolderPattern();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back(0);
     if (!mkdtemp(name.data())) return Fail(std::strerror(errno));
@@ -61,13 +63,28 @@ bool AtomicFile::Open() {
       return Fail(std::strerror(e));
     }
   } else {
-    const std::string pattern = FolderWithSlash(target_) + kTempFilePattern;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    fd = mkstemps(name.data(), 4);
-    if (fd < 0) return Fail(std::strerror(errno));
-    temp_ = name.data();
-    guard_.Set(temp_);
+    // An unnamed file in the target's folder: a kill before the commit
+    // leaves nothing. It gets a name only for the moment of the rename.
+    fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      temp_ = StagingPath(fd);
+      unnamed_ = true;
+      if (access(temp_.c_str(), R_OK) != 0) {  // no /proc: the name is needed
+        ::close(fd);
+        fd = -1;
+        temp_.clear();
+        unnamed_ = false;
+      }
+    }
+    if (fd < 0) {
+      const std::string pattern = folder + TempFilePattern();
+      std::vector<char> name(pattern.begin(), pattern.end());
+      name.push_back(0);
+      fd = mkstemps(name.data(), 4);
+      if (fd < 0) return Fail(std::strerror(errno));
+      temp_ = name.data();
+      guard_.Set(temp_);
+    }
   }
   if (!keepOwner_) {
     // The usual permissions of a new file rather than mkstemp's 0600.
@@ -92,6 +109,7 @@ void AtomicFile::CloseStream() {
 
 bool AtomicFile::Commit() {
   if (temp_.empty()) return Fail("the file was not opened");
+  if (unnamed_) return CommitUnnamed();
   bool ok = true;
   int err = 0;
   if (f_) {
@@ -135,12 +153,60 @@ bool AtomicFile::Commit() {
   return true;
 }
 
+bool AtomicFile::CommitUnnamed() {
+  int err = 0;
+  bool ok = std::fflush(f_) == 0;
+  const int fd = fileno(f_);
+  mode_t mode = mode_;
+  if (ok && keepOwner_) {
+    struct stat st;
+    if (fstat(fd, &st) == 0 && st.st_gid != group_ &&
+        fchown(fd, static_cast<uid_t>(-1), group_) != 0) {
+      // The group could not be kept: grant it no more than everyone else.
+      mode = (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
+    }
+  }
+  ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  if (!ok) err = errno;
+  // A name beside the target (a rename cannot take an unnamed file), then
+  // the rename over it; only a kill between the two leaves the name, which
+  // the next save in this folder removes.
+  std::string named;
+  const std::string pattern = FolderWithSlash(target_) + TempFilePattern();
+  for (unsigned attempt = 0; ok && named.empty(); ++attempt) {
+    std::string name = pattern;
+    const size_t x = name.rfind("XXXXXX");
+    static constexpr char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    uint64_t r = (static_cast<uint64_t>(std::rand()) << 20) ^ static_cast<uint64_t>(attempt) ^
+                 static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this));
+    for (size_t i = 0; i < 6; ++i, r /= 36) name[x + i] = kDigits[r % 36];
+    if (linkat(AT_FDCWD, temp_.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      named = name;
+      guard_.Set(named);
+    } else if (errno != EEXIST || attempt > 100) {
+      ok = false, err = errno;
+    }
+  }
+  if (ok && std::rename(named.c_str(), target_.c_str()) != 0) ok = false, err = errno;
+  if (!ok && !named.empty()) ::unlink(named.c_str());
+  guard_.Clear();
+  std::fclose(f_);
+  f_ = nullptr;
+  temp_.clear();
+  unnamed_ = false;
+  if (!ok) return Fail(std::strerror(err));
+  committed_ = true;
+  return true;
+}
+
 void AtomicFile::Discard() {
   if (f_) {
     std::fclose(f_);
     f_ = nullptr;
   }
-  if (!temp_.empty() && !committed_) unlink(temp_.c_str());
+  // An unnamed file went with its descriptor.
+  if (!temp_.empty() && !committed_ && !unnamed_) unlink(temp_.c_str());
+  unnamed_ = false;
   temp_.clear();
   if (!folder_.empty()) {
     std::error_code ec;

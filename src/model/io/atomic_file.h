@@ -5,9 +5,12 @@
 // owner may set it); a file we may not write is not replaced. A symbolic
 // link is replaced by the new file, never written through: the file it
 // pointed to stays as it was. Hard links to the old file keep the old data.
-// The temporary file's name does not grow with the target's, so a target
-// name at the length limit can be saved, and it is removed when the program
-// is interrupted (SIGINT/SIGTERM).
+// The temporary file is unnamed (O_TMPFILE) where the file system allows,
+// so that a killed save leaves nothing; it is named only for the rename, and
+// otherwise (or in a private folder) after the process id, so that the next
+// save in the folder removes what a killed process left. Its name does not
+// grow with the target's, so a target name at the length limit can be saved,
+// and it is removed when the program is interrupted (SIGINT/SIGTERM).
 #pragma once
 #include <sys/types.h>
 
@@ -47,6 +50,7 @@ class AtomicFile {
 
  private:
   bool Fail(const std::string& why);
+  bool CommitUnnamed();
 
   std::string target_;
   bool privateFolder_ = false;
@@ -55,14 +59,12 @@ class AtomicFile {
   std::string error_;
   FILE* f_ = nullptr;
   bool committed_ = false;
+  bool unnamed_ = false;    // O_TMPFILE: TempPath() is the descriptor's /proc name
   bool keepOwner_ = false;  // the target existed: carry its mode and group
   mode_t mode_ = 0;
   gid_t group_ = 0;
   TempFileGuard guard_;
 };
-
-// The name of the temporary files made beside a target.
-inline constexpr char kTempFilePattern[] = "tollvane-XXXXXX.tmp";
 
 bool WriteFileAtomically(const std::string& path, const void* data, size_t size,
                          std::string* error = nullptr);

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "model/io/file_status.h"
+
 namespace tv {
 
 namespace {
@@ -83,15 +85,11 @@ bool FileSource::ReadSpansAt(uint64_t offset, uint8_t* const* dst, size_t count,
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& data, std::string& error) {
   data.clear();
-  // Non-blocking, so that a pipe in a file's place is refused, not waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return false;
-  }
+  const int fd = OpenPlainFile(path, error);
+  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "it is not a regular file";
+  if (fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
     ::close(fd);
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -17,6 +18,7 @@ std::atomic<uint64_t> g_budget{0};  // 0: the default
 std::mutex g_mutex;
 int g_depth = 0;
 uint64_t g_used = 0;
+std::atomic<uint64_t> g_refusedNeed{0};  // decode workers refuse on their own threads
 
 std::string Megabytes(uint64_t bytes) {
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
@@ -30,9 +32,12 @@ uint64_t DefaultDecodeBudget() {
     const unsigned long long v = std::strtoull(mb, &end, 10);
     if (end != mb && *end == '\0' && v > 0 && v < (uint64_t{1} << 40)) return v << 20;
   }
+  // A few kilobytes of project can ask for gigabytes: even a large machine
+  // gives one command no more than 4 GB unless asked to.
+  constexpr uint64_t kCap = uint64_t{4} << 30;
   const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || size <= 0) return uint64_t{4} << 30;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) / 2;
+  if (pages <= 0 || size <= 0) return kCap;
+  return std::min(kCap, static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) / 2);
 }
 
 uint64_t DecodeBudget() {
@@ -58,15 +63,19 @@ std::string Reserve(uint64_t bytes, bool keep) {
   const uint64_t budget = DecodeBudget();
   std::lock_guard lock(g_mutex);
   const uint64_t used = g_depth > 0 ? g_used : 0;
-  if (bytes > budget || used > budget - bytes)
+  if (bytes > budget || used > budget - bytes) {
+    g_refusedNeed.store(used + std::min(bytes, UINT64_MAX - used), std::memory_order_relaxed);
     return "decoding it would take " + Megabytes(bytes) +
            (used ? " more, after " + Megabytes(used) : "") + "; the decode budget is " +
            Megabytes(budget);
+  }
   if (keep && g_depth > 0) g_used += bytes;
   return "";
 }
 
 }  // namespace
+
+uint64_t LastRefusedDecodeNeed() { return g_refusedNeed.load(std::memory_order_relaxed); }
 
 std::string ReserveDecodeBytes(uint64_t bytes) { return Reserve(bytes, true); }
 std::string FitsDecodeBudget(uint64_t bytes) { return Reserve(bytes, false); }

@@ -10,7 +10,7 @@
 namespace tv {
 
 // The environment's TOLLVANE_DECODE_BUDGET_MB when set (for scripts and
-// tests), else half the physical memory.
+// tests), else half the physical memory but at most 4 GB.
 uint64_t DefaultDecodeBudget();
 uint64_t DecodeBudget();
 // 0 restores the default.
@@ -32,6 +32,12 @@ std::string ReserveDecodeBytes(uint64_t bytes);
 // The same test without reserving (for data that is decoded later, and
 // reserved then).
 std::string FitsDecodeBudget(uint64_t bytes);
+
+// The total the last refusal would have needed (what was reserved before it
+// plus the request), so that a caller can offer to load anyway with a
+// larger budget; 0 before any refusal. Decode workers refuse on their own
+// threads, so this is the process's last refusal, not the thread's.
+uint64_t LastRefusedDecodeNeed();
 
 // The picture limits (width, pixel count) and then the budget for a 24-bit
 // width x height picture: "" when it may be allocated, else the reason.

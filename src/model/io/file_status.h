@@ -13,4 +13,11 @@ bool IsFolder(const std::string& path);
 // "it is a pipe, device or socket, not a file", "the file is empty (0 bytes)").
 std::string WhyNotReadableFile(const std::string& path);
 
+// Opens a regular file for reading and returns its descriptor, or -1 with
+// `why` set. Pipes, devices and sockets are refused before they are opened,
+// and the open itself does not block, so a path replaced by a pipe after the
+// check is refused too rather than waited on. An empty file is accepted.
+// The descriptor stays non-blocking (no difference for a file on disk).
+int OpenPlainFile(const std::string& path, std::string& why);
+
 }  // namespace tv

@@ -9,11 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <vector>
 
 #include "model/codecs/bmp_codec.h"
@@ -75,15 +78,9 @@ struct BusyScope {
 
 }  // namespace
 
-FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageList& list,
-                                     uint8_t kind) {
+FileResult WriteRisTo(TRasImageManager& m, int fd, const std::string& full,
+                      const TRasImageList& list, uint8_t kind) {
   const char* op = "Save RIS file";
-  if (list.empty()) return FileResult::Fail(FileErrorText(op, path, "the project has no layers"));
-  const Stopwatch timer;
-  const std::string full = FullPath(path);
-  ForceFolder(FolderOf(full));
-  WaitCursorScope cursor(*this);
-
   // Every stream's size is known in advance, so the header and records are
   // written once with their final offsets; the streams follow in list order.
   const size_t n = list.size();
@@ -102,52 +99,86 @@ FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageLis
     }
     if (pos > INT32_MAX) break;
   }
-  FileResult result;
-  if (pos > INT32_MAX) {
-    result = FileResult::Fail(
+  if (pos > INT32_MAX)
+    return FileResult::Fail(
         FileErrorText(op, full, "the project needs more than 2 GB, the most a RIS file can hold"));
+  head[0] = static_cast<uint8_t>(kIdentityLength);
+  std::memcpy(head.data() + 1, kIdentity, kIdentityLength);
+  PutLEI32(head.data() + 256, kRisVersion);
+  PutLEI32(head.data() + 260, static_cast<int32_t>(pos));
+  PutLEI32(head.data() + 264, static_cast<int32_t>(kRisHeaderSize));
+  PutLEI32(head.data() + 268, static_cast<int32_t>(kRasImageRecordSize));
+  PutLEI32(head.data() + 272, static_cast<int32_t>(n));
+  head[276] = kind;
+  for (size_t i = 0; i < n; ++i) {
+    static const TRasImage kEmpty;
+    const TRasImage& layer = list[i] ? *list[i] : kEmpty;
+    SerializeRasImage(layer, static_cast<int32_t>(imageAt[i]), static_cast<int32_t>(maskAt[i]),
+                      head.data() + kRisHeaderSize + i * kRasImageRecordSize);
+  }
+  FileResult result;
+  if (!WriteAllAt(fd, 0, head.data(), head.size()))
+    result = FileResult::Fail(FileErrorText(op, full, std::strerror(errno)));
+  const std::string fileName = FileNameOnly(full);
+  for (size_t i = 0; i < n && result; ++i) {
+    const TRasImage* layer = list[i].get();
+    const uint8_t pct = Percent(i, n);
+    m.ReportProgress(kSaveTitle, Format("Saving [ %s ] ...", fileName),
+                     Format("%d%% - %s", pct, layer ? layer->Name : std::string()), 100, pct);
+    if (imageAt[i]) result = WriteBmp(fd, static_cast<uint64_t>(imageAt[i]), *layer->Image, full);
+    if (result && maskAt[i])
+      result = WriteBmp(fd, static_cast<uint64_t>(maskAt[i]), *layer->Mask, full);
+  }
+  return result;
+}
+
+FileResult TRasImageManager::SaveRis(const std::string& path, const TRasImageList& list,
+                                     uint8_t kind) {
+  const char* op = "Save RIS file";
+  if (list.empty()) return FileResult::Fail(FileErrorText(op, path, "the project has no layers"));
+  const Stopwatch timer;
+  const std::string full = FullPath(path);
+  ForceFolder(FolderOf(full));
+  WaitCursorScope cursor(*this);
+  FileResult result;
+  AtomicFile file(full);
+  if (!file.Open()) {
+    result = FileResult::Fail(FileErrorText(op, full, file.ErrorText()));
   } else {
-    head[0] = static_cast<uint8_t>(kIdentityLength);
-    std::memcpy(head.data() + 1, kIdentity, kIdentityLength);
-    PutLEI32(head.data() + 256, kRisVersion);
-    PutLEI32(head.data() + 260, static_cast<int32_t>(pos));
-    PutLEI32(head.data() + 264, static_cast<int32_t>(kRisHeaderSize));
-    PutLEI32(head.data() + 268, static_cast<int32_t>(kRasImageRecordSize));
-    PutLEI32(head.data() + 272, static_cast<int32_t>(n));
-    head[276] = kind;
-    for (size_t i = 0; i < n; ++i) {
-      static const TRasImage kEmpty;
-      const TRasImage& layer = list[i] ? *list[i] : kEmpty;
-      SerializeRasImage(layer, static_cast<int32_t>(imageAt[i]), static_cast<int32_t>(maskAt[i]),
-                        head.data() + kRisHeaderSize + i * kRasImageRecordSize);
-    }
-    AtomicFile file(full);
-    if (!file.Open()) {
+    result = WriteRisTo(*this, fileno(file.Stream()), full, list, kind);
+    if (result && !file.Commit())
       result = FileResult::Fail(FileErrorText(op, full, file.ErrorText()));
-    } else {
-      const int fd = fileno(file.Stream());
-      if (!WriteAllAt(fd, 0, head.data(), head.size()))
-        result = FileResult::Fail(FileErrorText(op, full, std::strerror(errno)));
-      const std::string fileName = FileNameOnly(full);
-      for (size_t i = 0; i < n && result; ++i) {
-        const TRasImage* layer = list[i].get();
-        const uint8_t pct = Percent(i, n);
-        ReportProgress(kSaveTitle, Format("Saving [ %s ] ...", fileName),
-                       Format("%d%% - %s", pct, layer ? layer->Name : std::string()), 100, pct);
-        if (imageAt[i])
-          result = WriteBmp(fd, static_cast<uint64_t>(imageAt[i]), *layer->Image, full);
-        if (result && maskAt[i])
-          result = WriteBmp(fd, static_cast<uint64_t>(maskAt[i]), *layer->Mask, full);
-      }
-      if (result && !file.Commit())
-        result = FileResult::Fail(FileErrorText(op, full, file.ErrorText()));
-    }
   }
   ReportCompleted(Format("%s Completed.", kSaveTitle), timer.ElapsedMs());
   return result;
 }
 
 namespace {
+
+// Passes reads through and remembers how far they reached, so that the
+// bytes one stream's decode used are known afterwards.
+class ReachSource final : public ByteSource {
+ public:
+  explicit ReachSource(ByteSource& inner) : inner_(inner) {}
+  uint64_t Size() const override { return inner_.Size(); }
+  bool ReadAt(uint64_t offset, void* dst, size_t n) override {
+    Note(offset, n);
+    return inner_.ReadAt(offset, dst, n);
+  }
+  bool ReadSpansAt(uint64_t offset, uint8_t* const* dst, size_t count, size_t n) override {
+    Note(offset, count && n && count <= UINT64_MAX / n ? uint64_t(count) * n : 0);
+    return inner_.ReadSpansAt(offset, dst, count, n);
+  }
+  void Restart() { end_ = 0; }
+  uint64_t End() const { return end_; }
+
+ private:
+  void Note(uint64_t offset, uint64_t n) {
+    if (n && offset <= UINT64_MAX - n) end_ = std::max(end_, offset + n);
+  }
+  ByteSource& inner_;
+  uint64_t end_ = 0;
+};
 
 // Reads the layers of an open RIS file into the list; stops at the first
 // damage with the layers read so far kept.
@@ -221,13 +252,36 @@ class RisReader {
                   " points into the header or records");
     if (uint64_t(offset) >= src_.Size())
       return Fail(where + " offset " + std::to_string(offset) + " lies past the end of the file");
-    return ReadBmp(src_, uint64_t(offset), into, path_ + " (" + where + ")");
+    // Every stream is written once, for one record: a stream that starts
+    // inside, or reaches into, one already read is shared, and sharing lets
+    // a file of a few kilobytes decode to gigabytes.
+    const uint64_t start = uint64_t(offset);
+    if (Overlaps(start, start + 1))
+      return Fail(where + " offset " + std::to_string(offset) +
+                  " points into the data of an earlier layer");
+    reach_.Restart();
+    if (FileResult r = ReadBmp(reach_, start, into, path_ + " (" + where + ")"); !r) return r;
+    const uint64_t end = std::max(reach_.End(), start + 1);
+    if (Overlaps(start, end))
+      return Fail(where + " at offset " + std::to_string(offset) +
+                  " shares its data with an earlier layer");
+    read_.emplace(start, end);
+    return {};
+  }
+
+  // Whether [start, end) meets a stream read before.
+  bool Overlaps(uint64_t start, uint64_t end) const {
+    auto next = read_.lower_bound(start);
+    if (next != read_.end() && next->first < end) return true;
+    return next != read_.begin() && std::prev(next)->second > start;
   }
 
   TRasImageManager& m_;
   ByteSource& src_;
   const std::string& path_;
   TRasImageList& list_;
+  ReachSource reach_{src_};
+  std::map<uint64_t, uint64_t> read_;  // the byte ranges of the streams read: start -> end
 };
 
 }  // namespace
@@ -254,8 +308,9 @@ FileResult TRasImageManager::LoadRisAs(const std::string& file, const std::strin
   WaitCursorScope cursor(*this);
   BusyScope busy(Busy);
   DecodeBudgetScope budget;
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return FileResult::Fail(FileErrorText(op, shownAs, std::strerror(errno)));
+  std::string why;
+  const int fd = OpenPlainFile(file, why);
+  if (fd < 0) return FileResult::Fail(FileErrorText(op, shownAs, why));
   FileResult result;
   struct stat st;
   if (fstat(fd, &st) != 0) {

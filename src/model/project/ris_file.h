@@ -9,6 +9,11 @@
 
 namespace tv {
 
+// Writes the project as a RIS file into the open descriptor (from offset 0),
+// naming `full` in messages and progress; the caller makes the file whole.
+FileResult WriteRisTo(TRasImageManager& m, int fd, const std::string& full,
+                      const TRasImageList& list, uint8_t kind);
+
 // Appends the layers of a RIS stream to the list; stops at the first damage
 // with the layers read so far kept. `path` names the file in messages.
 FileResult ReadRisLayers(TRasImageManager& m, ByteSource& src, const std::string& path,

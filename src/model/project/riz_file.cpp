@@ -22,6 +22,7 @@
 #include "model/io/paths.h"
 #include "model/io/stopwatch.h"
 #include "model/io/temp_files.h"
+#include "model/project/ris_file.h"
 #include "model/project/riz_password.h"
 #include "model/shell/app_info.h"
 
@@ -47,14 +48,18 @@ std::string ZipErrorText(zip_t* za) { return zip_error_strerror(zip_get_error(za
 
 constexpr char kNotAZip[] = "the file is not a valid Zip file.";
 
-// Removes a file on every way out, also when the program is interrupted.
-struct TempFile {
-  explicit TempFile(std::string p) : path(std::move(p)) { guard.Set(path); }
-  ~TempFile() {
-    if (!path.empty()) ::unlink(path.c_str());
+// The project in the clear, between the archive and the layers: an unnamed
+// file in the private staging folder, gone with the process however it ends.
+struct StagedRis {
+  StagedRis() : fd(OpenStagingFile(why)) {}
+  ~StagedRis() {
+    if (fd >= 0) ::close(fd);
   }
-  std::string path;
-  TempFileGuard guard;
+  StagedRis(const StagedRis&) = delete;
+  StagedRis& operator=(const StagedRis&) = delete;
+  std::string Path() const { return StagingPath(fd); }
+  std::string why;
+  int fd;
 };
 
 // The start of every RIS file: the length byte and the identity text.
@@ -93,17 +98,6 @@ zip_int64_t FindProjectEntry(zip_t* za, zip_int64_t count, std::string& wanted) 
 }
 
 }  // namespace
-
-std::string MakeTemporaryRis(const std::string& baseName) {
-  // A long project name is cut so that the temporary name stays within the limit.
-  std::string pattern = WorkFolder() + baseName.substr(0, 64) + "-XXXXXX.ris";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back(0);
-  const int fd = mkstemps(buf.data(), 4);
-  if (fd < 0) return "";
-  ::close(fd);
-  return buf.data();
-}
 
 FileResult WriteRizArchive(const std::string& archive, const std::string& risPath,
                            const std::string& password) {
@@ -314,12 +308,11 @@ FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageLis
   ForceFolder(FolderOf(full));
   FileResult r;
   {
-    TempFile ris(MakeTemporaryRis(FileBaseName(full)));
-    if (ris.path.empty())
-      r = FileResult::Fail(FileErrorText(
-          op, full, "no temporary file in the work folder: " + std::string(std::strerror(errno))));
-    else if (r = SaveRis(ris.path, list, kind); r)
-      r = WriteRizArchive(full, ris.path, password);
+    StagedRis ris;
+    if (ris.fd < 0)
+      r = FileResult::Fail(FileErrorText(op, full, "no temporary file: " + ris.why));
+    else if (r = WriteRisTo(*this, ris.fd, full, list, kind); r)
+      r = WriteRizArchive(full, ris.Path(), password);
   }
   ReportCompleted("Save RIZ file Completed.", timer.ElapsedMs());
   return r;
@@ -338,14 +331,13 @@ FileResult TRasImageManager::LoadRiz(const std::string& path, TRasImageList& lis
   DecodeBudgetScope budget;
   FileResult r;
   {
-    TempFile ris(MakeTemporaryRis(FileBaseName(full)));
-    if (ris.path.empty()) {
-      r = FileResult::Fail(FileErrorText(
-          op, full, "no temporary file in the work folder: " + std::string(std::strerror(errno))));
+    StagedRis ris;
+    if (ris.fd < 0) {
+      r = FileResult::Fail(FileErrorText(op, full, "no temporary file: " + ris.why));
     } else {
-      r = ExtractRizArchive(full, ris.path, password, RizQuestions{OnQuestion, OnPassword});
+      r = ExtractRizArchive(full, ris.Path(), password, RizQuestions{OnQuestion, OnPassword});
       // Errors name the archive, not the temporary file.
-      if (r) r = LoadRisAs(ris.path, full, list);
+      if (r) r = LoadRisAs(ris.Path(), full, list);
     }
   }
   ReportCompleted("Load RIZ file Completed.", timer.ElapsedMs());

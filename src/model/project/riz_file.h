@@ -27,7 +27,5 @@ FileResult WriteRizArchive(const std::string& archive, const std::string& risPat
 // truncated); in an archive renamed since, its only ".ris" entry.
 FileResult ExtractRizArchive(const std::string& archive, const std::string& risPath,
                              const std::string& password, const RizQuestions& questions);
-// A fresh, uniquely named file in the work folder (".ris"); "" on failure.
-std::string MakeTemporaryRis(const std::string& baseName);
 
 }  // namespace tv

@@ -1,6 +1,7 @@
 #include "model/shell/app_info.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include "model/io/temp_files.h"
 
 #ifndef TOLLVANE_VERSION_STRING
 #define TOLLVANE_VERSION_STRING ""
@@ -77,7 +81,9 @@ std::string LibraryPath() {
 
 std::string VersionString() { return TOLLVANE_VERSION_STRING; }
 
-std::string WorkFolder() {
+namespace {
+
+std::string WorkFolderPath() {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') {
     base = xdg;
@@ -86,9 +92,26 @@ std::string WorkFolder() {
     base = std::string(home && *home ? home : "/tmp") + "/.local/share";
   }
   if (base.back() != '/') base += '/';
-  const std::string folder = base + AppName() + "/";
+  return base + AppName() + "/";
+}
+
+}  // namespace
+
+std::string WorkFolder() {
+  const std::string folder = WorkFolderPath();
   ForceFolder(folder);
   return folder;
+}
+
+void RemoveStaleTempFilesAtStart() {
+  // Where our temporary files live, swept without creating any folder:
+  // staging, the temporary folder and the work folder (earlier runs staged
+  // there). Folders beside saved files are swept by the next save there.
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/')
+    RemoveStaleTempFiles(std::string(runtime) + "/tollvane");
+  RemoveStaleTempFiles(TempFolder() + "tollvane-" + std::to_string(geteuid()));
+  RemoveStaleTempFiles(TempFolder());
+  RemoveStaleTempFiles(WorkFolderPath());
 }
 
 std::string SettingsFileName() {
@@ -107,11 +130,19 @@ void ResolveSettingsFile() {
   const std::string beside = SettingsFileName();
   // A test write that leaves no file behind: a missing settings file must
   // stay missing, since its absence selects the built-in start values.
+  // Anything but a regular file there (a pipe would stall the open for
+  // ever) sends the settings to the work folder.
   struct stat st;
   const bool existed = stat(beside.c_str(), &st) == 0;
-  FILE* f = std::fopen(beside.c_str(), "a");  // never truncates
-  const bool ok = f && std::fflush(f) == 0;
-  if (f) std::fclose(f);
+  bool ok = !existed || S_ISREG(st.st_mode);
+  if (ok) {
+    // Appending nothing never truncates; non-blocking in case a pipe appeared.
+    const int fd = ::open(beside.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat now;
+    ok = fd >= 0 && fstat(fd, &now) == 0 && S_ISREG(now.st_mode);
+    if (fd >= 0) ::close(fd);
+  }
   if (ok && !existed) ::unlink(beside.c_str());
   if (!ok) g_settingsInWorkFolder = true;
 }
@@ -143,8 +174,10 @@ void ListFolderFiles(const std::string& folder, std::vector<std::string>& files)
   while (dirent* e = readdir(dir)) {
     if (e->d_name[0] == '.') continue;
     const std::string full = base + e->d_name;
+    // Only files: a pipe or device among pictures is no picture (and
+    // opening one could wait for ever).
     struct stat st;
-    if (stat(full.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     files.push_back(full);
   }
   closedir(dir);

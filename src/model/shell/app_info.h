@@ -38,6 +38,9 @@ std::string SettingsFileName();
 // switches every later access to the work folder when that fails.
 void ResolveSettingsFile();
 std::string TempFolder();
+// Start-up: removes what killed runs of this program left (temporary files
+// and folders named after a process that is gone).
+void RemoveStaleTempFilesAtStart();
 
 // For tests and embedding: pretend the executable is at this path ("" = real).
 void SetExecutablePathForTesting(const std::string& path);

@@ -10,6 +10,7 @@
 
 #include "engine/average_color.h"
 #include "engine/transformer.h"
+#include "model/codecs/picture_probe.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/text_case.h"
@@ -180,9 +181,25 @@ bool BrushLibrarySync::AddPicture(const TRasImageManager& m, const std::string& 
   Picture& p = pictures_[path];
   p = Picture{at};
   if (FindBrushByName(brushes, FileBaseName(path)) >= 0) return false;  // tried again later
+  // Unchanged since its brush was made (the library file was read again):
+  // that brush comes back instead of a second decode.
+  if (const auto kept = kept_.find(path); kept != kept_.end() && kept->second.first == at) {
+    p.Uid = kept->second.second->Uid;
+    brushes.push_back(std::move(kept->second.second));
+    kept_.erase(kept);
+    return true;
+  }
+  // A brush keeps at most kMaxBrushSize pixels on a side: a picture whose
+  // header announces far more is not decoded (a brush folder is read
+  // unattended, at every change).
+  int32_t w = 0, h = 0;
+  if (ProbePictureSize(path, w, h) && uint64_t(w) * uint64_t(h) * 3 > kMaxBrushPictureBytes) {
+    p.Unreadable = true;  // until the picture changes
+    return false;
+  }
   Bitmap bmp;
   if (!LoadRaster(path, bmp) || !AddBrush(m, brushes, &bmp, path)) {
-    p.Unreadable = true;  // until the picture changes
+    p.Unreadable = true;
     return false;
   }
   p.Uid = brushes.back()->Uid;
@@ -226,13 +243,22 @@ BrushLibrarySync::RefreshResult BrushLibrarySync::Refresh(TRasImageManager& m,
   };
 
   if (StampOf(file) != file_) {
-    // The file's part is read again; the run's own brushes stay, after it.
+    // The file's part is read again; the run's own brushes stay, after it,
+    // and the pictures' brushes are set aside to come back unless changed.
     TRasImageList own, stale;
     for (auto& b : brushes) {
-      if (!fileUids_.count(b->Uid) && !IsFolderPicture(*b))
+      if (IsFolderPicture(*b)) {
+        for (const auto& [path, pic] : pictures_)
+          if (pic.Uid == b->Uid) {
+            kept_.emplace(path, std::make_pair(pic.At, std::move(b)));
+            break;
+          }
+        if (b) stale.push_back(std::move(b));
+      } else if (!fileUids_.count(b->Uid)) {
         own.push_back(std::move(b));
-      else
+      } else {
         stale.push_back(std::move(b));
+      }
     }
     m.FreeImageList(stale);
     brushes.clear();
@@ -241,6 +267,11 @@ BrushLibrarySync::RefreshResult BrushLibrarySync::Refresh(TRasImageManager& m,
     brought = !brushes.empty();
     for (auto& b : own) brushes.push_back(std::move(b));
     for (const auto& [path, at] : ScanFolder(m, dir)) brought |= AddPicture(m, path, at, brushes);
+    // Pictures gone, changed or now hidden by a file brush of their name.
+    TRasImageList unused;
+    for (auto& [path, kept] : kept_) unused.push_back(std::move(kept.second));
+    kept_.clear();
+    m.FreeImageList(unused);
     r.Changed = r.FileReread = true;
   } else {
     const std::map<std::string, Stamp> now = ScanFolder(m, dir);

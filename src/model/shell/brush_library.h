@@ -21,6 +21,9 @@ namespace tv {
 class TRasImageManager;
 
 inline constexpr int32_t kMaxBrushSize = 300;  // longest side kept, pixels
+// The most a folder picture may decode to (24-bit pixels, 4096 x 4096): a
+// brush keeps 300 pixels on a side, and the folder is read unattended.
+inline constexpr uint64_t kMaxBrushPictureBytes = uint64_t{4096} * 4096 * 3;
 inline constexpr const char* kBuiltInBrushName = "RasBrush01";
 inline constexpr const char* kPreferredBrushName = "Circle01";
 inline constexpr const char* kBrushLibraryFileName = "Brushes.ris";
@@ -135,6 +138,8 @@ class BrushLibrarySync {
   Stamp file_;
   std::set<uint64_t> fileUids_;
   std::map<std::string, Picture> pictures_;
+  // While the library file is read again: the pictures' brushes, by path.
+  std::map<std::string, std::pair<Stamp, std::unique_ptr<TRasImage>>> kept_;
   uint64_t standIn_ = 0;  // the built-in brush standing in for an empty library
   bool unread_ = false;
 };

@@ -33,7 +33,17 @@ IniSettings::IniSettings(std::string path)
                  "); it is neither read nor changed";
     return;
   }
-  impl_->ini.LoadFile(path_.c_str());
+  // Through a checked descriptor: a pipe put in the file's place after the
+  // check above must not stall the program.
+  std::string why;
+  const int fd = OpenPlainFile(path_, why);
+  if (fd < 0) return;
+  if (FILE* f = fdopen(fd, "rb")) {
+    impl_->ini.LoadFile(f);
+    std::fclose(f);
+  } else {
+    ::close(fd);
+  }
 }
 
 IniSettings::~IniSettings() = default;

@@ -1,5 +1,7 @@
 #include "model/shell/news_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <fstream>
 #include <map>
 
+#include "model/io/file_status.h"
 #include "model/io/text_case.h"
 
 namespace tv {
@@ -135,11 +138,18 @@ NewsCheck ParseNewsText(std::string_view text, const NewsParseInput& in) {
 }
 
 NewsCheck ReadNewsFile(const std::string& path, const NewsParseInput& in) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {};
+  std::string why;
+  const int fd = OpenPlainFile(path, why);
+  if (fd < 0) return {};
   std::string text(kNewsFileMaxBytes + 1, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(file.gcount()));
+  size_t n = 0;
+  while (n < text.size()) {
+    const ssize_t r = ::read(fd, text.data() + n, text.size() - n);
+    if (r <= 0) break;
+    n += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  text.resize(n);
   return ParseNewsText(text, in);  // one byte over the cap is refused there
 }
 

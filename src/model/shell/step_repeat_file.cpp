@@ -1,6 +1,7 @@
 #include "model/shell/step_repeat_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "model/io/atomic_file.h"
+#include "model/io/file_status.h"
 #include "model/io/paths.h"
 #include "model/shell/ini_settings.h"
 
@@ -95,11 +97,11 @@ FileResult LoadStepRepeatFile(const std::string& path, StepRepeatValues& values)
   if (!S_ISREG(st.st_mode)) return FileResult::Fail(FileErrorText(kOp, path, "not a file"));
   if (st.st_size > kMaxFileBytes)
     return FileResult::Fail(FileErrorText(kOp, path, "too large for a step-and-repeat file"));
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    std::fclose(f);
-  } else {
-    return FileResult::Fail(FileErrorText(kOp, path, std::strerror(errno)));
-  }
+  std::string refused;
+  if (const int fd = OpenPlainFile(path, refused); fd >= 0)
+    ::close(fd);
+  else
+    return FileResult::Fail(FileErrorText(kOp, path, refused));
   const IniSettings ini(path);
   const std::string why = ReadKeys(ini, values);
   if (!why.empty()) return FileResult::Fail(FileErrorText(kOp, path, why));
