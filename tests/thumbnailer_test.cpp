@@ -367,10 +367,16 @@ TEST_F(ThumbnailerProgram, SigtermLeavesNoFolderBehind) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "TMPDIR=", 7) && std::strncmp(*e, "XDG_DATA_HOME=", 14) &&
-        std::strncmp(*e, "TOLLVANE_RIZ_PASSWORD=", 22))
+        std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) && std::strncmp(*e, "TOLLVANE_RIZ_PASSWORD=", 22))
       env.emplace_back(*e);
   env.push_back("TMPDIR=" + tmp);
   env.push_back("XDG_DATA_HOME=" + dir_ + "/data");
+  // The archive's clear copy is staged in the per-user runtime folder, which
+  // outlives the run by design; only the thumbnailer's own folder must go.
+  const std::string runtime = dir_ + "/run";
+  std::filesystem::create_directory(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  env.push_back("XDG_RUNTIME_DIR=" + runtime);
   std::vector<char*> envp, argv;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
