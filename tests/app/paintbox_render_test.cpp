@@ -72,6 +72,28 @@ class PaintboxRenderTest : public QObject {
     QCOMPARE(log.count("render"), 2);
   }
 
+  // An owner that skips its work while the box is hidden (the navigator in
+  // full view) gets another render when the box is shown: the picture is
+  // never the memory a hidden render left unpainted.
+  void RenderWhileHiddenIsRedoneOnShow() {
+    QWidget parent;
+    parent.resize(80, 60);
+    auto* box = new TBasePaintboxRender(&parent);
+    box->resize(50, 40);
+    box->OnRender = [&](TBasePaintboxRender* s, Bitmap& b) {
+      if (s->isVisible()) FillBitmapColor(b, 0x00FF00);
+    };
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    box->hide();
+    box->resize(60, 45);
+    box->Render();
+    box->show();
+    QCoreApplication::processEvents();
+    QCOMPARE(PixelAt(box->RenderBitmap(), 30, 20), (PixelBGR{0, 255, 0}));
+    QCOMPARE(box->grab().toImage().pixelColor(59, 44), QColor(0, 255, 0));
+  }
+
   // The owner sees the previous DownX in OnMouseDown and the new UpX in OnMouseUp.
   void PositionsRecordedAroundTheOwnersEvents() {
     TBasePaintboxRender box;

@@ -170,8 +170,9 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
 }
 
 void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
-  if (!pbRasSmall->isVisible()) return;
   painter_->FillBackground(b);
+  // Hidden (full view, right panel off): the box renders again when shown.
+  if (!pbRasSmall->isVisible()) return;
   const PRasImage layer = ActiveLayer();
   if (Locked || Layers().empty() || !layer) return;
   const TRasViewControler& vc = ViewController();

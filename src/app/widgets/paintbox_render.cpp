@@ -95,6 +95,7 @@ void TBasePaintboxRender::Render() {
     RenderScope scope(rendering_);
     if (renderBitmap_->Width() != width() || renderBitmap_->Height() != height())
       renderBitmap_->SetSize(width(), height());
+    renderedHidden_ = !isVisible();
     if (OnRender)
       OnRender(this, *renderBitmap_);
     else
@@ -225,7 +226,12 @@ void TBasePaintboxRender::resizeEvent(QResizeEvent* e) {
 
 void TBasePaintboxRender::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
-  Guarded([this] { EnsureRenderBitmap(); }, false);
+  Guarded(
+      [this] {
+        EnsureRenderBitmap();
+        if (renderedHidden_) Render();
+      },
+      false);
 }
 
 QRect TBasePaintboxRender::XorLine(TPoint a, TPoint b, TColor colour) {

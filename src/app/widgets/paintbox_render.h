@@ -124,6 +124,9 @@ class TBasePaintboxRender : public QWidget {
   bool painted_ = false;  // the canvas holds a copy of the current RenderBitmap
   bool rendering_ = false;
   bool errorReported_ = false;  // a failure was reported; no Render succeeded since
+  // Rendered while hidden: owners may skip their work then, so the picture is
+  // made again when the box is shown.
+  bool renderedHidden_ = false;
 
   std::vector<TPoint> points_;  // dmPolyLine
   // dmLine: a first click was made; the rubber line is drawn.
