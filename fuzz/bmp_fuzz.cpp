@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "model/codecs/bmp_codec.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tv::SetMaxImagePixels(1 << 20);

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "model/codecs/jpeg_codec.h"
-#include "model/document/image_limits.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Small pictures only, so that each input runs quickly.

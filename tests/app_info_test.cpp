@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "engine/painter.h"
-#include "model/shell/brush_library.h"
+#include "model/document/brush_library.h"
 #include "model/shell/ini_settings.h"
 #include "test_support.h"
 

@@ -9,7 +9,7 @@
 
 #include "model/codecs/bmp_codec.h"
 #include "model/codecs/magick_codec.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 #include "test_support.h"
 
 namespace {

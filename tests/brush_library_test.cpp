@@ -1,7 +1,7 @@
 // The brush library: its file, the folder's pictures beside it and how the
 // two meet when either changes, the fall-backs when the file is missing or
 // damaged, the size limit and the built-in brush.
-#include "model/shell/brush_library.h"
+#include "model/document/brush_library.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

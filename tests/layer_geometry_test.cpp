@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/painter.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 #include "test_support.h"
 
 using namespace tv;

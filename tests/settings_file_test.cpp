@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "model/codecs/raster_manager.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 #include "model/project/riz_password.h"
 #include "model/shell/app_info.h"
 #include "model/shell/ini_settings.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "model/document/brush_library.h"
 #include "model/document/ras_image_manager.h"
-#include "model/shell/brush_library.h"
 
 using namespace tv;
 

@@ -17,8 +17,8 @@
 #include "app/tools/tool_controller.h"
 #include "app/widgets/settings_panel.h"
 #include "engine/settings_store.h"
+#include "model/document/brush_library.h"
 #include "model/shell/app_info.h"
-#include "model/shell/brush_library.h"
 
 namespace tv::app {
 

@@ -14,10 +14,10 @@
 
 #include "engine/ras_image.h"
 #include "model/document/flatten.h"
-#include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/image_limits.h"
 #include "model/shell/app_info.h"
 
 namespace tv {

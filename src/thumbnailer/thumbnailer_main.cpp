@@ -1,6 +1,7 @@
 // tollvane-thumbnailer [-s SIZE] PROJECT OUTPUT.png: the thumbnail that
 // file managers show for a project. Runs without a display and never asks
 // anything: an archive whose password is not known gives no thumbnail.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,13 +67,22 @@ bool SameFile(const std::string& a, const std::string& b) {
 class PrivateWorkFolder {
  public:
   PrivateWorkFolder() {
+    // A signal between making a folder and registering it would leave the
+    // folder behind: it waits until both are registered.
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stop, &before);
     std::string pattern = tv::TempFolder() + "tollvane-thumbnail-XXXXXX";
-    if (!mkdtemp(pattern.data())) return;
-    folder_ = pattern;
-    const std::string inner = folder_ + "/" + tv::AppName();
-    if (::mkdir(inner.c_str(), 0700) == 0) innerGuard_.SetFolder(inner);
-    guard_.SetFolder(folder_);
-    setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    if (mkdtemp(pattern.data())) {
+      folder_ = pattern;
+      const std::string inner = folder_ + "/" + tv::AppName();
+      if (::mkdir(inner.c_str(), 0700) == 0) innerGuard_.SetFolder(inner);
+      guard_.SetFolder(folder_);
+      setenv("XDG_DATA_HOME", folder_.c_str(), 1);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
   }
   ~PrivateWorkFolder() {
     std::error_code ec;

@@ -21,8 +21,8 @@
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "model/codecs/raster_manager.h"
+#include "model/document/brush_library.h"
 #include "model/document/ras_image_manager.h"
-#include "model/shell/brush_library.h"
 
 using namespace tv;
 using namespace tv::app;

@@ -15,9 +15,9 @@
 #include "app/i18n/tr.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "engine/settings_store.h"
+#include "model/document/brush_library.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
-#include "model/shell/brush_library.h"
 
 namespace tv::app {
 

@@ -24,9 +24,9 @@
 #include "app/widgets/settings_panel.h"
 #include "app/widgets/tab_control_color.h"
 #include "app/widgets/thumb_list_frame.h"
+#include "model/document/brush_library.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
-#include "model/shell/brush_library.h"
 
 namespace tv::app {
 

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "engine/ras_image.h"
-#include "model/shell/brush_library.h"
+#include "model/document/brush_library.h"
 
 class QMenu;
 class QTimer;

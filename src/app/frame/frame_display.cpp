@@ -7,7 +7,7 @@
 #include "app/i18n/tr.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/tab_control_color.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 
 namespace tv::app {
 

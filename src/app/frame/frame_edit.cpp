@@ -21,8 +21,8 @@
 #include "app/i18n/tr.h"
 #include "app/widgets/bitmap_view.h"
 #include "engine/settings_store.h"
-#include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/image_limits.h"
 #include "model/shell/app_info.h"
 
 namespace tv::app {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 
 #if __has_include(<sane/sane.h>)
 #include <sane/sane.h>

@@ -18,10 +18,10 @@
 #include "model/batch/command_line_scan.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/flatten.h"
-#include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/decode_budget.h"
 #include "model/io/file_status.h"
+#include "model/io/image_limits.h"
 #include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 

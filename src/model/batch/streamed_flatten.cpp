@@ -17,10 +17,10 @@
 #include "model/codecs/jpeg_codec.h"
 #include "model/codecs/picture_row_writer.h"
 #include "model/codecs/raster_manager.h"
-#include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/byte_source.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 #include "model/shell/app_info.h"
 
 namespace tv {

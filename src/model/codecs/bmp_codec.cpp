@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/parallel.h"
-#include "model/document/image_limits.h"
 #include "model/io/byte_order.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

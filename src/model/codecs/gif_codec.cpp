@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/colour_quantiser.h"
-#include "model/document/image_limits.h"
 #include "model/io/byte_source.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

@@ -10,8 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "model/document/image_limits.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "model/codecs/magick_library.h"
-#include "model/document/image_limits.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

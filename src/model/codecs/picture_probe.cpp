@@ -16,9 +16,9 @@
 #include "model/codecs/bmp_codec.h"
 #include "model/codecs/jpeg_codec.h"
 #include "model/codecs/png_codec.h"
-#include "model/document/image_limits.h"
 #include "model/io/byte_order.h"
 #include "model/io/file_status.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

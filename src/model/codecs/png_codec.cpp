@@ -7,9 +7,9 @@
 #include <new>
 #include <vector>
 
-#include "model/document/image_limits.h"
 #include "model/io/byte_source.h"
 #include "model/io/decode_budget.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

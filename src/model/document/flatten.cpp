@@ -2,8 +2,8 @@
 
 #include "engine/painter.h"
 #include "engine/stack_painter.h"
-#include "model/document/image_limits.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

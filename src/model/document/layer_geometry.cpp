@@ -8,7 +8,7 @@
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
 #include "engine/transformer.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

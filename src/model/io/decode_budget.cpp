@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "engine/bitmap.h"
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 
 namespace tv {
 

@@ -1,4 +1,4 @@
-#include "model/document/image_limits.h"
+#include "model/io/image_limits.h"
 
 #include <atomic>
 

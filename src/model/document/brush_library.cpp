@@ -1,4 +1,4 @@
-#include "model/shell/brush_library.h"
+#include "model/document/brush_library.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
