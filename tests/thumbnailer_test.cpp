@@ -342,6 +342,7 @@ TEST_F(ThumbnailerProgram, AProjectOverTheThumbnailBudgetIsRefused) {
   const std::string ini = "[Thumbnailer]\nDecodeBudgetMB=1\n";
   tvtest::WriteAll(dir_ + "/data/tollvane/tollvane.ini", {ini.begin(), ini.end()});
   r = run(small);
+  std::filesystem::remove(dir_ + "/data/tollvane/tollvane.ini");  // the later tests' budget
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("the decode budget is 1 MB"), std::string::npos) << r.err;
 }
