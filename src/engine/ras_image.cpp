@@ -1,5 +1,6 @@
 #include "engine/ras_image.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "engine/checked.h"
@@ -18,5 +19,23 @@ TRect ImageRect(const TRasImage& layer) {
 }
 
 TRasImage::TRasImage() : Image(std::make_unique<Bitmap>()), Mask(std::make_unique<Bitmap>()) {}
+
+bool LayersBounds(const TRasImageList& list, TRect& rect) {
+  bool first = true;
+  for (const auto& rec : list) {
+    if (!rec) continue;
+    const TRect r = ImageRect(*rec);
+    if (first) {
+      rect = r;
+      first = false;
+      continue;
+    }
+    rect.Left = std::min(rect.Left, r.Left);
+    rect.Top = std::min(rect.Top, r.Top);
+    rect.Right = std::max(rect.Right, r.Right);
+    rect.Bottom = std::max(rect.Bottom, r.Bottom);
+  }
+  return !first;
+}
 
 }  // namespace tv

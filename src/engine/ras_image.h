@@ -49,5 +49,7 @@ using TRasImageList = std::vector<std::unique_ptr<TRasImage>>;
 // Top + image height); sizes come from the image bitmap, not the stored
 // fields. Throws ArithmeticError when a far edge overflows.
 TRect ImageRect(const TRasImage& layer);
+// The union of the layers' rectangles; false when the list holds no layer.
+bool LayersBounds(const TRasImageList& list, TRect& rect);
 
 }  // namespace tv

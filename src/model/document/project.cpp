@@ -162,23 +162,7 @@ void Project::SetWorkCanvas(TWorkCanvas canvas) {
   Notify(Change::WorkCanvas);
 }
 
-bool Project::Bounds(TRect& rect) const {
-  bool first = true;
-  for (const auto& rec : layers_) {
-    if (!rec) continue;
-    const TRect r = ImageRect(*rec);
-    if (first) {
-      rect = r;
-      first = false;
-      continue;
-    }
-    rect.Left = std::min(rect.Left, r.Left);
-    rect.Top = std::min(rect.Top, r.Top);
-    rect.Right = std::max(rect.Right, r.Right);
-    rect.Bottom = std::max(rect.Bottom, r.Bottom);
-  }
-  return !first;
-}
+bool Project::Bounds(TRect& rect) const { return LayersBounds(layers_, rect); }
 
 void Project::FitCanvasToLayers() {
   TRect r;

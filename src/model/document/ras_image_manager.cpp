@@ -162,21 +162,7 @@ bool TRasImageManager::GetImageRect(const TRasImageList* list, int index, TRect&
 
 bool TRasImageManager::GetImagesBounds(const TRasImageList* list, TRect& rect) const {
   if (IsListEmpty(list)) return false;
-  bool first = true;
-  for (const auto& rec : *list) {
-    if (!rec) continue;
-    const TRect r = ImageRect(*rec);
-    if (first) {
-      rect = r;
-      first = false;
-      continue;
-    }
-    rect.Left = std::min(rect.Left, r.Left);
-    rect.Top = std::min(rect.Top, r.Top);
-    rect.Right = std::max(rect.Right, r.Right);
-    rect.Bottom = std::max(rect.Bottom, r.Bottom);
-  }
-  return !first;
+  return LayersBounds(*list, rect);
 }
 
 PRasImage TRasImageManager::FindWidestImage(const TRasImageList* list, int32_t& width) const {
