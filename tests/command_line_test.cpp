@@ -13,6 +13,7 @@
 
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -140,6 +141,40 @@ TEST_F(CommandLine, ABadInputIsReportedAndTheGoodOnesAreWritten) {
   EXPECT_NE(o.Parse.Failures[1].find("missing.bmp"), std::string::npos);
   EXPECT_TRUE(o.OutputWritten);
   EXPECT_EQ(o.ExitStatus(), 1);  // an input could not be read
+}
+
+// The inputs are decoded ahead on several threads; which one a tight decode
+// budget refuses must still be the one a run in command-line order refuses.
+// A large picture first and a small one after it: a worker reaches the small
+// one's reservation first, unless the parse keeps the order.
+TEST_F(CommandLine, ATightDecodeBudgetRefusesTheSameInputOnEveryRun) {
+  const std::string big = Picture("big.bmp", 1500, 1500, clWhite);
+  const std::string mask = Picture("mask.bmp", 1500, 1500, clWhite);
+  const std::string small = Picture("small.bmp", 100, 100, clWhite);
+  const uint64_t bigBytes = RowStride(1500, PixelFormat::Bit24) * 1500;
+  const uint64_t smallBytes = RowStride(100, PixelFormat::Bit24) * 100;
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    uint64_t budget;
+  };
+  for (const Case& c : {Case{"two inputs", {"-Inn", big, small}, bigBytes + smallBytes / 2},
+                        Case{"a mask between them",
+                             {"-Inn", big, "-Msk", mask, "-Inn", small},
+                             2 * bigBytes + smallBytes / 2}}) {
+    SCOPED_TRACE(c.label);
+    SetDecodeBudget(c.budget);
+    for (int run = 0; run < 8; ++run) {
+      list_.clear();
+      const CommandLineOutcome o = Run(c.args);
+      ASSERT_EQ(o.Parse.Failures.size(), 1u) << "run " << run;
+      EXPECT_NE(o.Parse.Failures[0].find("small.bmp"), std::string::npos)
+          << "run " << run << ": " << o.Parse.Failures[0];
+      ASSERT_EQ(list_.size(), 1u);
+      EXPECT_EQ(list_[0]->Name, "big");
+    }
+  }
+  SetDecodeBudget(0);
 }
 
 TEST_F(CommandLine, AlphaAppliesToLaterRasterInputsOnly) {

@@ -13,9 +13,11 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/bitmap.h"
 #include "engine/diagnostics.h"
 #include "engine/parallel.h"
 #include "model/batch/command_line_scan.h"
+#include "model/codecs/picture_probe.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/flatten.h"
 #include "model/document/ras_image_manager.h"
@@ -126,23 +128,58 @@ using cmdline::IsProjectExtension;
 using cmdline::Scanner;
 using cmdline::Step;
 
+// The steps whose files the parse loads itself, reserving decode memory.
+bool LoadsInTheParse(Step::Kind kind) {
+  return kind == Step::Folder || kind == Step::Project || kind == Step::Mask;
+}
+
 // Decodes the raster inputs ahead, one worker per core, while the parse
-// consumes them in command-line order.
+// consumes them in command-line order. The inputs come in runs between the
+// steps that load on the parse's own thread (projects, folders, masks); a
+// run is opened to the workers only once the parse has passed the step
+// before it, and decoded concurrently only when its header sizes fit the
+// decode budget's room with space to spare. Otherwise the parse decodes it
+// itself, in order: which picture the budget refuses, and with what reason,
+// must not depend on which worker reserved its memory first.
 class DecodeAhead {
  public:
-  explicit DecodeAhead(std::vector<std::string> paths)
-      : paths_(std::move(paths)), slots_(paths_.size()) {
+  // `runEnds`: the index one past each run's last input, ascending.
+  DecodeAhead(std::vector<std::string> paths, std::vector<size_t> runEnds)
+      : paths_(std::move(paths)), runEnds_(std::move(runEnds)), slots_(paths_.size()) {
     const size_t workers = std::min<size_t>(paths_.size(), static_cast<size_t>(WorkerCount()));
-    for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    if (workers > 1)
+      for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    OpenNextRun();
   }
   ~DecodeAhead() {
-    stop_ = true;
+    {
+      std::lock_guard lock(m_);
+      stop_ = true;
+    }
+    open_.notify_all();
     for (auto& t : threads_) t.join();
   }
 
-  // The decoded picture of input i (waits for it).
+  // Called by the parse after each step that loads on its own thread.
+  void OpenNextRun() {
+    if (run_ >= runEnds_.size()) return;
+    const size_t begin = opened_, end = runEnds_[run_++];
+    const bool concurrent = !threads_.empty() && end - begin > 1 && RunFits(begin, end);
+    {
+      std::lock_guard lock(m_);
+      for (size_t i = begin; i < end; ++i) slots_[i].inParse = !concurrent;
+      opened_ = end;
+    }
+    open_.notify_all();
+  }
+
+  // The decoded picture of input i (waits for it, or decodes it here).
   FileResult Take(size_t i, Bitmap& out) {
     std::unique_lock lock(m_);
+    if (slots_[i].inParse) {
+      lock.unlock();
+      return Decode(paths_[i], out);
+    }
     done_.wait(lock, [&] { return slots_[i].ready; });
     out.Swap(slots_[i].bitmap);
     return slots_[i].result;
@@ -153,20 +190,45 @@ class DecodeAhead {
     Bitmap bitmap;
     FileResult result;
     bool ready = false;
+    bool inParse = false;
   };
+
+  static FileResult Decode(const std::string& path, Bitmap& b) {
+    try {
+      return LoadRaster(path, b);
+    } catch (const std::exception& e) {
+      b.Release();
+      return FileResult::Fail(FileErrorText("Load picture", path, ExceptionText(e)));
+    }
+  }
+
+  // Whether no order of the run's reservations can be refused: its pictures
+  // at their header sizes, with room for a reader's working memory on top,
+  // fit what the budget has left.
+  bool RunFits(size_t begin, size_t end) const {
+    uint64_t need = 0, largest = 0;
+    for (size_t i = begin; i < end; ++i) {
+      int32_t w = 0, h = 0;
+      if (!ProbePictureSize(paths_[i], w, h) || !CheckImageSize(w, h).empty()) return false;
+      const uint64_t bytes = RowStride(w, PixelFormat::Bit24) * static_cast<uint64_t>(h);
+      need += bytes;
+      largest = std::max(largest, bytes);
+    }
+    return FitsDecodeBudget(need + 3 * largest).empty();
+  }
 
   void Work() {
     for (;;) {
-      const size_t i = next_++;
-      if (i >= paths_.size() || stop_) return;
-      Bitmap b;
-      FileResult r;
-      try {
-        r = LoadRaster(paths_[i], b);
-      } catch (const std::exception& e) {
-        b.Release();
-        r = FileResult::Fail(FileErrorText("Load picture", paths_[i], ExceptionText(e)));
+      size_t i = 0;
+      {
+        std::unique_lock lock(m_);
+        open_.wait(lock, [&] { return stop_ || next_ < opened_; });
+        if (stop_) return;
+        i = next_++;
+        if (slots_[i].inParse) continue;
       }
+      Bitmap b;
+      FileResult r = Decode(paths_[i], b);
       std::lock_guard lock(m_);
       slots_[i].bitmap.Swap(b);
       slots_[i].result = std::move(r);
@@ -176,12 +238,15 @@ class DecodeAhead {
   }
 
   std::vector<std::string> paths_;
+  std::vector<size_t> runEnds_;
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
-  std::atomic<size_t> next_{0};
-  std::atomic<bool> stop_{false};
+  size_t run_ = 0;     // the parse's thread only
+  size_t opened_ = 0;  // guarded by m_ from here on
+  size_t next_ = 0;
+  bool stop_ = false;
   std::mutex m_;
-  std::condition_variable done_;
+  std::condition_variable open_, done_;
 };
 
 void SetAlpha(TRasImageList& list, size_t from, std::optional<uint8_t> alpha) {
@@ -235,6 +300,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
   // Scan once to find the raster inputs and start decoding them.
   std::vector<std::string> rasterPaths;
   std::vector<long> rasterSlot(args.size(), -1);
+  std::vector<size_t> runEnds;
   {
     Scanner scan;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -244,9 +310,11 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
         rasterSlot[i] = static_cast<long>(rasterPaths.size());
         rasterPaths.push_back(s.path);
       }
+      if (LoadsInTheParse(s.kind)) runEnds.push_back(rasterPaths.size());
     }
+    runEnds.push_back(rasterPaths.size());
   }
-  DecodeAhead ahead(rasterPaths);
+  DecodeAhead ahead(rasterPaths, std::move(runEnds));
 
   Scanner scan;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -333,6 +401,7 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
     } catch (const std::exception& e) {
       warn(FileErrorText("Load", s.path.empty() ? arg : s.path, ExceptionText(e)));
     }
+    if (LoadsInTheParse(s.kind)) ahead.OpenNextRun();
   }
   if (outputPending) warn(cmdline::OutputWithoutValueText());
   if (scan.ExpectingAlpha()) warn("-Alpha: the opacity value is missing");
