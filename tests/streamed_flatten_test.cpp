@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -254,6 +255,31 @@ TEST_F(StreamedFlatten, RefusesWhatTheDecodeBudgetRefusesTheHeldRun) {
     EXPECT_EQ(Once(Args(args), true).outcome.ExitStatus(), c.exitStatus) << c.label;
     ExpectSameRun(args, c.label);
   }
+  SetDecodeBudget(0);
+}
+
+// A progressive JPEG checks room for its coefficients beside the picture
+// before it reserves. The held run checks after the input above it (4
+// bytes), the stream after the canvas it reserved first (252 bytes): with
+// room for the first and not the second, the stream must leave the decision
+// to the held run, not report a refusal the held run does not make.
+TEST_F(StreamedFlatten, AReaderRefusedOnlyInTheStreamsOrderIsLeftToTheHeldRun) {
+  TV_NEED_TOOL("/usr/bin/cjpeg");
+  {
+    std::ofstream ppm(dir_ + "/p.ppm", std::ios::binary);
+    ppm << "P6\n9 9\n255\n" << std::string(9 * 9 * 3, '\x50');
+  }
+  ASSERT_EQ(std::system(("/usr/bin/cjpeg -progressive -sample 1x1 -outfile " + dir_ + "/prog.jpg " +
+                         dir_ + "/p.ppm")
+                            .c_str()),
+            0);
+  Save("dot.bmp", SolidBitmap(1, 1, RGBColor(9, 9, 9)));
+  // 9 x 9 at 4:4:4: 12 blocks of 128 bytes and 243 bytes of picture, 1,779
+  // in all; the canvas and the picture take 252 bytes each.
+  SetDecodeBudget(1900);
+  const std::vector<std::string> args = {"-Inn", "@dot.bmp", "@prog.jpg", "-Out", "@out.bmp"};
+  EXPECT_EQ(Once(Args(args), true).outcome.ExitStatus(), 0);
+  ExpectSameRun(args, "progressive JPEG under the top layer");
   SetDecodeBudget(0);
 }
 

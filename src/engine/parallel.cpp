@@ -33,7 +33,7 @@ class Pool {
   }
 
   // Runs task(i) for i in [0, n) on the pool and the caller; returns when done.
-  void RunTasks(int n, const std::function<void(int)>& task) {
+  void RunTasks(int n, const FunctionRef<void(int)>& task) {
     std::unique_lock lock(job_);  // one job at a time
     {
       std::lock_guard l(m_);
@@ -97,7 +97,7 @@ class Pool {
   std::mutex m_;
   std::condition_variable cv_;
   std::condition_variable done_;
-  const std::function<void(int)>* task_ = nullptr;
+  const FunctionRef<void(int)>* task_ = nullptr;
   int next_ = 0;
   int count_ = 0;
   int pending_ = 0;
@@ -124,8 +124,7 @@ int WorkerCount() {
   return n;
 }
 
-void ParallelRows(int32_t rows, int64_t bytesPerRow,
-                  const std::function<void(int32_t, int32_t)>& body) {
+void ParallelRows(int32_t rows, int64_t bytesPerRow, FunctionRef<void(int32_t, int32_t)> body) {
   if (rows <= 0) return;
   const int workers = WorkerCount();
   if (workers <= 1 || t_inParallel || rows < 2 ||
@@ -135,17 +134,15 @@ void ParallelRows(int32_t rows, int64_t bytesPerRow,
   }
   // A few chunks per worker balance rows of uneven cost.
   const int chunks = std::min<int>(rows, workers * 4);
-  ThePool().RunTasks(chunks, [&](int i) {
+  const auto chunk = [&](int i) {
     const int32_t b = static_cast<int32_t>(static_cast<int64_t>(rows) * i / chunks);
     const int32_t e = static_cast<int32_t>(static_cast<int64_t>(rows) * (i + 1) / chunks);
     if (e > b) body(b, e);
-  });
+  };
+  ThePool().RunTasks(chunks, chunk);
 }
 
-SerialThreadScope::SerialThreadScope() : outer_(t_inParallel) { t_inParallel = true; }
-SerialThreadScope::~SerialThreadScope() { t_inParallel = outer_; }
-
-void ParallelTasks(int n, const std::function<void(int)>& task) {
+void ParallelTasks(int n, FunctionRef<void(int)> task) {
   if (n <= 0) return;
   if (WorkerCount() <= 1 || t_inParallel || n == 1) {
     const bool outer = t_inParallel;
@@ -160,6 +157,36 @@ void ParallelTasks(int n, const std::function<void(int)>& task) {
     return;
   }
   ThePool().RunTasks(n, task);
+}
+
+AheadThreads::AheadThreads(int n, std::function<void(int)> body) : body_(std::move(body)) {
+  threads_.reserve(static_cast<size_t>(std::max(n, 0)));
+  for (int i = 0; i < n; ++i)
+    threads_.emplace_back([this, i] {
+      t_inParallel = true;  // its loops run on it alone: the pool may be waiting for it
+      try {
+        body_(i);
+      } catch (...) {
+        std::lock_guard lock(m_);
+        if (!error_) error_ = std::current_exception();
+      }
+    });
+}
+
+AheadThreads::~AheadThreads() {
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+}
+
+void AheadThreads::Join() {
+  for (auto& t : threads_)
+    if (t.joinable()) t.join();
+  std::exception_ptr e;
+  {
+    std::lock_guard lock(m_);
+    std::swap(e, error_);
+  }
+  if (e) std::rethrow_exception(e);
 }
 
 }  // namespace tv

@@ -8,10 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/bitmap.h"
 #include "engine/diagnostics.h"
@@ -133,22 +134,28 @@ bool LoadsInTheParse(Step::Kind kind) {
   return kind == Step::Folder || kind == Step::Project || kind == Step::Mask;
 }
 
-// Decodes the raster inputs ahead, one worker per core, while the parse
+// Decodes the raster inputs ahead, one thread per core, while the parse
 // consumes them in command-line order. The inputs come in runs between the
 // steps that load on the parse's own thread (projects, folders, masks); a
-// run is opened to the workers only once the parse has passed the step
+// run is opened to the threads only once the parse has passed the step
 // before it, and decoded concurrently only when its header sizes fit the
 // decode budget's room with space to spare. Otherwise the parse decodes it
-// itself, in order: which picture the budget refuses, and with what reason,
-// must not depend on which worker reserved its memory first.
+// itself, in order. Either way the budget sees the reservations in
+// command-line order (a concurrent run's decodes take turns at it): which
+// picture the budget refuses, and with what reason, must not depend on
+// which thread got there first.
+//
+// The threads are AheadThreads (engine/parallel.h): each claims the next
+// opened input under the lock; the parse, when it needs an input that no
+// thread has claimed, claims and decodes it itself, so it waits only for
+// decodes under way.
 class DecodeAhead {
  public:
   // `runEnds`: the index one past each run's last input, ascending.
   DecodeAhead(std::vector<std::string> paths, std::vector<size_t> runEnds)
       : paths_(std::move(paths)), runEnds_(std::move(runEnds)), slots_(paths_.size()) {
     const size_t workers = std::min<size_t>(paths_.size(), static_cast<size_t>(WorkerCount()));
-    if (workers > 1)
-      for (size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+    if (workers > 1) threads_.emplace(static_cast<int>(workers), [this](int) { Work(); });
     OpenNextRun();
   }
   ~DecodeAhead() {
@@ -157,32 +164,39 @@ class DecodeAhead {
       stop_ = true;
     }
     open_.notify_all();
-    for (auto& t : threads_) t.join();
+    threads_.reset();  // joins them before the slots and turns go
   }
 
   // Called by the parse after each step that loads on its own thread.
   void OpenNextRun() {
     if (run_ >= runEnds_.size()) return;
     const size_t begin = opened_, end = runEnds_[run_++];
-    const bool concurrent = !threads_.empty() && end - begin > 1 && RunFits(begin, end);
+    const bool concurrent = threads_ && end - begin > 1 && RunFits(begin, end);
     {
       std::lock_guard lock(m_);
-      for (size_t i = begin; i < end; ++i) slots_[i].inParse = !concurrent;
+      if (concurrent) turns_.push_back(std::make_unique<DecodeTurns>(end - begin));
+      for (size_t i = begin; i < end; ++i) {
+        slots_[i].inParse = !concurrent;
+        if (concurrent) slots_[i].turns = turns_.back().get(), slots_[i].turn = i - begin;
+      }
       opened_ = end;
     }
     open_.notify_all();
   }
 
-  // The decoded picture of input i (waits for it, or decodes it here).
+  // The decoded picture of input i: decoded here when no thread has claimed
+  // it, else waited for.
   FileResult Take(size_t i, Bitmap& out) {
     std::unique_lock lock(m_);
-    if (slots_[i].inParse) {
+    Slot& s = slots_[i];
+    if (s.inParse || !s.claimed) {
+      s.claimed = true;
       lock.unlock();
-      return Decode(paths_[i], out);
+      return Decode(s, paths_[i], out);
     }
-    done_.wait(lock, [&] { return slots_[i].ready; });
-    out.Swap(slots_[i].bitmap);
-    return slots_[i].result;
+    done_.wait(lock, [&] { return s.ready; });
+    out.Swap(s.bitmap);
+    return s.result;
   }
 
  private:
@@ -191,9 +205,14 @@ class DecodeAhead {
     FileResult result;
     bool ready = false;
     bool inParse = false;
+    bool claimed = false;
+    DecodeTurns* turns = nullptr;  // a concurrent run's turns at the budget
+    size_t turn = 0;
   };
 
-  static FileResult Decode(const std::string& path, Bitmap& b) {
+  static FileResult Decode(const Slot& s, const std::string& path, Bitmap& b) {
+    std::optional<DecodeTurns::Turn> turn;
+    if (s.turns) turn.emplace(*s.turns, s.turn);
     try {
       return LoadRaster(path, b);
     } catch (const std::exception& e) {
@@ -225,10 +244,12 @@ class DecodeAhead {
         open_.wait(lock, [&] { return stop_ || next_ < opened_; });
         if (stop_) return;
         i = next_++;
-        if (slots_[i].inParse) continue;
+        // Claims go in order, so an earlier input's turn is always under way.
+        if (slots_[i].inParse || slots_[i].claimed) continue;
+        slots_[i].claimed = true;
       }
       Bitmap b;
-      FileResult r = Decode(paths_[i], b);
+      FileResult r = Decode(slots_[i], paths_[i], b);
       std::lock_guard lock(m_);
       slots_[i].bitmap.Swap(b);
       slots_[i].result = std::move(r);
@@ -240,13 +261,14 @@ class DecodeAhead {
   std::vector<std::string> paths_;
   std::vector<size_t> runEnds_;
   std::vector<Slot> slots_;
-  std::vector<std::thread> threads_;
-  size_t run_ = 0;     // the parse's thread only
-  size_t opened_ = 0;  // guarded by m_ from here on
+  std::vector<std::unique_ptr<DecodeTurns>> turns_;  // one per concurrent run
+  size_t run_ = 0;                                   // the parse's thread only
+  size_t opened_ = 0;                                // guarded by m_ from here on
   size_t next_ = 0;
   bool stop_ = false;
   std::mutex m_;
   std::condition_variable open_, done_;
+  std::optional<AheadThreads> threads_;  // last: joined before the rest goes
 };
 
 void SetAlpha(TRasImageList& list, size_t from, std::optional<uint8_t> alpha) {

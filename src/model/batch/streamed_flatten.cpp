@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "engine/painter.h"
@@ -86,7 +85,7 @@ class LayerStream {
   void PaintAllButTheTop(int32_t width, int32_t height);
   // The canvas as painted so far.
   Bitmap& Canvas() { return canvas_; }
-  ~LayerStream() { JoinTop(); }
+  ~LayerStream() { top_.reset(); }
   // Paints the top layer band by band while `writer` (when given) encodes
   // the finished bands; without a writer the layer is painted on all cores.
   // False when the top layer, decoded while the others were painted, failed
@@ -109,14 +108,15 @@ class LayerStream {
   void Paint(size_t k, TRasPainter& painter, const TRect* clip);
   void Release(size_t k);
   size_t NextToDecode(size_t k) const;
-  // The top layer's decode on a thread of its own, its rows published as
-  // they come, so that the output's bands are painted and encoded while the
-  // rest of it is decoded: only for a top layer no mask can fall onto.
+  // The top layer's decode on a thread of its own (an AheadThreads thread,
+  // as band tasks wait for its rows), its rows published as they come, so
+  // that the output's bands are painted and encoded while the rest of it is
+  // decoded: only for a top layer no mask can fall onto.
   bool TopCanStream() const;
   void DecodeTop();
   bool TopRowsReady(int32_t canvasRowEnd) const;  // under topM_
   void JoinTop() {
-    if (top_.joinable()) top_.join();
+    if (top_) top_->Join();
   }
 
   StreamPlan& plan_;
@@ -136,7 +136,7 @@ class LayerStream {
   size_t limit_ = 3;
   std::exception_ptr error_;
 
-  std::thread top_;
+  std::optional<AheadThreads> top_;
   std::mutex topM_;  // also guards the band state of PaintTheTop
   std::condition_variable topCv_;
   bool topStreams_ = false, topDone_ = false, topOk_ = false;
@@ -152,8 +152,6 @@ bool LayerStream::TopCanStream() const {
 }
 
 void LayerStream::DecodeTop() {
-  // The pool may be busy with the paint that waits for these rows.
-  SerialThreadScope serial;
   StreamSlot& s = plan_.slots[0];
   TRasImage& layer = *s.layer;
   std::vector<uint8_t> file;
@@ -282,7 +280,18 @@ void LayerStream::Worker() {
         s.layer->Image->SetPixelFormat(PixelFormat::Bit24);
         topStreams_ = true;
         nextDecode_ = -1;
-        top_ = std::thread([this] { DecodeTop(); });
+        top_.emplace(1, [this](int) {
+          try {
+            DecodeTop();
+          } catch (...) {
+            // The band tasks wait for its rows: tell them it has ended.
+            std::lock_guard topLock(topM_);
+            topOk_ = false;
+            topDone_ = true;
+            topCv_.notify_all();
+            throw;
+          }
+        });
         continue;
       }
       if (nextDecode_ >= 0 && held_ < limit_) {
@@ -497,13 +506,20 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     budget.reset();
     return RunCommandLine(manager, args, list, canvasFillColour, show);
   };
+  // Decodes here run side by side and reserve in another order than the
+  // held run's: whatever the budget refuses on the way, the held run
+  // decides, so that the same input is refused for the same reason.
+  const uint64_t refusalsBefore = DecodeRefusals();
+  const auto refused = [&] { return DecodeRefusals() != refusalsBefore; };
   out.Parse = PlanCommandLine(manager, args, plan, hold);
+  if (refused()) return runHeld();
   const std::string& path = out.Parse.OutputPath;
   const auto size = [](const TRect& r, int32_t& w, int32_t& h) {
     w = std::abs(r.Right - r.Left);
     h = std::abs(r.Bottom - r.Top);
   };
   bool painted = false;
+  bool handToHeld = false;  // after the pass's stream has ended
   // The canvas is sized from the headers. A decode that fails or disagrees
   // with its header changes it: a smaller canvas is cut from this one, a
   // larger one is painted again with the sizes found.
@@ -523,6 +539,10 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     if (!ReservePicture(w, h).empty()) return runHeld();
     LayerStream stream(plan, manager, canvasFillColour);
     stream.PaintAllButTheTop(w, h);
+    if (refused()) {
+      handToHeld = true;
+      break;
+    }
     TRect found{};
     int32_t fw = 0, fh = 0;
     if (!plan.Bounds(found, true)) break;
@@ -541,7 +561,12 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
         PictureRowWriter::Open(path, out.WorkWidth, out.WorkHeight, opened);
     painted = true;
     if (!opened) {
-      if (!stream.TopAsAssumed()) {
+      const bool asAssumed = stream.TopAsAssumed();
+      if (refused()) {
+        handToHeld = true;
+        break;
+      }
+      if (!asAssumed) {
         stream.RecordTopDecode();
         plan.AdoptDecodedSizes();
         painted = false;
@@ -550,7 +575,12 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
       out.OutputError = opened.Message();
       break;
     }
-    if (!stream.PaintTheTop(writer.get())) {
+    const bool topPainted = stream.PaintTheTop(writer.get());
+    if (refused()) {
+      handToHeld = true;
+      break;
+    }
+    if (!topPainted) {
       // The top layer failed or disagreed with its header: drop this file
       // and paint again with what its decode found.
       writer.reset();
@@ -565,6 +595,7 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     if (!r) out.OutputError = r.Message();
     break;
   }
+  if (handToHeld) return runHeld();
   if (!painted)
     out.OutputError = FileErrorText("Write picture", path, "there are no layers to write");
   if (show)

@@ -19,6 +19,8 @@ std::mutex g_mutex;
 int g_depth = 0;
 uint64_t g_used = 0;
 std::atomic<uint64_t> g_refusedNeed{0};  // decode workers refuse on their own threads
+std::atomic<uint64_t> g_refusals{0};
+thread_local DecodeTurns::Turn* t_turn = nullptr;
 
 std::string Megabytes(uint64_t bytes) {
   return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MB";
@@ -57,13 +59,45 @@ DecodeBudgetScope::~DecodeBudgetScope() {
   if (--g_depth == 0) g_used = 0;
 }
 
-namespace {
+DecodeTurns::Turn::Turn(DecodeTurns& turns, size_t index)
+    : turns_(turns), index_(index), outer_(t_turn) {
+  t_turn = this;
+}
 
-std::string Reserve(uint64_t bytes, bool keep) {
+DecodeTurns::Turn::~Turn() {
+  t_turn = outer_;
+  if (!passed_) turns_.Pass(*this);
+}
+
+void DecodeTurns::WaitFor(size_t index) {
+  std::unique_lock lock(m_);
+  cv_.wait(lock, [&] { return current_ >= index; });
+}
+
+void DecodeTurns::Pass(Turn& turn) {
+  turn.passed_ = true;
+  {
+    std::lock_guard lock(m_);
+    passed_[turn.index_] = true;
+    while (current_ < passed_.size() && passed_[current_]) ++current_;
+  }
+  cv_.notify_all();
+}
+
+std::string ReserveOrTest(uint64_t bytes, bool keep) {
+  DecodeTurns::Turn* turn = t_turn && !t_turn->passed_ ? t_turn : nullptr;
+  if (turn) turn->turns_.WaitFor(turn->index_);
+  struct PassOn {
+    DecodeTurns::Turn* turn;
+    ~PassOn() {
+      if (turn) turn->turns_.Pass(*turn);
+    }
+  } passOn{keep ? turn : nullptr};
   const uint64_t budget = DecodeBudget();
   std::lock_guard lock(g_mutex);
   const uint64_t used = g_depth > 0 ? g_used : 0;
   if (bytes > budget || used > budget - bytes) {
+    g_refusals.fetch_add(1, std::memory_order_relaxed);
     g_refusedNeed.store(used + std::min(bytes, UINT64_MAX - used), std::memory_order_relaxed);
     return "decoding it would take " + Megabytes(bytes) +
            (used ? " more, after " + Megabytes(used) : "") + "; the decode budget is " +
@@ -73,12 +107,11 @@ std::string Reserve(uint64_t bytes, bool keep) {
   return "";
 }
 
-}  // namespace
-
 uint64_t LastRefusedDecodeNeed() { return g_refusedNeed.load(std::memory_order_relaxed); }
+uint64_t DecodeRefusals() { return g_refusals.load(std::memory_order_relaxed); }
 
-std::string ReserveDecodeBytes(uint64_t bytes) { return Reserve(bytes, true); }
-std::string FitsDecodeBudget(uint64_t bytes) { return Reserve(bytes, false); }
+std::string ReserveDecodeBytes(uint64_t bytes) { return ReserveOrTest(bytes, true); }
+std::string FitsDecodeBudget(uint64_t bytes) { return ReserveOrTest(bytes, false); }
 
 std::string ReservePicture(int64_t width, int64_t height) {
   if (std::string why = CheckImageSize(width, height); !why.empty()) return why;

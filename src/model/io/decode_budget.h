@@ -4,8 +4,12 @@
 // to more than the machine holds. Outside a scope each picture is checked
 // against the budget on its own.
 #pragma once
+#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -38,6 +42,51 @@ std::string FitsDecodeBudget(uint64_t bytes);
 // larger budget; 0 before any refusal. Decode workers refuse on their own
 // threads, so this is the process's last refusal, not the thread's.
 uint64_t LastRefusedDecodeNeed();
+
+// How many reservations and fit tests the budget has refused in this
+// process so far: a caller compares two readings to learn whether anything
+// was refused in between, on any thread.
+uint64_t DecodeRefusals();
+
+// Decodes that run side by side but meet the budget as one thread decoding
+// them in order would: turn i's budget calls wait until every turn before it
+// has reserved its picture or ended. Which input a tight budget refuses, and
+// with what reason, is then the same on every run. Turns must be taken in
+// order (turn i only once turn i - 1 has a thread), so every wait is for a
+// decode that is under way.
+class DecodeTurns {
+ public:
+  explicit DecodeTurns(size_t count) : passed_(count, false) {}
+
+  // While it lives, budget calls on this thread take turn `index`. The turn
+  // passes on at the thread's first reservation (a reader's picture, its
+  // last call to the budget) or when the Turn ends.
+  class Turn {
+   public:
+    Turn(DecodeTurns& turns, size_t index);
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+   private:
+    friend class DecodeTurns;
+    friend std::string ReserveOrTest(uint64_t, bool);
+    DecodeTurns& turns_;
+    size_t index_;
+    bool passed_ = false;
+    Turn* outer_;
+  };
+
+ private:
+  friend std::string ReserveOrTest(uint64_t, bool);
+  void WaitFor(size_t index);
+  void Pass(Turn& turn);
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<bool> passed_;
+  size_t current_ = 0;  // the lowest turn not passed yet
+};
 
 // The picture limits (width, pixel count) and then the budget for a 24-bit
 // width x height picture: "" when it may be allocated, else the reason.
