@@ -145,15 +145,19 @@ void ParallelRows(int32_t rows, int64_t bytesPerRow, FunctionRef<void(int32_t, i
 void ParallelTasks(int n, FunctionRef<void(int)> task) {
   if (n <= 0) return;
   if (WorkerCount() <= 1 || t_inParallel || n == 1) {
+    // Every task runs and the first exception is rethrown, as on the pool.
     const bool outer = t_inParallel;
     t_inParallel = true;
-    try {
-      for (int i = 0; i < n; ++i) task(i);
-    } catch (...) {
-      t_inParallel = outer;
-      throw;
+    std::exception_ptr error;
+    for (int i = 0; i < n; ++i) {
+      try {
+        task(i);
+      } catch (...) {
+        if (!error) error = std::current_exception();
+      }
     }
     t_inParallel = outer;
+    if (error) std::rethrow_exception(error);
     return;
   }
   ThePool().RunTasks(n, task);
