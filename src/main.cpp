@@ -11,11 +11,11 @@
 #include "model/batch/command_line.h"
 #include "model/batch/streamed_flatten.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 #ifdef TOLLVANE_HAVE_GUI
 #include "editor_loader.h"
-#include "model/io/text_case.h"
 #endif
 
 namespace {
