@@ -173,31 +173,35 @@ class DecodeAhead {
     open_.notify_all();
   }
 
-  // The decoded picture of input i (waits for it, or decodes it here).
-  FileResult Take(size_t i, Bitmap& out) {
+  // The decoded picture of input i and its transparency (waits for them,
+  // or decodes them here).
+  FileResult Take(size_t i, Bitmap& out, Bitmap& alpha) {
     std::unique_lock lock(m_);
     if (slots_[i].inParse) {
       lock.unlock();
-      return Decode(paths_[i], out);
+      return Decode(paths_[i], out, alpha);
     }
     done_.wait(lock, [&] { return slots_[i].ready; });
     out.Swap(slots_[i].bitmap);
+    alpha.Swap(slots_[i].alpha);
     return slots_[i].result;
   }
 
  private:
   struct Slot {
     Bitmap bitmap;
+    Bitmap alpha;
     FileResult result;
     bool ready = false;
     bool inParse = false;
   };
 
-  static FileResult Decode(const std::string& path, Bitmap& b) {
+  static FileResult Decode(const std::string& path, Bitmap& b, Bitmap& alpha) {
     try {
-      return LoadRaster(path, b);
+      return LoadRaster(path, b, &alpha);
     } catch (const std::exception& e) {
       b.Release();
+      alpha.Release();
       return FileResult::Fail(FileErrorText("Load picture", path, ExceptionText(e)));
     }
   }
@@ -227,10 +231,11 @@ class DecodeAhead {
         i = next_++;
         if (slots_[i].inParse) continue;
       }
-      Bitmap b;
-      FileResult r = Decode(paths_[i], b);
+      Bitmap b, alpha;
+      FileResult r = Decode(paths_[i], b, alpha);
       std::lock_guard lock(m_);
       slots_[i].bitmap.Swap(b);
+      slots_[i].alpha.Swap(alpha);
       slots_[i].result = std::move(r);
       slots_[i].ready = true;
       done_.notify_all();
@@ -364,9 +369,11 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
           FileResult r;
           if (rasterSlot[i] >= 0) {
             auto layer = manager.NewRasImage();
-            r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image);
+            Bitmap transparency;
+            r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image, transparency);
             if (r) {
               manager.DescribePictureLayer(*layer, s.path);
+              TakeAlphaMask(*layer, transparency);
               if (alpha) layer->Alpha = *alpha;
               list.push_back(std::move(layer));
             }
