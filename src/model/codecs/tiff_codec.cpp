@@ -171,23 +171,17 @@ void PlainRowToBgr(const uint8_t* in, uint8_t* row, uint8_t* alpha, uint32_t w,
 // than this is read by scanlines, which decode it once, a row at a time.
 constexpr uint64_t kWholeStripBytes = 16u << 20;
 
-// Rows [y, y + rows) of every plane, interleaved into `pixels` (one row of
-// all samples after another), from strips of `stripRows` rows.
+// Rows [y, y + rows) of every plane, one strip each, interleaved into
+// `pixels` (one row of all samples after another).
 std::string ReadPlanes(TIFF* tif, Input& in, const PlainLayout& l, uint32_t w, uint32_t y,
-                       uint32_t rows, bool scanlines, std::vector<uint8_t>& plane,
-                       std::vector<uint8_t>& pixels) {
+                       uint32_t rows, std::vector<uint8_t>& plane, std::vector<uint8_t>& pixels) {
   const size_t bytes = static_cast<size_t>(l.bits / 8);
   const size_t planeRow = size_t{w} * bytes, pixelRow = planeRow * static_cast<size_t>(l.samples);
   for (int s = 0; s < l.samples; ++s) {
-    if (scanlines) {
-      if (TIFFReadScanline(tif, plane.data(), y, static_cast<uint16_t>(s)) < 0 || !in.error.empty())
-        return ReadFailure(in);
-    } else {
-      const tmsize_t want = static_cast<tmsize_t>(planeRow * rows);
-      const tmsize_t got = TIFFReadEncodedStrip(
-          tif, TIFFComputeStrip(tif, y, static_cast<uint16_t>(s)), plane.data(), want);
-      if (got != want || !in.error.empty()) return ReadFailure(in);
-    }
+    const tmsize_t want = static_cast<tmsize_t>(planeRow * rows);
+    const tmsize_t got = TIFFReadEncodedStrip(
+        tif, TIFFComputeStrip(tif, y, static_cast<uint16_t>(s)), plane.data(), want);
+    if (got != want || !in.error.empty()) return ReadFailure(in);
     for (uint32_t r = 0; r < rows; ++r)
       for (uint32_t x = 0; x < w; ++x)
         std::memcpy(pixels.data() + r * pixelRow + (size_t{x} * l.samples + s) * bytes,
@@ -205,9 +199,15 @@ std::string DecodePlain(TIFF* tif, Input& in, Bitmap& out, uint32_t w, uint32_t 
   const uint64_t planeRowBytes = l.planar ? uint64_t{w} * (l.bits / 8) : rowBytes;
   if (static_cast<uint64_t>(TIFFScanlineSize64(tif)) != planeRowBytes)
     return "unexpected scanline size";
-  const bool wholeStrips = rowBytes * rowsPerStrip <= kWholeStripBytes;
+  // Planes are read a strip at a time: by scanlines, each switch between
+  // planes would decode a compressed strip again from its start.
+  const bool wholeStrips = l.planar || rowBytes * rowsPerStrip <= kWholeStripBytes;
   const uint32_t chunkRows = wholeStrips ? rowsPerStrip : 1;
   std::string why;
+  if (l.planar) {
+    why = FitsDecodeBudget((rowBytes + planeRowBytes) * rowsPerStrip);
+    if (!why.empty()) return why;
+  }
   std::vector<uint8_t> buf, plane, alphaRow;
   try {
     buf.resize(static_cast<size_t>(rowBytes * chunkRows));
@@ -222,7 +222,7 @@ std::string DecodePlain(TIFF* tif, Input& in, Bitmap& out, uint32_t w, uint32_t 
   for (uint32_t y = 0; y < h; y += chunkRows) {
     const uint32_t rows = std::min(chunkRows, h - y);
     if (l.planar) {
-      why = ReadPlanes(tif, in, l, w, y, rows, !wholeStrips, plane, buf);
+      why = ReadPlanes(tif, in, l, w, y, rows, plane, buf);
       if (!why.empty()) return why;
     } else if (!wholeStrips) {
       if (TIFFReadScanline(tif, buf.data(), y, 0) < 0 || !in.error.empty()) return ReadFailure(in);
