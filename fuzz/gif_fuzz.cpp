@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "model/codecs/gif_codec.h"
+#include "model/codecs/picture_extras.h"
 #include "model/io/decode_budget.h"
 #include "model/io/image_limits.h"
 
@@ -11,6 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tv::SetMaxImagePixels(1 << 20);
   tv::SetDecodeBudget(64u << 20);
   tv::Bitmap out;
-  tv::ReadGif(data, size, out, "fuzz.gif");
+  // With the transparency, the orientation tag and the profile collected
+  // and applied, as every import does.
+  tv::PictureExtras extras;
+  extras.wantAlpha = true;
+  tv::Bitmap alpha;
+  if (tv::ReadGif(data, size, out, "fuzz.gif", &extras))
+    tv::FinishPicture(extras, out, &alpha, "fuzz.gif");
   return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/codecs/picture_extras.h"
 #include "model/codecs/tiff_codec.h"
 #include "model/io/decode_budget.h"
 #include "model/io/image_limits.h"
@@ -11,6 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tv::SetMaxImagePixels(1 << 20);
   tv::SetDecodeBudget(64u << 20);
   tv::Bitmap out;
-  tv::ReadTiff(data, size, out, "fuzz.tiff");
+  // With the transparency, the orientation tag and the profile collected
+  // and applied, as every import does.
+  tv::PictureExtras extras;
+  extras.wantAlpha = true;
+  tv::Bitmap alpha;
+  if (tv::ReadTiff(data, size, out, "fuzz.tiff", &extras))
+    tv::FinishPicture(extras, out, &alpha, "fuzz.tiff");
   return 0;
 }

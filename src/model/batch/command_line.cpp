@@ -184,24 +184,26 @@ class DecodeAhead {
     open_.notify_all();
   }
 
-  // The decoded picture of input i: decoded here when no thread has claimed
-  // it, else waited for.
-  FileResult Take(size_t i, Bitmap& out) {
+  // The decoded picture of input i and its transparency: decoded here when
+  // no thread has claimed it, else waited for.
+  FileResult Take(size_t i, Bitmap& out, Bitmap& alpha) {
     std::unique_lock lock(m_);
     Slot& s = slots_[i];
     if (s.inParse || !s.claimed) {
       s.claimed = true;
       lock.unlock();
-      return Decode(s, paths_[i], out);
+      return Decode(s, paths_[i], out, alpha);
     }
     done_.wait(lock, [&] { return s.ready; });
     out.Swap(s.bitmap);
+    alpha.Swap(s.alpha);
     return s.result;
   }
 
  private:
   struct Slot {
     Bitmap bitmap;
+    Bitmap alpha;
     FileResult result;
     bool ready = false;
     bool inParse = false;
@@ -210,13 +212,14 @@ class DecodeAhead {
     size_t turn = 0;
   };
 
-  static FileResult Decode(const Slot& s, const std::string& path, Bitmap& b) {
+  static FileResult Decode(const Slot& s, const std::string& path, Bitmap& b, Bitmap& alpha) {
     std::optional<DecodeTurns::Turn> turn;
     if (s.turns) turn.emplace(*s.turns, s.turn);
     try {
-      return LoadRaster(path, b);
+      return LoadRaster(path, b, &alpha);
     } catch (const std::exception& e) {
       b.Release();
+      alpha.Release();
       return FileResult::Fail(FileErrorText("Load picture", path, ExceptionText(e)));
     }
   }
@@ -248,10 +251,11 @@ class DecodeAhead {
         if (slots_[i].inParse || slots_[i].claimed) continue;
         slots_[i].claimed = true;
       }
-      Bitmap b;
-      FileResult r = Decode(slots_[i], paths_[i], b);
+      Bitmap b, alpha;
+      FileResult r = Decode(slots_[i], paths_[i], b, alpha);
       std::lock_guard lock(m_);
       slots_[i].bitmap.Swap(b);
+      slots_[i].alpha.Swap(alpha);
       slots_[i].result = std::move(r);
       slots_[i].ready = true;
       done_.notify_all();
@@ -386,9 +390,11 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
           FileResult r;
           if (rasterSlot[i] >= 0) {
             auto layer = manager.NewRasImage();
-            r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image);
+            Bitmap transparency;
+            r = ahead.Take(static_cast<size_t>(rasterSlot[i]), *layer->Image, transparency);
             if (r) {
               manager.DescribePictureLayer(*layer, s.path);
+              TakeAlphaMask(*layer, transparency);
               if (alpha) layer->Alpha = *alpha;
               list.push_back(std::move(layer));
             }

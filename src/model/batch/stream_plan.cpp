@@ -176,11 +176,13 @@ void StreamPlan::DecodeUnsized(TRasImageManager& manager) {
     for (size_t t; (t = next.fetch_add(1)) < todo.size();) {
       StreamSlot& s = slots[todo[t]];
       TRasImage& layer = *s.layer;
-      if (FileResult r = LoadRaster(s.path, *layer.Image); !r) {
+      Bitmap alpha;
+      if (FileResult r = LoadRaster(s.path, *layer.Image, &alpha); !r) {
         s.failure = r.Message();
         s.knownFailed = true;
         continue;
       }
+      TakeAlphaMask(layer, alpha);
       layer.Image->SetPixelFormat(PixelFormat::Bit24);
       layer.FileName = s.path;
       layer.FileSize = manager.GetFileSize(s.path);

@@ -14,6 +14,7 @@
 #include "model/batch/command_line_scan.h"
 #include "model/batch/stream_plan.h"
 #include "model/codecs/jpeg_codec.h"
+#include "model/codecs/picture_extras.h"
 #include "model/codecs/picture_row_writer.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
@@ -166,9 +167,13 @@ void LayerStream::DecodeTop() {
       topRows_ = rows;
       topCv_.notify_all();
     };
-    r = ReadJpegRows(file.data(), file.size(), *layer.Image, s.path, &published);
+    PictureExtras extras;
+    r = ReadJpegRows(file.data(), file.size(), *layer.Image, s.path, &published, &extras);
+    if (r) r = FinishPicture(extras, *layer.Image, nullptr, s.path);
   } else {
-    r = DecodeRaster(file.data(), file.size(), s.path, *layer.Image);
+    Bitmap alpha;
+    r = DecodeRaster(file.data(), file.size(), s.path, *layer.Image, &alpha);
+    if (r) TakeAlphaMask(layer, alpha);
   }
   if (r) {
     layer.FileName = s.path;
@@ -325,11 +330,12 @@ void LayerStream::Decode(size_t k, std::vector<uint8_t>& file) {
       pool_.Take(RowStride(s.width, PixelFormat::Bit24) * static_cast<size_t>(s.height));
   // LoadRaster's steps, with the file buffer reused.
   FileResult r;
+  Bitmap alpha;
   std::string why;
   if (!ReadWholeFile(s.path, file, why))
     r = FileResult::Fail(FileErrorText("Load picture", s.path, why));
   else
-    r = DecodeRaster(file.data(), file.size(), s.path, *image);
+    r = DecodeRaster(file.data(), file.size(), s.path, *image, &alpha);
   if (!r) {
     s.Fail(r.Message());
     pool_.Give(std::move(image));
@@ -337,6 +343,7 @@ void LayerStream::Decode(size_t k, std::vector<uint8_t>& file) {
   }
   image->SetPixelFormat(PixelFormat::Bit24);
   layer.Image = std::move(image);
+  TakeAlphaMask(layer, alpha);  // before the masks given after it, which replace it
   layer.FileName = s.path;
   layer.FileSize = manager_.GetFileSize(s.path);
   layer.Name = FileBaseName(s.path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/colour_quantiser.h"
+#include "model/codecs/picture_extras.h"
 #include "model/io/byte_source.h"
 #include "model/io/decode_budget.h"
 #include "model/io/image_limits.h"
@@ -50,8 +51,28 @@ std::vector<int32_t> RowOrder(int32_t h, bool interlaced) {
   return order;
 }
 
-FileResult DecodeFirstFrame(GifFileType* gif, Bitmap& out, const std::string& path) {
+// The frame's transparent index from a graphic control extension (4 bytes:
+// flags, delay, index), -1 when none.
+int TransparentIndex(const GifByteType* ext) {
+  if (!ext || ext[0] < 4 || !(ext[1] & 1)) return -1;
+  return ext[4];
+}
+
+// Alpha of the logical screen: where the frame shows its transparent index,
+// and the screen outside the frame, nothing is seen.
+std::string CollectAlpha(const std::vector<uint8_t>& seen, int32_t w, int32_t h, Bitmap& alpha) {
+  AlphaCollector collect(alpha, w, h);
+  for (int32_t y = 0; y < h; ++y)
+    if (std::string why = collect.Row(y, seen.data() + static_cast<size_t>(y) * w, 1); !why.empty())
+      return why;
+  collect.Done();
+  return "";
+}
+
+FileResult DecodeFirstFrame(GifFileType* gif, Bitmap& out, const std::string& path,
+                            PictureExtras* extras) {
   const char* op = "Read GIF";
+  int transparent = -1;
   GifRecordType type;
   do {
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return Fail(op, path, GifError(gif->Error));
@@ -60,6 +81,7 @@ FileResult DecodeFirstFrame(GifFileType* gif, Bitmap& out, const std::string& pa
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR)
         return Fail(op, path, GifError(gif->Error));
+      if (code == GRAPHICS_EXT_FUNC_CODE) transparent = TransparentIndex(ext);
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR)
           return Fail(op, path, GifError(gif->Error));
@@ -100,12 +122,35 @@ FileResult DecodeFirstFrame(GifFileType* gif, Bitmap& out, const std::string& pa
     uint8_t* row = out.ScanLine(y);
     for (int32_t x = 0; x < out.Width(); ++x) std::memcpy(row + 3 * x, background, 3);
   }
+  // Only a frame with a transparent colour has an alpha to hand over.
+  const bool alpha = extras && extras->wantAlpha && transparent >= 0;
+  std::vector<uint8_t> seen;
+  if (alpha) {
+    if (const std::string why = FitsDecodeBudget(static_cast<uint64_t>(w * h)); !why.empty())
+      return Fail(op, path, why);
+    try {
+      seen.assign(static_cast<size_t>(w * h), 0);
+    } catch (const std::bad_alloc&) {
+      return Fail(op, path, "not enough memory for the picture");
+    }
+  }
   for (const int32_t y : RowOrder(d.Height, d.Interlace)) {
     if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR)
       return Fail(op, path, GifError(gif->Error));
     uint8_t* row = out.ScanLine(d.Top + y) + 3 * static_cast<size_t>(d.Left);
     for (int32_t x = 0; x < d.Width; ++x)
       std::memcpy(row + 3 * x, pal[line[static_cast<size_t>(x)]], 3);
+    if (alpha) {
+      uint8_t* a = seen.data() + static_cast<size_t>(d.Top + y) * static_cast<size_t>(w) + d.Left;
+      for (int32_t x = 0; x < d.Width; ++x)
+        a[x] = line[static_cast<size_t>(x)] == transparent ? 0 : 255;
+    }
+  }
+  if (alpha) {
+    if (const std::string why =
+            CollectAlpha(seen, static_cast<int32_t>(w), static_cast<int32_t>(h), extras->alpha);
+        !why.empty())
+      return Fail(op, path, why);
   }
   return {};
 }
@@ -116,14 +161,18 @@ bool LooksLikeGif(const uint8_t* head, size_t n) {
   return n >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
 }
 
-FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::string& path) {
+FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
+                   PictureExtras* extras) {
   MemoryCursor in{data, size};
   int err = 0;
   GifFileType* gif = DGifOpen(&in, ReadData, &err);
   if (!gif) return Fail("Read GIF", path, GifError(err));
-  FileResult r = DecodeFirstFrame(gif, out, path);
+  FileResult r = DecodeFirstFrame(gif, out, path, extras);
   DGifCloseFile(gif, &err);
-  if (!r) out.Release();
+  if (!r) {
+    out.Release();
+    if (extras) extras->alpha.Release();
+  }
   return r;
 }
 

@@ -12,8 +12,12 @@
 
 namespace tv {
 
+struct PictureExtras;
+
 bool LooksLikeGif(const uint8_t* head, size_t n);
-FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::string& path);
+// With `extras`, the transparent colour goes to extras->alpha when wanted.
+FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
+                   PictureExtras* extras = nullptr);
 FileResult WriteGif(FILE* f, const Bitmap& b, const std::string& path);
 
 }  // namespace tv

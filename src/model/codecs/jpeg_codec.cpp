@@ -6,10 +6,13 @@
 #include <jerror.h>
 // clang-format on
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "model/codecs/colour_profile.h"
+#include "model/codecs/picture_extras.h"
 #include "model/io/decode_budget.h"
 #include "model/io/image_limits.h"
 
@@ -77,13 +80,37 @@ bool CanHoldBlocks(const jpeg_decompress_struct& cinfo, size_t size) {
   return blocks <= uint64_t{size} * 8;
 }
 
-// Adobe CMYK JPEGs store inverted values: colour = C * K / 255.
-void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w) {
+// CMYK without a usable profile: colour = (255 - C) * (255 - K) / 255.
+// Adobe's writers (an APP14 marker) store the inks inverted, as 255 - C.
+void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w, bool inverted) {
+  const unsigned flip = inverted ? 0 : 255;
   for (int32_t x = 0; x < w; ++x, in += 4, out += 3) {
-    const unsigned k = in[3];
-    out[0] = static_cast<uint8_t>((in[2] * k + 127) / 255);
-    out[1] = static_cast<uint8_t>((in[1] * k + 127) / 255);
-    out[2] = static_cast<uint8_t>((in[0] * k + 127) / 255);
+    const unsigned k = in[3] ^ flip;
+    out[0] = static_cast<uint8_t>(((in[2] ^ flip) * k + 127) / 255);
+    out[1] = static_cast<uint8_t>(((in[1] ^ flip) * k + 127) / 255);
+    out[2] = static_cast<uint8_t>(((in[0] ^ flip) * k + 127) / 255);
+  }
+}
+
+// The orientation (first EXIF APP1 segment) and the colour profile (the
+// library joins the numbered APP2 chunks and checks their sequence). Both
+// are only looked at when the markers were kept, i.e. with extras.
+void CollectTags(j_decompress_ptr cinfo, PictureExtras& extras) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+        std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      extras.orientation = App1Orientation(m->data, m->data_length);
+      break;
+    }
+  JOCTET* icc = nullptr;
+  unsigned int iccSize = 0;
+  if (jpeg_read_icc_profile(cinfo, &icc, &iccSize) && icc) {
+    try {
+      extras.icc.assign(icc, icc + iccSize);
+    } catch (const std::bad_alloc&) {
+      extras.icc.clear();  // the picture opens without its profile
+    }
+    std::free(icc);
   }
 }
 
@@ -91,7 +118,7 @@ void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w) {
 // trivially destructible locals.
 bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, ScanLimit& limit, const uint8_t* data,
             size_t size, Bitmap& out, std::string& why, std::vector<uint8_t>& cmykRow,
-            const JpegRowsDone* rowsDone) {
+            const JpegRowsDone* rowsDone, PictureExtras* extras, CmykToSrgb& cmykProfile) {
   if (setjmp(err.jump)) {
     why = err.message;
     return false;
@@ -101,7 +128,12 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, ScanLimit& limit, 
   limit.err = &err;
   cinfo.progress = &limit.pub;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  if (extras) {
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
+  }
   jpeg_read_header(&cinfo, TRUE);
+  if (extras) CollectTags(&cinfo, *extras);
   why = CheckImageSize(cinfo.image_width, cinfo.image_height);
   if (!why.empty()) return false;
   if (!CanHoldBlocks(cinfo, size)) {
@@ -122,6 +154,15 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, ScanLimit& limit, 
   if (!why.empty()) return false;
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+  const bool inverted = cinfo.saw_Adobe_marker;
+  bool profiled = false;
+  if (cmyk && extras && !extras->icc.empty()) {
+    // A CMYK profile is used here, on the inks; the picture leaves in sRGB.
+    profiled = cmykProfile.Open(extras->icc, inverted);
+    extras->icc.clear();
+  }
+  // Rows that FinishPicture will still turn or convert are not for others yet.
+  const bool publish = rowsDone && !(extras && (extras->orientation != 1 || !extras->icc.empty()));
   jpeg_start_decompress(&cinfo);
   const int32_t w = static_cast<int32_t>(cinfo.output_width);
   const int32_t h = static_cast<int32_t>(cinfo.output_height);
@@ -138,7 +179,10 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, ScanLimit& limit, 
     if (cmyk) {
       JSAMPROW row = cmykRow.data();
       jpeg_read_scanlines(&cinfo, &row, 1);
-      CmykRowToBgr(cmykRow.data(), out.ScanLine(y), w);
+      if (profiled)
+        cmykProfile.Row(cmykRow.data(), out.ScanLine(y), w);
+      else
+        CmykRowToBgr(cmykRow.data(), out.ScanLine(y), w, inverted);
     } else {
       // Up to 16 rows per call, straight into the bitmap.
       JSAMPROW rows[16];
@@ -146,7 +190,7 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, ScanLimit& limit, 
       for (; k < 16 && y + k < h; ++k) rows[k] = out.ScanLine(y + k);
       jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(k));
     }
-    if (rowsDone) (*rowsDone)(static_cast<int32_t>(cinfo.output_scanline));
+    if (publish) (*rowsDone)(static_cast<int32_t>(cinfo.output_scanline));
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -184,12 +228,13 @@ bool LooksLikeJpeg(const uint8_t* head, size_t n) {
   return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
 }
 
-FileResult ReadJpeg(const uint8_t* data, size_t size, Bitmap& out, const std::string& path) {
-  return ReadJpegRows(data, size, out, path, nullptr);
+FileResult ReadJpeg(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
+                    PictureExtras* extras) {
+  return ReadJpegRows(data, size, out, path, nullptr, extras);
 }
 
 FileResult ReadJpegRows(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
-                        const JpegRowsDone* rowsDone) {
+                        const JpegRowsDone* rowsDone, PictureExtras* extras) {
   jpeg_decompress_struct cinfo;
   std::memset(&cinfo, 0, sizeof cinfo);
   ErrorManager err;
@@ -199,7 +244,9 @@ FileResult ReadJpegRows(const uint8_t* data, size_t size, Bitmap& out, const std
   std::memset(&limit, 0, sizeof limit);
   std::string why;
   std::vector<uint8_t> cmykRow;
-  const bool ok = Decode(cinfo, err, limit, data, size, out, why, cmykRow, rowsDone);
+  CmykToSrgb cmykProfile;
+  const bool ok =
+      Decode(cinfo, err, limit, data, size, out, why, cmykRow, rowsDone, extras, cmykProfile);
   jpeg_destroy_decompress(&cinfo);
   if (ok) return {};
   if (!rowsDone) out.Release();  // a reader of the rows may still be at work

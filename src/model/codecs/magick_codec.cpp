@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/codecs/magick_library.h"
+#include "model/codecs/picture_extras.h"
 #include "model/io/decode_budget.h"
 #include "model/io/image_limits.h"
 
@@ -22,7 +23,7 @@ struct Coder {
 
 // Truevision, Paintbrush, Photoshop, SGI, Photo-CD, icons, portable maps,
 // metafiles, Dr. Halo, Alias/Wavefront, Sun, DIB, PICT, X pixmaps and
-// bitmaps, Palm, WordPerfect graphics.
+// bitmaps, Palm, WordPerfect graphics, WebP.
 constexpr Coder kCoders[] = {
     {"TGA", "tga icb vda vst"},
     {"PCX", "pcx"},
@@ -48,6 +49,7 @@ constexpr Coder kCoders[] = {
     {"XBM", "xbm"},
     {"PALM", "palm"},
     {"WPG", "wpg"},
+    {"WEBP", "webp"},
     // Bitmaps have their own reader; this coder serves as a second opinion.
     {"BMP", ""},
 };
@@ -74,6 +76,10 @@ const MagickLibrary* Initialise(std::string* why = nullptr) {
     gm->SetResourceLimit(WidthResource, kMaxPixelWidth);
   });
   return gm;
+}
+
+inline uint8_t Round16(uint16_t v) {
+  return static_cast<uint8_t>((uint32_t{v} * 255 + 32767) / 65535);
 }
 
 std::string ExceptionText(const ExceptionInfo& e) {
@@ -108,7 +114,7 @@ std::string MagickFormatForExtension(const std::string& ext) {
 }
 
 FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& format, Bitmap& out,
-                          const std::string& path) {
+                          const std::string& path, PictureExtras* extras) {
   auto fail = [&](const std::string& why) {
     out.Release();
     return FileResult::Fail(FileErrorText("Read picture", path, why));
@@ -136,17 +142,26 @@ FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& f
       out.SetSize(static_cast<int32_t>(image->columns), static_cast<int32_t>(image->rows));
       // Rows as 16-bit samples, rounded to 8 here: the library's own 8-bit
       // export truncates (v / 257), which puts deep pictures one below.
-      std::vector<uint16_t> row(static_cast<size_t>(image->columns) * 3);
+      const bool alpha = extras && extras->wantAlpha && image->matte;
+      const size_t channels = alpha ? 4 : 3;
+      std::vector<uint16_t> row(static_cast<size_t>(image->columns) * channels);
+      std::vector<uint8_t> alphaRow(alpha ? static_cast<size_t>(image->columns) : 0);
+      AlphaCollector collect(extras ? extras->alpha : out, out.Width(), out.Height());
       for (int32_t y = 0; y < out.Height() && why.empty(); ++y) {
-        if (gm->Dispatch(image, 0, y, image->columns, 1, "BGR", ShortPixel, row.data(), &e) !=
-            MagickPass) {
+        if (gm->Dispatch(image, 0, y, image->columns, 1, alpha ? "BGRA" : "BGR", ShortPixel,
+                         row.data(), &e) != MagickPass) {
           why = ExceptionText(e);
           break;
         }
         uint8_t* dst = out.ScanLine(y);
-        for (size_t i = 0; i < row.size(); ++i)
-          dst[i] = static_cast<uint8_t>((uint32_t{row[i]} * 255 + 32767) / 65535);
+        for (size_t x = 0; x < static_cast<size_t>(out.Width()); ++x) {
+          const uint16_t* p = row.data() + x * channels;
+          for (size_t c = 0; c < 3; ++c) dst[3 * x + c] = Round16(p[c]);
+          if (alpha) alphaRow[x] = Round16(p[3]);
+        }
+        if (alpha) why = collect.Row(y, alphaRow.data(), 1);
       }
+      if (alpha && why.empty()) collect.Done();
     } catch (const std::bad_alloc&) {
       why = "not enough memory for the picture";
     }

@@ -10,11 +10,14 @@
 
 namespace tv {
 
+struct PictureExtras;
+
 // The allowed coder that recognises the content, "" when none does.
 std::string MagickFormatOf(const uint8_t* head, size_t n);
 // The allowed coder for a lower-case extension with its dot, "" when none.
 std::string MagickFormatForExtension(const std::string& ext);
+// With `extras`, a picture with transparency hands it to extras->alpha when wanted.
 FileResult ReadWithMagick(const uint8_t* data, size_t size, const std::string& format, Bitmap& out,
-                          const std::string& path);
+                          const std::string& path, PictureExtras* extras = nullptr);
 
 }  // namespace tv

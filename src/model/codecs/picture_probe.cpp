@@ -11,10 +11,12 @@
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "model/codecs/bmp_codec.h"
 #include "model/codecs/jpeg_codec.h"
+#include "model/codecs/picture_extras.h"
 #include "model/codecs/png_codec.h"
 #include "model/io/byte_order.h"
 #include "model/io/file_status.h"
@@ -41,9 +43,16 @@ bool JpegHeader(jpeg_decompress_struct& cinfo, ProbeError& err, const uint8_t* d
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, d, static_cast<unsigned long>(n));
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
   w = cinfo.image_width;
   h = cinfo.image_height;
+  // The size the picture will have once its orientation tag is applied.
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+    if (m->data_length >= 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+      if (App1Orientation(m->data, m->data_length) >= 5) std::swap(w, h);
+      break;
+    }
   return true;
 }
 

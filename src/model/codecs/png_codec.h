@@ -9,7 +9,12 @@
 
 namespace tv {
 
+struct PictureExtras;
+
 bool LooksLikePng(const uint8_t* head, size_t n);
-FileResult ReadPng(const uint8_t* data, size_t size, Bitmap& out, const std::string& path);
+// With `extras`, collects the alpha (when wanted), the eXIf orientation and
+// the iCCP profile for FinishPicture.
+FileResult ReadPng(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
+                   PictureExtras* extras = nullptr);
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "model/codecs/gif_codec.h"
 #include "model/codecs/jpeg_codec.h"
 #include "model/codecs/magick_codec.h"
+#include "model/codecs/picture_extras.h"
 #include "model/codecs/png_codec.h"
 #include "model/codecs/tiff_codec.h"
 #include "model/io/atomic_file.h"
@@ -24,7 +25,8 @@ namespace tv {
 
 namespace {
 
-FileResult ReadBmpMemory(const uint8_t* d, size_t n, Bitmap& out, const std::string& path) {
+FileResult ReadBmpMemory(const uint8_t* d, size_t n, Bitmap& out, const std::string& path,
+                         PictureExtras*) {
   MemorySource src(d, n);
   return ReadBmp(src, 0, out, path);
 }
@@ -32,7 +34,7 @@ FileResult ReadBmpMemory(const uint8_t* d, size_t n, Bitmap& out, const std::str
 struct Reader {
   const char* name;
   bool (*recognises)(const uint8_t*, size_t);
-  FileResult (*read)(const uint8_t*, size_t, Bitmap&, const std::string&);
+  FileResult (*read)(const uint8_t*, size_t, Bitmap&, const std::string&, PictureExtras*);
   const char* extensions;  // for the last resort, space separated
 };
 
@@ -77,29 +79,45 @@ std::string RasterReaderFor(const uint8_t* head, size_t n) {
   return magick.empty() ? "" : "GraphicsMagick " + magick;
 }
 
-FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& path, Bitmap& out) {
+namespace {
+
+FileResult ReadAny(const uint8_t* data, size_t size, const std::string& path, Bitmap& out,
+                   PictureExtras* extras) {
   for (const Reader& r : kReaders)
-    if (r.recognises(data, size)) return r.read(data, size, out, path);
+    if (r.recognises(data, size)) return r.read(data, size, out, path, extras);
   if (const std::string f = MagickFormatOf(data, size); !f.empty())
-    return ReadWithMagick(data, size, f, out, path);
+    return ReadWithMagick(data, size, f, out, path, extras);
   // No reader knows the content: the extension picks one.
   const std::string ext = LowerExtension(path);
   for (const Reader& r : kReaders)
-    if (HasExtension(r.extensions, ext)) return r.read(data, size, out, path);
+    if (HasExtension(r.extensions, ext)) return r.read(data, size, out, path, extras);
   if (const std::string f = MagickFormatForExtension(ext); !f.empty())
-    return ReadWithMagick(data, size, f, out, path);
+    return ReadWithMagick(data, size, f, out, path, extras);
   out.Release();
   return FileResult::Fail(
       FileErrorText("Load picture", path, "the picture format is not supported"));
 }
 
-FileResult LoadRaster(const std::string& path, Bitmap& out) {
+}  // namespace
+
+FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& path, Bitmap& out,
+                        Bitmap* alphaMask) {
+  PictureExtras extras;
+  extras.wantAlpha = alphaMask != nullptr;
+  if (FileResult r = ReadAny(data, size, path, out, &extras); !r) {
+    if (alphaMask) alphaMask->Release();
+    return r;
+  }
+  return FinishPicture(extras, out, alphaMask, path);
+}
+
+FileResult LoadRaster(const std::string& path, Bitmap& out, Bitmap* alphaMask) {
   std::string why = WhyNotReadableFile(path);
   if (!why.empty()) return FileResult::Fail(FileErrorText("Load picture", path, why));
   std::vector<uint8_t> data;
   if (!ReadWholeFile(path, data, why))
     return FileResult::Fail(FileErrorText("Load picture", path, why));
-  return DecodeRaster(data.data(), data.size(), path, out);
+  return DecodeRaster(data.data(), data.size(), path, out, alphaMask);
 }
 
 FileResult SaveRaster(const std::string& path, const Bitmap& bitmap) {

@@ -14,12 +14,16 @@
 
 namespace tv {
 
-// Thread-safe; the forms the layer manager and the batch mode use.
-FileResult LoadRaster(const std::string& path, Bitmap& out);
+// Thread-safe; the forms the layer manager and the batch mode use. The
+// picture comes upright and in sRGB (orientation tags and colour profiles
+// applied); its transparency goes to `alphaMask` when one is given (alpha
+// on all three channels, left empty for an opaque file).
+FileResult LoadRaster(const std::string& path, Bitmap& out, Bitmap* alphaMask = nullptr);
 FileResult SaveRaster(const std::string& path, const Bitmap& bitmap);
 // Reads a picture held in memory; `path` names it in errors and its
 // extension is the last resort for choosing a reader.
-FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& path, Bitmap& out);
+FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& path, Bitmap& out,
+                        Bitmap* alphaMask = nullptr);
 // Name of the reader that recognises the content ("" when none).
 std::string RasterReaderFor(const uint8_t* head, size_t n);
 

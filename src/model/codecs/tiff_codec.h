@@ -9,7 +9,12 @@
 
 namespace tv {
 
+struct PictureExtras;
+
 bool LooksLikeTiff(const uint8_t* head, size_t n);
-FileResult ReadTiff(const uint8_t* data, size_t size, Bitmap& out, const std::string& path);
+// The pixels as stored; with `extras`, collects the alpha (when wanted), the
+// Orientation tag and the ICC profile for FinishPicture.
+FileResult ReadTiff(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
+                    PictureExtras* extras = nullptr);
 
 }  // namespace tv

@@ -15,6 +15,11 @@
 
 namespace tv {
 
+// A picture's transparency (from LoadRaster) becomes the layer's mask; an
+// empty `alpha` (an opaque file) leaves the layer as it is. Masks given
+// later (a batch -Msk after the input) replace it as any mask does.
+void TakeAlphaMask(TRasImage& layer, Bitmap& alpha);
+
 class TRasImageManager {
  public:
   // (Caption, MainText, SubText, MainPos, SubPos), positions 0..100.

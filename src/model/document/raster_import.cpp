@@ -49,13 +49,21 @@ FileResult TRasImageManager::ImportImage(const std::string& path, TRasImageList&
   auto layer = NewRasImage();
   WaitCursorScope cursor(*this);
   DecodeBudgetScope budget;
-  if (FileResult r = LoadRaster(path, *layer->Image); !r) return r;
+  Bitmap alpha;
+  if (FileResult r = LoadRaster(path, *layer->Image, &alpha); !r) return r;
   DescribePictureLayer(*layer, path);
+  TakeAlphaMask(*layer, alpha);
   if (append || list.empty())
     list.push_back(std::move(layer));
   else
     list.insert(list.begin(), std::move(layer));
   return {};
+}
+
+void TakeAlphaMask(TRasImage& layer, Bitmap& alpha) {
+  if (!alpha.HasPixels()) return;  // an opaque picture keeps the layer's mask
+  if (!layer.Mask) layer.Mask = std::make_unique<Bitmap>();
+  layer.Mask->Swap(alpha);
 }
 
 void TRasImageManager::DescribePictureLayer(TRasImage& layer, const std::string& path) const {

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the small seed files of the fuzz targets (one folder per reader) beside
-this script. The JPEG seeds need cjpeg."""
+this script. The JPEG seeds need cjpeg. The seeds with orientation tags,
+transparency and colour profiles (o6.*, hole.*, icc.png, cmyk.jpg,
+deep_planar.tif) are copies of pictures that ../picture_fixtures.py makes."""
 import os
 import struct
 import subprocess
