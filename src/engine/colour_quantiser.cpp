@@ -356,7 +356,11 @@ void Refine(const std::vector<Point>& points, std::vector<Centre>& centres) {
 QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
   const size_t k = static_cast<size_t>(std::clamp(maxColours, 1, 256));
   QuantisedImage out;
-  if (!b.HasPixels() || ExactPalette(b, k, out)) return out;
+  if (!b.HasPixels()) return out;
+  if (ExactPalette(b, k, out)) {
+    out.Exact = true;
+    return out;
+  }
   out.Palette.clear();
 
   WuMoments wu;
@@ -403,6 +407,83 @@ QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
     }
   }
   return out;
+}
+
+namespace {
+
+// Nearest palette colour by a full scan, remembered per colour in a
+// direct-mapped cache: diffusion keeps the colours near the palette's, so
+// most look-ups repeat.
+class NearestCache {
+ public:
+  explicit NearestCache(const std::vector<PixelBGR>& palette)
+      : palette_(palette), keys_(kSlots, kEmpty), values_(kSlots, 0) {}
+
+  uint8_t Find(int r, int g, int bl) {
+    const uint32_t key =
+        static_cast<uint32_t>(bl) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16;
+    const uint32_t slot = (key * 2654435761u) >> (32 - kBits);
+    if (keys_[slot] == key) return values_[slot];
+    int best = 0;
+    int bestD = INT32_MAX;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const int dr = r - palette_[i].R, dg = g - palette_[i].G, db = bl - palette_[i].B;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) bestD = d, best = static_cast<int>(i);
+    }
+    keys_[slot] = key;
+    values_[slot] = static_cast<uint8_t>(best);
+    return static_cast<uint8_t>(best);
+  }
+
+ private:
+  static constexpr int kBits = 16;
+  static constexpr uint32_t kSlots = 1u << kBits, kEmpty = 0xFFFFFFFF;
+  const std::vector<PixelBGR>& palette_;
+  std::vector<uint32_t> keys_;
+  std::vector<uint8_t> values_;
+};
+
+}  // namespace
+
+std::vector<uint8_t> DiffuseToPalette(const Bitmap& b, const std::vector<PixelBGR>& palette) {
+  const size_t w = static_cast<size_t>(std::max(b.Width(), 0));
+  const size_t h = static_cast<size_t>(std::max(b.Height(), 0));
+  std::vector<uint8_t> indices(w * h);
+  if (palette.empty() || w == 0) return indices;
+  NearestCache nearest(palette);
+  // Carried errors in sixteenths, per channel (blue, green, red), with one
+  // guard cell at either end so that no edge needs a test.
+  std::vector<int32_t> cur(3 * (w + 2), 0), next(3 * (w + 2), 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* row = b.ScanLine(static_cast<int32_t>(y));
+    uint8_t* out = indices.data() + y * w;
+    const bool forward = y % 2 == 0;
+    const long step = forward ? 1 : -1;
+    std::fill(next.begin(), next.end(), 0);
+    for (size_t i = 0; i < w; ++i) {
+      const size_t x = forward ? i : w - 1 - i;
+      int32_t* e = &cur[3 * (x + 1)];
+      int v[3];
+      for (int c = 0; c < 3; ++c) v[c] = std::clamp(row[3 * x + c] + ((e[c] + 8) >> 4), 0, 255);
+      const uint8_t k = nearest.Find(v[2], v[1], v[0]);
+      out[x] = k;
+      const int q[3] = {palette[k].B, palette[k].G, palette[k].R};
+      int32_t* ahead = &cur[3 * (x + 1 + step)];
+      int32_t* below = &next[3 * (x + 1)];
+      int32_t* belowAhead = &next[3 * (x + 1 + step)];
+      int32_t* belowBehind = &next[3 * (x + 1 - step)];
+      for (int c = 0; c < 3; ++c) {
+        const int32_t err = v[c] - q[c];
+        ahead[c] += 7 * err;
+        belowBehind[c] += 3 * err;
+        below[c] += 5 * err;
+        belowAhead[c] += err;
+      }
+    }
+    cur.swap(next);
+  }
+  return indices;
 }
 
 }  // namespace tv
