@@ -272,6 +272,28 @@ TEST(Diffusion, KeepsTheMeanOfFlatAreas) {
   EXPECT_EQ(std::set<uint8_t>(exact.begin(), exact.end()), std::set<uint8_t>{1});
 }
 
+// The search by cells finds what a scan of the whole palette finds, ties
+// included: on a random picture and a gradient, with the quantiser's
+// palette, a random one with repeated colours, and one of a single colour.
+TEST(Diffusion, TheCellSearchMatchesTheFullScan) {
+  std::mt19937 rng(11);
+  std::vector<PixelBGR> random;
+  for (int i = 0; i < 200; ++i) {
+    const auto v = [&] { return static_cast<uint8_t>(rng() % 256); };
+    random.push_back({v(), v(), v()});
+  }
+  for (int i = 0; i < 56; ++i) random.push_back(random[static_cast<size_t>(i) * 3]);
+  for (const Bitmap& b : {tvtest::RandomBitmap(173, 61, 5), Gradient(190, 70)}) {
+    const std::vector<PixelBGR> palettes[] = {QuantiseColours(b, 256).Palette,
+                                              QuantiseColours(b, 7).Palette,
+                                              random,
+                                              {PixelBGR{10, 200, 30}}};
+    for (const std::vector<PixelBGR>& palette : palettes)
+      EXPECT_TRUE(DiffuseToPalette(b, palette) == DiffuseToPaletteByFullScan(b, palette))
+          << palette.size() << " colours";
+  }
+}
+
 // "--": the names after it are inputs, even one that is a switch's name;
 // "-Out -" sends the whole picture, and nothing else, down a pipe.
 TEST_F(PictureOutputs, FileNamesAfterDoubleDashAndAPictureDownAPipe) {

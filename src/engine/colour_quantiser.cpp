@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -411,47 +412,91 @@ QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
 
 namespace {
 
-// Nearest palette colour by a full scan, remembered per colour in a
-// direct-mapped cache: diffusion keeps the colours near the palette's, so
-// most look-ups repeat.
-class NearestCache {
+// The nearest palette colour by a full scan: the reference.
+class NearestByFullScan {
  public:
-  explicit NearestCache(const std::vector<PixelBGR>& palette)
-      : palette_(palette), keys_(kSlots, kEmpty), values_(kSlots, 0) {}
+  explicit NearestByFullScan(const std::vector<PixelBGR>& palette) : palette_(palette) {}
 
-  uint8_t Find(int r, int g, int bl) {
-    const uint32_t key =
-        static_cast<uint32_t>(bl) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16;
-    const uint32_t slot = (key * 2654435761u) >> (32 - kBits);
-    if (keys_[slot] == key) return values_[slot];
-    int best = 0;
-    int bestD = INT32_MAX;
+  uint8_t Find(int r, int g, int b) const {
+    int best = 0, bestD = INT32_MAX;
     for (size_t i = 0; i < palette_.size(); ++i) {
-      const int dr = r - palette_[i].R, dg = g - palette_[i].G, db = bl - palette_[i].B;
+      const int dr = r - palette_[i].R, dg = g - palette_[i].G, db = b - palette_[i].B;
       const int d = dr * dr + dg * dg + db * db;
       if (d < bestD) bestD = d, best = static_cast<int>(i);
     }
-    keys_[slot] = key;
-    values_[slot] = static_cast<uint8_t>(best);
     return static_cast<uint8_t>(best);
   }
 
  private:
-  static constexpr int kBits = 16;
-  static constexpr uint32_t kSlots = 1u << kBits, kEmpty = 0xFFFFFFFF;
   const std::vector<PixelBGR>& palette_;
-  std::vector<uint32_t> keys_;
-  std::vector<uint8_t> values_;
 };
 
-}  // namespace
+// The same answer from a short list per cell of a 16 x 16 x 16 grid over the
+// colour cube: the colours that can be nearest to some point of the cell
+// (those no farther from the cell than the farthest point of the cell is
+// from its best-placed colour), in palette order, so that ties still go to
+// the lower index. Lists are made when a cell is first needed.
+class NearestByCell {
+ public:
+  explicit NearestByCell(const std::vector<PixelBGR>& palette)
+      : palette_(palette), start_(kCells, -1), count_(kCells, 0) {}
 
-std::vector<uint8_t> DiffuseToPalette(const Bitmap& b, const std::vector<PixelBGR>& palette) {
+  uint8_t Find(int r, int g, int b) {
+    const size_t cell = static_cast<size_t>((r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+    if (start_[cell] < 0) Build(cell);
+    const uint8_t* c = pool_.data() + start_[cell];
+    int best = c[0], bestD = INT32_MAX;
+    for (size_t i = 0; i < count_[cell]; ++i) {
+      const PixelBGR& p = palette_[c[i]];
+      const int dr = r - p.R, dg = g - p.G, db = b - p.B;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) bestD = d, best = c[i];
+    }
+    return static_cast<uint8_t>(best);
+  }
+
+ private:
+  static constexpr size_t kCells = 4096;
+
+  // Squared distances from a value to the span [lo, lo + 15]: nearest and farthest.
+  static int Near(int v, int lo) {
+    const int d = v < lo ? lo - v : v > lo + 15 ? v - lo - 15 : 0;
+    return d * d;
+  }
+  static int Far(int v, int lo) {
+    const int d = std::max(std::abs(v - lo), std::abs(v - lo - 15));
+    return d * d;
+  }
+
+  void Build(size_t cell) {
+    const int r0 = static_cast<int>(cell >> 8) << 4;
+    const int g0 = static_cast<int>((cell >> 4) & 15) << 4;
+    const int b0 = static_cast<int>(cell & 15) << 4;
+    int bound = INT32_MAX;
+    for (const PixelBGR& p : palette_)
+      bound = std::min(bound, Far(p.R, r0) + Far(p.G, g0) + Far(p.B, b0));
+    start_[cell] = static_cast<int32_t>(pool_.size());
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const PixelBGR& p = palette_[i];
+      if (Near(p.R, r0) + Near(p.G, g0) + Near(p.B, b0) <= bound)
+        pool_.push_back(static_cast<uint8_t>(i));
+    }
+    count_[cell] = static_cast<uint16_t>(pool_.size() - static_cast<size_t>(start_[cell]));
+  }
+
+  const std::vector<PixelBGR>& palette_;
+  std::vector<int32_t> start_;
+  std::vector<uint16_t> count_;
+  std::vector<uint8_t> pool_;
+};
+
+template <class Nearest>
+std::vector<uint8_t> Diffuse(const Bitmap& b, const std::vector<PixelBGR>& palette) {
   const size_t w = static_cast<size_t>(std::max(b.Width(), 0));
   const size_t h = static_cast<size_t>(std::max(b.Height(), 0));
   std::vector<uint8_t> indices(w * h);
   if (palette.empty() || w == 0) return indices;
-  NearestCache nearest(palette);
+  Nearest nearest(palette);
   // Carried errors in sixteenths, per channel (blue, green, red), with one
   // guard cell at either end so that no edge needs a test.
   std::vector<int32_t> cur(3 * (w + 2), 0), next(3 * (w + 2), 0);
@@ -484,6 +529,17 @@ std::vector<uint8_t> DiffuseToPalette(const Bitmap& b, const std::vector<PixelBG
     cur.swap(next);
   }
   return indices;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DiffuseToPalette(const Bitmap& b, const std::vector<PixelBGR>& palette) {
+  return Diffuse<NearestByCell>(b, palette);
+}
+
+std::vector<uint8_t> DiffuseToPaletteByFullScan(const Bitmap& b,
+                                                const std::vector<PixelBGR>& palette) {
+  return Diffuse<NearestByFullScan>(b, palette);
 }
 
 }  // namespace tv

@@ -32,5 +32,9 @@ QuantisedImage QuantiseColours(const Bitmap& b, int maxColours = 256);
 // plus its carried error, clamped to 0..255, takes its nearest palette
 // colour (squared RGB distance, ties to the lower index). palette: 1..256.
 std::vector<uint8_t> DiffuseToPalette(const Bitmap& b, const std::vector<PixelBGR>& palette);
+// The same with every nearest colour found by a full scan of the palette:
+// the reference the faster search must match.
+std::vector<uint8_t> DiffuseToPaletteByFullScan(const Bitmap& b,
+                                                const std::vector<PixelBGR>& palette);
 
 }  // namespace tv
