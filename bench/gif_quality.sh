@@ -1,11 +1,15 @@
 #!/bin/sh
 # Colour reduction of the GIF writer against its peers: ImageMagick's
-# default GIF conversion and Python Imaging's median cut, on generated
-# gradients and plasmas and on the photographs that ImageMagick's
-# documentation package ships. Prints per picture the number of colours and
-# the mean absolute error per channel of each result against the original
-# (lower is better), then the time of our batch conversion of a 6-megapixel
-# picture to GIF (median of 5, decoding and encoding included).
+# default GIF conversion (dithered) and Python Imaging's median cut
+# (undithered), on generated gradients and plasmas and on the photographs
+# that ImageMagick's documentation package ships. Ours is run twice: as it
+# writes by default (dithered when the picture has more than 256 colours)
+# and with -Dither off ("plain"). Prints per picture the number of colours
+# and, for each result against the original (lower is better), the mean
+# absolute error per channel and the banding: the same error after a 9 x 9
+# box blur of both, which counts bands and not grain. Then the time of our
+# batch conversion of a 6-megapixel picture to GIF, dithered and not
+# (median of 5, decoding and encoding included).
 # Needs: scripts/install-deps --bench, and a Release build in build/.
 set -e
 cd "$(dirname "$0")/.."
@@ -49,39 +53,52 @@ done
 
 for p in $pictures; do
   "$exe" -Inn "$work/$p.png" -Out "$work/$p-ours.gif" -Close >/dev/null
+  "$exe" -Inn "$work/$p.png" -Dither off -Out "$work/$p-plain.gif" -Close >/dev/null
   "$convert" "$work/$p.png" "$work/$p-magick.gif"
 done
 
 "$python" - "$work" $pictures <<'EOF'
 import sys
-from PIL import Image
+from PIL import Image, ImageFilter
 work, pictures = sys.argv[1], sys.argv[2:]
 def mae(a, b):
     pa, pb = a.tobytes(), b.tobytes()
     return sum(abs(x - y) for x, y in zip(pa, pb)) / len(pa)
-print(f"{'picture':24} {'colours':>8} {'ours':>7} {'magick':>7} {'pil-mc':>7}")
+def banding(a, b):
+    f = ImageFilter.BoxBlur(4)
+    return mae(a.filter(f), b.filter(f))
+cols = ["ours", "plain", "magick", "pil-mc"]
+print(f"{'':33} {'mean error':^35}  {'banding (blurred error)':^35}")
+print(f"{'picture':24} {'colours':>8} " + " ".join(f"{c:>8}" for c in cols) + "  " +
+      " ".join(f"{c:>8}" for c in cols))
 worse = 0
 for p in pictures:
     src = Image.open(f"{work}/{p}.png").convert("RGB")
     colours = len(src.getcolors(1 << 24))
-    ours = mae(src, Image.open(f"{work}/{p}-ours.gif").convert("RGB"))
-    magick = mae(src, Image.open(f"{work}/{p}-magick.gif").convert("RGB"))
-    pil = mae(src, src.quantize(256, method=Image.Quantize.MEDIANCUT).convert("RGB"))
-    flag = "" if ours <= min(magick, pil) else "  <- worse"
+    res = [Image.open(f"{work}/{p}-{k}.gif").convert("RGB") for k in ("ours", "plain", "magick")]
+    res.append(src.quantize(256, method=Image.Quantize.MEDIANCUT).convert("RGB"))
+    err = [mae(src, r) for r in res]
+    band = [banding(src, r) for r in res]
+    # Undithered against the undithered peer by error; the default against
+    # both peers by banding.
+    flag = "" if err[1] <= err[3] and band[0] <= min(band[2], band[3]) else "  <- worse"
     worse += bool(flag)
-    print(f"{p:24} {colours:8} {ours:7.3f} {magick:7.3f} {pil:7.3f}{flag}")
-print("ours is no worse than either peer on every picture" if worse == 0 else f"ours is worse on {worse} picture(s)")
+    print(f"{p:24} {colours:8} " + " ".join(f"{v:8.3f}" for v in err) + "  " +
+          " ".join(f"{v:8.3f}" for v in band) + flag)
+print("ours is no worse than the peers on every picture" if worse == 0 else f"ours is worse on {worse} picture(s)")
 EOF
 
 # Time: a 3000x2000 photograph-like picture (plasma enlarged, with grain).
 big="$work/big.png"
 [ -f "$big" ] || "$convert" -seed 3 -size 750x500 plasma:fractal -blur 0x1 -resize 3000x2000 \
   -attenuate 0.2 +noise Gaussian "$big"
-times=""
-for i in 1 2 3 4 5; do
-  t0=$(date +%s.%N)
-  "$exe" -Inn "$big" -Out "$work/big-ours.gif" -Close >/dev/null
-  t1=$(date +%s.%N)
-  times="$times $(echo "$t1 - $t0" | bc)"
+for dither in on off; do
+  times=""
+  for i in 1 2 3 4 5; do
+    t0=$(date +%s.%N)
+    "$exe" -Inn "$big" -Dither $dither -Out "$work/big-ours.gif" -Close >/dev/null
+    t1=$(date +%s.%N)
+    times="$times $(echo "$t1 - $t0" | bc)"
+  done
+  echo "3000x2000 PNG to GIF, ours, -Dither $dither: median $(echo $times | tr ' ' '\n' | sort -n | sed -n 3p) s (runs:$times)"
 done
-echo "3000x2000 PNG to GIF, ours: median $(echo $times | tr ' ' '\n' | sort -n | sed -n 3p) s (runs:$times)"

@@ -9,6 +9,7 @@
 
 #include "model/batch/batch_settings.h"
 #include "model/batch/command_line.h"
+#include "model/batch/command_line_scan.h"
 #include "model/batch/streamed_flatten.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/text_case.h"
@@ -22,15 +23,26 @@ namespace {
 
 bool IsSwitch(const std::string& a, const char* name) { return tv::SameText(a, name); }
 
+bool WritesToStandardOutput(const std::vector<std::string>& args) {
+  tv::cmdline::Scanner scan;
+  std::string output;
+  for (const std::string& a : args)
+    if (const tv::cmdline::Step s = scan.Next(a); s.kind == tv::cmdline::Step::Output)
+      output = s.path;
+  return output == tv::cmdline::kStandardOutput;
+}
+
 int RunBatch(const std::vector<std::string>& args) {
   tv::TRasImageManager manager;
   tv::TRasImageList layers;
-  // No window will be shown: message-box texts go to stderr, help to stdout.
-  // Other message-box texts (a mask that failed) are reported with the
-  // failures below, together with their reasons.
+  // No window will be shown: message-box texts go to stderr, help to stdout
+  // (to stderr when the picture itself goes to stdout). Other message-box
+  // texts (a mask that failed) are reported with the failures below,
+  // together with their reasons.
   const std::string help = tv::GetCommandLineHelp(tv::AppName());
-  const auto show = [&help](const std::string& text, const std::string&) {
-    if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
+  FILE* helpStream = WritesToStandardOutput(args) ? stderr : stdout;
+  const auto show = [&help, helpStream](const std::string& text, const std::string&) {
+    if (text == help) std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), helpStream);
   };
   tv::CommandLineOutcome out;
   try {
@@ -68,8 +80,10 @@ bool HasDisplay() {
 // The batch work can stand in for the editor when it has something to do
 // that needs no window: an output to write or the help text to print.
 bool AsksForBatchWork(const std::vector<std::string>& args) {
-  for (const std::string& a : args)
+  for (const std::string& a : args) {
+    if (a == "--") break;  // file names follow
     if (IsSwitch(a, "-Out") || a.find("/?") != std::string::npos) return true;
+  }
   return false;
 }
 #endif
@@ -80,6 +94,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   bool close = false;
   for (const std::string& a : args) {
+    if (a == "--") break;  // file names follow, "-Close.jpg" among them
     if (a == "--help" || a == "-h") {
       std::fputs(tv::CommandLineHelpForTerminal(tv::AppName()).c_str(), stdout);
       return 0;

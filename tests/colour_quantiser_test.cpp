@@ -127,12 +127,23 @@ TEST(ColourQuantiser, ManyColoursWithinMeasuredError) {
 TEST(ColourQuantiser, GifFileKeepsTheReducedPicture) {
   const std::string dir = tvtest::TempDir("quantiser_gif");
   const Bitmap b = Plasma(120, 80);
-  ASSERT_TRUE(tv::SaveRaster(dir + "/p.gif", b));
+  tv::PictureWriteOptions plain;
+  plain.GifDither = false;
+  ASSERT_TRUE(tv::SaveRaster(dir + "/p.gif", b, plain));
   Bitmap back;
   ASSERT_TRUE(tv::LoadRaster(dir + "/p.gif", back));
   const QuantisedImage q = QuantiseColours(b, 256);
+  EXPECT_FALSE(q.Exact);
   size_t k = 0;
   for (int32_t y = 0; y < b.Height(); ++y)
     for (int32_t x = 0; x < b.Width(); ++x, ++k)
       ASSERT_EQ(tvtest::PixelAt(back, x, y), q.Palette[q.Indices[k]]) << x << "," << y;
+  // Dithered: the same palette, each pixel the colour its diffused index names.
+  ASSERT_TRUE(tv::SaveRaster(dir + "/d.gif", b, tv::PictureWriteOptions{}));
+  ASSERT_TRUE(tv::LoadRaster(dir + "/d.gif", back));
+  const std::vector<uint8_t> diffused = tv::DiffuseToPalette(b, q.Palette);
+  k = 0;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x, ++k)
+      ASSERT_EQ(tvtest::PixelAt(back, x, y), q.Palette[diffused[k]]) << x << "," << y;
 }

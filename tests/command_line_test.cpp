@@ -85,9 +85,9 @@ TEST_F(CommandLine, TheLastOutputWinsAndUnknownExtensionsWriteNothing) {
   CommandLineOutcome o = Run({"-Inn", a, "-Out", dir_ + "/x.jpg", "-Out", dir_ + "/y.jpg"});
   EXPECT_FALSE(Exists(dir_ + "/x.jpg"));
   EXPECT_TRUE(Exists(dir_ + "/y.jpg"));
-  o = Run({"-Out", dir_ + "/z.png"});
+  o = Run({"-Out", dir_ + "/z.pcx"});
   EXPECT_FALSE(o.OutputWritten);
-  EXPECT_FALSE(Exists(dir_ + "/z.png"));
+  EXPECT_FALSE(Exists(dir_ + "/z.pcx"));
   EXPECT_EQ(o.ExitStatus(), 1);
   EXPECT_FALSE(o.OutputError.empty());
   // A -Out without a value asks for nothing.
@@ -231,7 +231,7 @@ TEST_F(CommandLine, TheExecutableRunsWithoutADisplay) {
   Bitmap written;
   ASSERT_TRUE(LoadRaster(out, written));
   EXPECT_EQ(written.Width(), 30);
-  EXPECT_EQ(run("-Inn '" + a + "' -Out '" + dir_ + "/x.png' -Close"), 1);
+  EXPECT_EQ(run("-Inn '" + a + "' -Out '" + dir_ + "/x.pcx' -Close"), 1);
   EXPECT_EQ(run("--help"), 0);
   std::ifstream help(dir_ + "/stdout.txt");
   std::string first;

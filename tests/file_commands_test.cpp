@@ -198,7 +198,9 @@ TEST(ExportNames, SuffixProposalAndExtension) {
       {"/t/out", 2, "/t/out.jpg"},     {"/t/out", 1, "/t/out.bmp"},
       {"/t/out", 3, "/t/out.gif"},     {"/t/out.JPG", 1, "/t/out.JPG"},
       {"/t/out.gif", 2, "/t/out.gif"}, {"/t/out.2024", 2, "/t/out.2024.jpg"},
-      {"/t.d/out", 1, "/t.d/out.bmp"},
+      {"/t.d/out", 1, "/t.d/out.bmp"}, {"/t/out", 4, "/t/out.png"},
+      {"/t/out", 5, "/t/out.tif"},     {"/t/out.TIFF", 2, "/t/out.TIFF"},
+      {"/t/out.Png", 5, "/t/out.Png"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExportFileName(c.chosen, c.filter), c.result) << c.chosen;
 

@@ -361,9 +361,9 @@ TEST(RasterWrite, WritersByExtension) {
   const Bitmap b = Pattern(13, 9, 5);
   tv::TRasManager rm;
   EXPECT_FALSE(rm.SaveRasterFile(dir + "/out.jpeg", &b));
-  EXPECT_FALSE(rm.SaveRasterFile(dir + "/out.png", &b));
+  EXPECT_FALSE(rm.SaveRasterFile(dir + "/out.pcx", &b));
   EXPECT_FALSE(std::filesystem::exists(dir + "/out.jpeg"));
-  EXPECT_FALSE(std::filesystem::exists(dir + "/out.png"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out.pcx"));
   const Bitmap empty;
   EXPECT_FALSE(rm.SaveRasterFile(dir + "/e.bmp", &empty));
   EXPECT_FALSE(rm.SaveRasterFile(dir + "/e.bmp", nullptr));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 
@@ -356,7 +357,11 @@ void Refine(const std::vector<Point>& points, std::vector<Centre>& centres) {
 QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
   const size_t k = static_cast<size_t>(std::clamp(maxColours, 1, 256));
   QuantisedImage out;
-  if (!b.HasPixels() || ExactPalette(b, k, out)) return out;
+  if (!b.HasPixels()) return out;
+  if (ExactPalette(b, k, out)) {
+    out.Exact = true;
+    return out;
+  }
   out.Palette.clear();
 
   WuMoments wu;
@@ -403,6 +408,138 @@ QuantisedImage QuantiseColours(const Bitmap& b, int maxColours) {
     }
   }
   return out;
+}
+
+namespace {
+
+// The nearest palette colour by a full scan: the reference.
+class NearestByFullScan {
+ public:
+  explicit NearestByFullScan(const std::vector<PixelBGR>& palette) : palette_(palette) {}
+
+  uint8_t Find(int r, int g, int b) const {
+    int best = 0, bestD = INT32_MAX;
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const int dr = r - palette_[i].R, dg = g - palette_[i].G, db = b - palette_[i].B;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) bestD = d, best = static_cast<int>(i);
+    }
+    return static_cast<uint8_t>(best);
+  }
+
+ private:
+  const std::vector<PixelBGR>& palette_;
+};
+
+// The same answer from a short list per cell of a 16 x 16 x 16 grid over the
+// colour cube: the colours that can be nearest to some point of the cell
+// (those no farther from the cell than the farthest point of the cell is
+// from its best-placed colour), in palette order, so that ties still go to
+// the lower index. Lists are made when a cell is first needed.
+class NearestByCell {
+ public:
+  explicit NearestByCell(const std::vector<PixelBGR>& palette)
+      : palette_(palette), start_(kCells, -1), count_(kCells, 0) {}
+
+  uint8_t Find(int r, int g, int b) {
+    const size_t cell = static_cast<size_t>((r >> 4) << 8 | (g >> 4) << 4 | (b >> 4));
+    if (start_[cell] < 0) Build(cell);
+    const uint8_t* c = pool_.data() + start_[cell];
+    int best = c[0], bestD = INT32_MAX;
+    for (size_t i = 0; i < count_[cell]; ++i) {
+      const PixelBGR& p = palette_[c[i]];
+      const int dr = r - p.R, dg = g - p.G, db = b - p.B;
+      const int d = dr * dr + dg * dg + db * db;
+      if (d < bestD) bestD = d, best = c[i];
+    }
+    return static_cast<uint8_t>(best);
+  }
+
+ private:
+  static constexpr size_t kCells = 4096;
+
+  // Squared distances from a value to the span [lo, lo + 15]: nearest and farthest.
+  static int Near(int v, int lo) {
+    const int d = v < lo ? lo - v : v > lo + 15 ? v - lo - 15 : 0;
+    return d * d;
+  }
+  static int Far(int v, int lo) {
+    const int d = std::max(std::abs(v - lo), std::abs(v - lo - 15));
+    return d * d;
+  }
+
+  void Build(size_t cell) {
+    const int r0 = static_cast<int>(cell >> 8) << 4;
+    const int g0 = static_cast<int>((cell >> 4) & 15) << 4;
+    const int b0 = static_cast<int>(cell & 15) << 4;
+    int bound = INT32_MAX;
+    for (const PixelBGR& p : palette_)
+      bound = std::min(bound, Far(p.R, r0) + Far(p.G, g0) + Far(p.B, b0));
+    start_[cell] = static_cast<int32_t>(pool_.size());
+    for (size_t i = 0; i < palette_.size(); ++i) {
+      const PixelBGR& p = palette_[i];
+      if (Near(p.R, r0) + Near(p.G, g0) + Near(p.B, b0) <= bound)
+        pool_.push_back(static_cast<uint8_t>(i));
+    }
+    count_[cell] = static_cast<uint16_t>(pool_.size() - static_cast<size_t>(start_[cell]));
+  }
+
+  const std::vector<PixelBGR>& palette_;
+  std::vector<int32_t> start_;
+  std::vector<uint16_t> count_;
+  std::vector<uint8_t> pool_;
+};
+
+template <class Nearest>
+std::vector<uint8_t> Diffuse(const Bitmap& b, const std::vector<PixelBGR>& palette) {
+  const size_t w = static_cast<size_t>(std::max(b.Width(), 0));
+  const size_t h = static_cast<size_t>(std::max(b.Height(), 0));
+  std::vector<uint8_t> indices(w * h);
+  if (palette.empty() || w == 0) return indices;
+  Nearest nearest(palette);
+  // Carried errors in sixteenths, per channel (blue, green, red), with one
+  // guard cell at either end so that no edge needs a test.
+  std::vector<int32_t> cur(3 * (w + 2), 0), next(3 * (w + 2), 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* row = b.ScanLine(static_cast<int32_t>(y));
+    uint8_t* out = indices.data() + y * w;
+    const bool forward = y % 2 == 0;
+    const long step = forward ? 1 : -1;
+    std::fill(next.begin(), next.end(), 0);
+    for (size_t i = 0; i < w; ++i) {
+      const size_t x = forward ? i : w - 1 - i;
+      int32_t* e = &cur[3 * (x + 1)];
+      int v[3];
+      for (int c = 0; c < 3; ++c) v[c] = std::clamp(row[3 * x + c] + ((e[c] + 8) >> 4), 0, 255);
+      const uint8_t k = nearest.Find(v[2], v[1], v[0]);
+      out[x] = k;
+      const int q[3] = {palette[k].B, palette[k].G, palette[k].R};
+      int32_t* ahead = &cur[3 * (x + 1 + step)];
+      int32_t* below = &next[3 * (x + 1)];
+      int32_t* belowAhead = &next[3 * (x + 1 + step)];
+      int32_t* belowBehind = &next[3 * (x + 1 - step)];
+      for (int c = 0; c < 3; ++c) {
+        const int32_t err = v[c] - q[c];
+        ahead[c] += 7 * err;
+        belowBehind[c] += 3 * err;
+        below[c] += 5 * err;
+        belowAhead[c] += err;
+      }
+    }
+    cur.swap(next);
+  }
+  return indices;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DiffuseToPalette(const Bitmap& b, const std::vector<PixelBGR>& palette) {
+  return Diffuse<NearestByCell>(b, palette);
+}
+
+std::vector<uint8_t> DiffuseToPaletteByFullScan(const Bitmap& b,
+                                                const std::vector<PixelBGR>& palette) {
+  return Diffuse<NearestByFullScan>(b, palette);
 }
 
 }  // namespace tv

@@ -14,6 +14,7 @@
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
 #include "model/project/riz_password.h"
+#include "model/shell/ini_settings.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -119,6 +120,49 @@ class FrameFilesTest : public QObject {
     QVERIFY(f_->Actions().Trigger("acExportRaster"));
     QVERIFY(LoadRaster(Path("act.bmp").toStdString(), back));
     QCOMPARE(CountDifferences(back, image), 0L);
+  }
+
+  // A JPEG export asks its quality, proposing the last one chosen, which
+  // the settings keep; a PNG export asks nothing and keeps every pixel.
+  void ExportAsksTheJpegQualityAndRemembersIt() {
+    const PictureWriteOptions saved = SavedWriteOptions();
+    f_->SetActiveLayer(2);
+    f_->SetCurrentPage(kPageActiveLayer);
+    f_->SetActiveTab(0);
+    const auto size = [&](const char* name) { return QFileInfo(Path(name)).size(); };
+    dialogs_.SaveFiles.push_back(Path("low.jpg"));
+    dialogs_.Texts.push_back(QString("12"));
+    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QCOMPARE(SavedWriteOptions().JpegQuality, 12);
+    dialogs_.SaveFiles.push_back(Path("high.jpg"));
+    dialogs_.Texts.push_back(QString("95"));
+    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(size("low.jpg") > 0);
+    QVERIFY(size("low.jpg") < size("high.jpg"));
+    // Not a quality: said, and nothing written; Cancel writes nothing either.
+    dialogs_.SaveFiles.push_back(Path("bad.jpg"));
+    dialogs_.Texts.push_back(QString("101"));
+    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QCOMPARE(dialogs_.Errors.size(), 1);
+    dialogs_.SaveFiles.push_back(Path("cancelled.jpg"));
+    dialogs_.Texts.push_back(std::nullopt);
+    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(!QFileInfo::exists(Path("bad.jpg")) && !QFileInfo::exists(Path("cancelled.jpg")));
+    QCOMPARE(SavedWriteOptions().JpegQuality, 95);
+    dialogs_.SaveFiles.push_back(Path("lossless.png"));
+    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    Bitmap back;
+    QVERIFY(LoadRaster(Path("lossless.png").toStdString(), back));
+    QCOMPARE(CountDifferences(back, *f_->Layers()[2]->Image), 0L);
+    // Kept with the settings and read back.
+    IniSettings ini(Path("settings.ini").toStdString());
+    TRasManager().SaveSettings(ini);
+    QVERIFY(ini.Flush());
+    SetSavedWriteOptions({});
+    IniSettings again(Path("settings.ini").toStdString());
+    TRasManager().LoadSettings(again);
+    QCOMPARE(SavedWriteOptions().JpegQuality, 95);
+    SetSavedWriteOptions(saved);
   }
 
   // A RIZ written with another password: the password is asked; a wrong

@@ -84,6 +84,8 @@ mPolygonOperate=0
 mRasManager=0
 FMaxMegaPixels=400
 FDecodeBudgetMB=0
+FJpegQuality=90
+FGifDither=1
 
 
 [TRasTransformer]

@@ -18,7 +18,8 @@ inline constexpr const char* kAnyOpenFilter =
     "RIS/RIZ file(*.RIS, *.RIZ)|*.ris;*.riz|All Raster File|*.bmp;*.jpg;*.gif;*.wmf;*.tif;*.pcx| "
     "All(*.*)|*.*";
 inline constexpr const char* kRasterSaveFilter =
-    "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif";
+    "Windows Bitmap(*.bmp)|*.bmp|JPEG(*.jpg)|*.jpg|GIF(*.gif)|*.gif|PNG(*.png)|*.png|"
+    "TIFF(*.tif)|*.tif";
 
 // Qt's "Text (*.a *.b)" filters from the pipe notation.
 inline QStringList Filters(const char* pipe) {

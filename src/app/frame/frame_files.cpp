@@ -29,6 +29,7 @@
 #include "model/document/file_commands.h"
 #include "model/document/layer_commands.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
 namespace tv::app {
@@ -64,6 +65,26 @@ QStringList OpenPictures(TRasFrame& f, const QString& title, const char* filter,
 }
 
 // A save dialog's name and the 1-based filter chosen.
+// The JPEG export's quality, proposed as last chosen and remembered with the
+// settings; false on Cancel or a value that is no quality (said).
+bool AskJpegQuality(TRasFrame& f, PictureWriteOptions& options) {
+  const std::optional<QString> answer =
+      f.Dialogs().AskText(Tr("Export Raster File"), Tr("JPEG quality (1..100):"),
+                          QString::number(options.JpegQuality), false);
+  if (!answer) return false;
+  bool ok = false;
+  const int quality = answer->trimmed().toInt(&ok);
+  if (!ok || quality < 1 || quality > 100) {
+    f.Dialogs().ShowError(
+        Tr("Export Raster File"),
+        TrFormat("\"%1\" is not a JPEG quality from 1 to 100.", answer->toStdString()));
+    return false;
+  }
+  options.JpegQuality = quality;
+  SetSavedWriteOptions(options);
+  return true;
+}
+
 std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char* filter,
                                  const QString& proposed) {
   const QStringList filters = Filters(filter);
@@ -271,12 +292,14 @@ void TRasFrame::BuildFileCommands() {
     if (name.isEmpty()) return;
     const std::string path = ExportFileName(name.toStdString(), filter);
     f.FLastSaveRoot = FolderOf(path);
+    PictureWriteOptions options = SavedWriteOptions();
+    if (SameText(LowerExtension(path), ".jpg") && !AskJpegQuality(f, options)) return;
     Bitmap picture;
     {
       WaitCursorScope cursor(f.Manager());
       if (!tv::RenderCurrentPage(f.Layers(), state, picture)) return;
     }
-    if (FileResult r = SaveRaster(path, picture); !r)
+    if (FileResult r = SaveRaster(path, picture, options); !r)
       f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
   });
   a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.RecentFiles.clear(); });

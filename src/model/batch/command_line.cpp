@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -90,19 +91,30 @@ std::string MaskWithoutLayerText(const std::string& path) {
 bool IsProjectExtension(const std::string& ext) { return ext == ".ris" || ext == ".riz"; }
 
 Step Scanner::Next(const std::string& arg) {
-  if (arg.find("/?") != std::string::npos) return {Step::Help, {}};
-  if (expectAlpha_) {
-    expectAlpha_ = false;
-    return {Step::AlphaValue, arg};
+  if (!filesOnly_ && arg.find("/?") != std::string::npos) return {Step::Help, {}};
+  if (expect_ != Step::Ignored) {
+    const Step::Kind kind = expect_;
+    expect_ = Step::Ignored;
+    return {kind, arg};
   }
-  if (EqualsNoCase(arg, "-Close")) return {Step::Switch, {}};
-  if (EqualsNoCase(arg, "-Inn")) return mode_ = Mode::Input, Step{Step::Switch, {}};
-  if (EqualsNoCase(arg, "-Msk")) return mode_ = Mode::Mask, Step{Step::Switch, {}};
-  if (EqualsNoCase(arg, "-Out")) return mode_ = Mode::Output, Step{Step::Switch, {}};
-  if (EqualsNoCase(arg, "-Alpha")) {
-    expectAlpha_ = true;
-    return {Step::Switch, {}};
+  if (!filesOnly_) {
+    if (arg == "--") {  // inputs follow, whatever their names
+      filesOnly_ = true;
+      mode_ = Mode::Input;
+      return {Step::Switch, {}};
+    }
+    if (EqualsNoCase(arg, "-Close")) return {Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Inn")) return mode_ = Mode::Input, Step{Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Msk")) return mode_ = Mode::Mask, Step{Step::Switch, {}};
+    if (EqualsNoCase(arg, "-Out")) return mode_ = Mode::Output, Step{Step::Switch, {}};
+    const std::pair<const char*, Step::Kind> valued[] = {{"-Alpha", Step::AlphaValue},
+                                                         {"-Quality", Step::QualityValue},
+                                                         {"-Dither", Step::DitherValue},
+                                                         {"-Format", Step::FormatValue}};
+    for (const auto& [name, kind] : valued)
+      if (EqualsNoCase(arg, name)) return expect_ = kind, Step{Step::Switch, {}};
   }
+  if (mode_ == Mode::Output && arg == kStandardOutput) return {Step::Output, arg};
   if (!NameHasDot(arg)) {
     if (mode_ == Mode::Input && IsFolder(arg)) return {Step::Folder, arg};
     return {Step::Ignored, arg};
@@ -117,6 +129,69 @@ Step Scanner::Next(const std::string& arg) {
       return {Step::Output, full};
   }
   return {Step::Ignored, arg};
+}
+
+const char* Scanner::PendingSwitch() const {
+  switch (expect_) {
+    case Step::AlphaValue:
+      return "-Alpha";
+    case Step::QualityValue:
+      return "-Quality";
+    case Step::DitherValue:
+      return "-Dither";
+    case Step::FormatValue:
+      return "-Format";
+    default:
+      return nullptr;
+  }
+}
+
+std::string MissingValueText(const char* pendingSwitch) {
+  const std::string name = pendingSwitch;
+  if (name == "-Alpha") return "-Alpha: the opacity value is missing";
+  if (name == "-Quality") return "-Quality: the JPEG quality value is missing";
+  if (name == "-Dither") return "-Dither: \"on\" or \"off\" is missing";
+  return "-Format: the format of the output \"-\" is missing";
+}
+
+PictureWriteOptions StartingWriteOptions() {
+  PictureWriteOptions o;
+  o.JpegQuality = kJpegQuality;  // a script's result must not follow the editor's last export
+  o.GifDither = SavedWriteOptions().GifDither;
+  return o;
+}
+
+std::string TakeOutputValue(const Step& step, CommandLineState& state) {
+  const std::string& v = step.path;
+  switch (step.kind) {
+    case Step::QualityValue: {
+      char* end = nullptr;
+      const long q = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end != '\0' || q < 1 || q > 100)
+        return "-Quality \"" + v + "\": not a JPEG quality from 1 to 100, ignored";
+      state.WriteOptions.JpegQuality = static_cast<int>(q);
+      return "";
+    }
+    case Step::DitherValue:
+      if (EqualsNoCase(v, "on") || EqualsNoCase(v, "off")) {
+        state.WriteOptions.GifDither = EqualsNoCase(v, "on");
+        return "";
+      }
+      return "-Dither \"" + v + "\": not \"on\" or \"off\", ignored";
+    case Step::FormatValue: {
+      static const std::pair<const char*, const char*> kFormats[] = {
+          {"jpg", ".jpg"}, {"jpeg", ".jpg"}, {"png", ".png"}, {"bmp", ".bmp"},
+          {"gif", ".gif"}, {"tif", ".tif"},  {"tiff", ".tif"}};
+      for (const auto& [name, ext] : kFormats)
+        if (EqualsNoCase(v, name)) {
+          state.OutputFormat = ext;
+          return "";
+        }
+      return "-Format \"" + v + "\": not one of jpg, png, bmp, gif, tif, ignored";
+    }
+    default:
+      return "";
+  }
 }
 
 }  // namespace cmdline
@@ -293,7 +368,12 @@ std::string GetCommandLineHelp(const std::string& app) {
          line(" -Inn xxx.jpg xxx.gif xxx.bmp", "Input Image Files") +
          line(" -Msk xxx.jpg xxx.gif xxx.bmp", "Input Mask Image Files (must followup -Inn)") +
          line(" -Out xxx.jpg", "Output Image File") +
-         line(" -Alpha 128", "Opacity of the Following Input Image Files (0..255)") + "EX:" + end +
+         line(" -Alpha 128", "Opacity of the Following Input Image Files (0..255)") +
+         line(" -Out xxx.png xxx.tif", "Lossless Output (also .bmp .gif)") +
+         line(" -Quality 75", "JPEG Quality of the Output (1..100, default 90)") +
+         line(" -Dither off", "GIF Output without Dithering (on: default, >256 colours)") +
+         line(" -Out - -Format png", "Output to Standard Output (jpg png bmp gif tif; png)") +
+         line(" -- -Close.jpg", "Everything after -- is an Input File or Folder") + "EX:" + end +
          line(" -Inn 1.jpg 2.bmp -Out 3.jpg", "Load 1.jpg, 2.bmp, Save to 3.jpg") +
          line(" -Inn 1.ris 2.riz -Inn 2.bmp -Msk 2Msk.bmp -Inn 3.bmp -Out 3.jpg",
               "Load 1.jpg, 2.bmp, mask for 2.bmp,  Save to 3.jpg");
@@ -316,6 +396,7 @@ std::string CommandLineHelpForTerminal(const std::string& appName) {
 CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<std::string>& args,
                                   TRasImageList& list, const CommandLineMessageSink& show) {
   CommandLineState state;
+  state.WriteOptions = cmdline::StartingWriteOptions();
   DecodeBudgetScope budget;
   bool outputGiven = false;
   bool outputPending = false;  // a -Out switch still waits for its value
@@ -368,6 +449,11 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
             alpha = *v;
           else
             warn(cmdline::BadAlphaText(arg));
+          break;
+        case Step::QualityValue:
+        case Step::DitherValue:
+        case Step::FormatValue:
+          if (std::string why = cmdline::TakeOutputValue(s, state); !why.empty()) warn(why);
           break;
         case Step::Folder: {
           state.LastFolder = s.path;
@@ -432,17 +518,43 @@ CommandLineState ParseCommandLine(TRasImageManager& manager, const std::vector<s
     if (LoadsInTheParse(s.kind)) ahead.OpenNextRun();
   }
   if (outputPending) warn(cmdline::OutputWithoutValueText());
-  if (scan.ExpectingAlpha()) warn("-Alpha: the opacity value is missing");
+  if (const char* pending = scan.PendingSwitch()) warn(cmdline::MissingValueText(pending));
   if (!outputGiven) state.OutputPath.clear();
   if (DebuggerAttached() && !state.HelpShown && show) show(GetCommandLineHelp(AppName()), "");
   return state;
 }
 
+FileResult WritePictureOutput(const CommandLineState& state, const Bitmap& picture) {
+  if (state.OutputPath != cmdline::kStandardOutput)
+    return SaveRaster(state.OutputPath, picture, state.WriteOptions);
+  // Encoded whole into an unnamed file first: a reader of the pipe gets a
+  // complete picture or nothing, and TIFF and BMP writers may seek.
+  const char* name = "standard output";
+  FILE* temp = std::tmpfile();
+  if (!temp) return FileResult::Fail(FileErrorText("Write picture", name, std::strerror(errno)));
+  FileResult r = EncodeRaster(temp, state.OutputFormat, picture, state.WriteOptions, name);
+  if (r && (std::fflush(temp) != 0 || std::fseek(temp, 0, SEEK_SET) != 0))
+    r = FileResult::Fail(FileErrorText("Write picture", name, std::strerror(errno)));
+  char buf[1 << 16];
+  while (r) {
+    const size_t n = std::fread(buf, 1, sizeof buf, temp);
+    if (n == 0) break;
+    if (std::fwrite(buf, 1, n, stdout) != n)
+      r = FileResult::Fail(FileErrorText("Write picture", name, std::strerror(errno)));
+  }
+  if (r && (std::ferror(temp) || std::fflush(stdout) != 0))
+    r = FileResult::Fail(FileErrorText("Write picture", name, std::strerror(errno)));
+  std::fclose(temp);
+  return r;
+}
+
 namespace {
 
 // Writes the requested output; "" on success, else why nothing was written.
-std::string WriteOutput(TRasImageManager& manager, const std::string& path, TRasImageList& list,
-                        int64_t width, int64_t height, TColor canvasFillColour) {
+std::string WriteOutput(TRasImageManager& manager, const CommandLineState& state,
+                        TRasImageList& list, int64_t width, int64_t height,
+                        TColor canvasFillColour) {
+  const std::string& path = state.OutputPath;
   // A project that cannot be saved cannot be written as a picture either:
   // its extension is no picture format. Its own error names the cause.
   if (IsProjectExtension(LowerExtension(path))) return manager.SaveProject(path, list).Message();
@@ -459,7 +571,7 @@ std::string WriteOutput(TRasImageManager& manager, const std::string& path, TRas
   if (!FlattenLayers(&picture, &list, static_cast<int32_t>(width), static_cast<int32_t>(height),
                      canvasFillColour, false))
     return FileErrorText(op, path, "there are no layers to write");
-  return SaveRaster(path, picture).Message();
+  return WritePictureOutput(state, picture).Message();
 }
 
 }  // namespace
@@ -485,7 +597,7 @@ CommandLineOutcome RunCommandLine(TRasImageManager& manager, const std::vector<s
       }
     }
     if (!path.empty()) {
-      out.OutputError = WriteOutput(manager, path, list, width, height, canvasFillColour);
+      out.OutputError = WriteOutput(manager, out.Parse, list, width, height, canvasFillColour);
       out.OutputWritten = out.OutputError.empty();
     }
   } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include "engine/colour.h"
 #include "engine/ras_image.h"
+#include "model/codecs/raster_manager.h"
 
 namespace tv {
 
@@ -19,8 +20,11 @@ class TRasImageManager;
 struct CommandLineState {
   bool Close = false;
   bool HelpShown = false;
-  std::string OutputPath;     // empty unless a value followed -Out (the last one wins)
-  std::string LastInputPath;  // expanded
+  std::string OutputPath;             // empty unless a value followed -Out (the last one wins);
+                                      // "-" for standard output
+  PictureWriteOptions WriteOptions;   // -Quality, -Dither
+  std::string OutputFormat = ".png";  // of the output "-" (-Format)
+  std::string LastInputPath;          // expanded
   std::string LastFolder;
   // Inputs, masks or switch values that could not be used, one text each
   // naming the file and the reason.
@@ -49,6 +53,10 @@ using CommandLineMessageSink =
 std::string GetCommandLineHelp(const std::string& appName);
 // The same text for a terminal: one line feed per line.
 std::string CommandLineHelpForTerminal(const std::string& appName);
+
+// Writes the flattened picture to the output path, or to standard output
+// (encoded in full first, in OutputFormat) when the path is "-".
+FileResult WritePictureOutput(const CommandLineState& state, const Bitmap& picture);
 
 // Parses arguments (without the program name). Loads every input as it goes;
 // a failing value is reported and skipped.

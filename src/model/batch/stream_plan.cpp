@@ -74,6 +74,7 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
                                  StreamPlan& plan, const CommandLineMessageSink& show) {
   using cmdline::Step;
   CommandLineState state;
+  state.WriteOptions = cmdline::StartingWriteOptions();
   bool outputGiven = false;
   bool outputPending = false;  // a -Out switch still waits for its value
   std::optional<uint8_t> alpha;
@@ -103,6 +104,11 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
           alpha = *v;
         else
           fail(cmdline::BadAlphaText(arg));
+        break;
+      case Step::QualityValue:
+      case Step::DitherValue:
+      case Step::FormatValue:
+        if (std::string why = cmdline::TakeOutputValue(s, state); !why.empty()) fail(why);
         break;
       case Step::Folder: {
         // ImportFolderFiles' steps, its pictures decoded with the others.
@@ -158,8 +164,8 @@ CommandLineState PlanCommandLine(TRasImageManager& manager, const std::vector<st
   }
   if (outputPending)
     plan.parseFailures.emplace_back(args.size(), cmdline::OutputWithoutValueText());
-  if (scan.ExpectingAlpha())
-    plan.parseFailures.emplace_back(args.size(), "-Alpha: the opacity value is missing");
+  if (const char* pending = scan.PendingSwitch())
+    plan.parseFailures.emplace_back(args.size(), cmdline::MissingValueText(pending));
   if (!outputGiven) state.OutputPath.clear();
   if (DebuggerAttached() && !state.HelpShown && show) show(GetCommandLineHelp(AppName()), "");
   plan.DecodeUnsized(manager);

@@ -565,7 +565,7 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
     stream.TakeInheritedMasks(0);
     FileResult opened;
     std::unique_ptr<PictureRowWriter> writer =
-        PictureRowWriter::Open(path, out.WorkWidth, out.WorkHeight, opened);
+        PictureRowWriter::Open(path, out.WorkWidth, out.WorkHeight, out.Parse.WriteOptions, opened);
     painted = true;
     if (!opened) {
       const bool asAssumed = stream.TopAsAssumed();
@@ -597,7 +597,7 @@ CommandLineOutcome RunCommandLineStreamed(TRasImageManager& manager,
       out.OutputError.clear();
       continue;
     }
-    const FileResult r = writer ? writer->Finish() : SaveRaster(path, stream.Canvas());
+    const FileResult r = writer ? writer->Finish() : WritePictureOutput(out.Parse, stream.Canvas());
     out.OutputWritten = r.Ok();
     if (!r) out.OutputError = r.Message();
     break;

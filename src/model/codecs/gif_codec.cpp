@@ -176,7 +176,7 @@ FileResult ReadGif(const uint8_t* data, size_t size, Bitmap& out, const std::str
   return r;
 }
 
-FileResult WriteGif(FILE* f, const Bitmap& src, const std::string& path) {
+FileResult WriteGif(FILE* f, const Bitmap& src, const std::string& path, bool dither) {
   const char* op = "Write GIF";
   Bitmap converted;
   const Bitmap* b = &As24Bit(src, converted);
@@ -186,6 +186,8 @@ FileResult WriteGif(FILE* f, const Bitmap& src, const std::string& path) {
   const size_t w = static_cast<size_t>(b->Width()), h = static_cast<size_t>(b->Height());
 
   QuantisedImage q = QuantiseColours(*b, 256);
+  // A picture that fits the palette is written exactly, dithered or not.
+  if (dither && !q.Exact) q.Indices = DiffuseToPalette(*b, q.Palette);
   std::vector<GifColorType> colours;
   for (const PixelBGR& c : q.Palette) colours.push_back({c.R, c.G, c.B});
   std::vector<uint8_t>& indices = q.Indices;

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
 
 #include "model/codecs/bmp_codec.h"
+#include "model/codecs/lossless_encoders.h"
 #include "model/codecs/raster_manager.h"
 #include "model/io/atomic_file.h"
 #include "model/io/byte_source.h"
@@ -24,8 +26,8 @@ namespace {
 // program's quality, blue-green-red rows.
 class JpegRowWriter final : public PictureRowWriter {
  public:
-  JpegRowWriter(const std::string& path, int32_t w, int32_t h)
-      : path_(path), file_(path), w_(w), h_(h) {
+  JpegRowWriter(const std::string& path, int32_t w, int32_t h, int quality)
+      : path_(path), file_(path), w_(w), h_(h), quality_(quality) {
     std::memset(&cinfo_, 0, sizeof cinfo_);
     jpeg_std_error(&err_.pub);
     err_.pub.error_exit = OnError;
@@ -94,7 +96,7 @@ class JpegRowWriter final : public PictureRowWriter {
     cinfo_.input_components = 3;
     cinfo_.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&cinfo_);
-    jpeg_set_quality(&cinfo_, kJpegQuality, TRUE);
+    jpeg_set_quality(&cinfo_, quality_, TRUE);
     jpeg_start_compress(&cinfo_, TRUE);
     return true;
   }
@@ -107,6 +109,7 @@ class JpegRowWriter final : public PictureRowWriter {
   std::string path_;
   AtomicFile file_;
   int32_t w_, h_;
+  int quality_;
   jpeg_compress_struct cinfo_;
   ErrorManager err_;
   bool created_ = false;
@@ -185,18 +188,57 @@ class BmpRowWriter final : public PictureRowWriter {
   std::string error_;
 };
 
+// PNG and TIFF: the encoder SaveRaster uses, fed band by band.
+class LosslessRowWriter final : public PictureRowWriter {
+ public:
+  LosslessRowWriter(const std::string& path, int32_t w, int32_t h)
+      : path_(path), file_(path), w_(w), h_(h) {}
+
+  bool Open() {
+    if (!file_.Open()) return false;
+    encoder_ = MakeLosslessEncoder(LowerExtension(path_), file_.Stream(), w_, h_);
+    return true;
+  }
+  std::string OpenError(int err) const {
+    return file_.ErrorText().empty() ? std::strerror(err) : file_.ErrorText();
+  }
+
+  void WriteRows(Bitmap& b, int32_t y0, int32_t y1) override { encoder_->WriteRows(b, y0, y1); }
+
+  FileResult Finish() override {
+    FileResult r = encoder_->Finish(path_);
+    if (r && !file_.Commit())
+      r = FileResult::Fail(FileErrorText("Save picture", path_, file_.ErrorText()));
+    return r;
+  }
+
+ private:
+  std::string path_;
+  AtomicFile file_;
+  int32_t w_, h_;
+  std::unique_ptr<RowEncoder> encoder_;
+};
+
 }  // namespace
 
 std::unique_ptr<PictureRowWriter> PictureRowWriter::Open(const std::string& path, int32_t width,
-                                                         int32_t height, FileResult& result) {
+                                                         int32_t height,
+                                                         const PictureWriteOptions& options,
+                                                         FileResult& result) {
   result = {};
   const std::string ext = LowerExtension(path);
-  if ((ext != ".jpg" && ext != ".bmp") || width <= 0 || height <= 0) return nullptr;
+  const bool lossless = IsLosslessExtension(ext);
+  if ((ext != ".jpg" && ext != ".bmp" && !lossless) || width <= 0 || height <= 0) return nullptr;
   ForceFolder(FolderOf(path));
   std::unique_ptr<PictureRowWriter> writer;
   std::string why;
-  if (ext == ".jpg") {
-    auto j = std::make_unique<JpegRowWriter>(path, width, height);
+  if (lossless) {
+    auto l = std::make_unique<LosslessRowWriter>(path, width, height);
+    if (!l->Open()) why = l->OpenError(errno);
+    writer = std::move(l);
+  } else if (ext == ".jpg") {
+    auto j = std::make_unique<JpegRowWriter>(path, width, height,
+                                             std::clamp(options.JpegQuality, 1, 100));
     if (!j->Open()) why = j->OpenError(errno);
     writer = std::move(j);
   } else {

@@ -1,14 +1,17 @@
 #include "model/codecs/raster_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "model/codecs/bmp_codec.h"
 #include "model/codecs/gif_codec.h"
 #include "model/codecs/jpeg_codec.h"
+#include "model/codecs/lossless_encoders.h"
 #include "model/codecs/magick_codec.h"
 #include "model/codecs/picture_extras.h"
 #include "model/codecs/png_codec.h"
@@ -54,8 +57,6 @@ bool HasExtension(const char* list, const std::string& ext) {
   word.append(ext, 1, std::string::npos).append(" ");
   return l.find(word) != std::string::npos;
 }
-
-std::string UpperExtension(const std::string& path) { return Upper(LowerExtension(path)); }
 
 class CursorScope {
  public:
@@ -120,25 +121,60 @@ FileResult LoadRaster(const std::string& path, Bitmap& out, Bitmap* alphaMask) {
   return DecodeRaster(data.data(), data.size(), path, out, alphaMask);
 }
 
+namespace {
+
+std::atomic<int> gJpegQuality{kJpegQuality};
+std::atomic<bool> gGifDither{true};
+
+}  // namespace
+
+PictureWriteOptions SavedWriteOptions() { return {gJpegQuality.load(), gGifDither.load()}; }
+
+void SetSavedWriteOptions(const PictureWriteOptions& options) {
+  gJpegQuality = std::clamp(options.JpegQuality, 1, 100);
+  gGifDither = options.GifDither;
+}
+
+bool IsWrittenExtension(const std::string& ext) {
+  return SameText(ext, ".bmp") || SameText(ext, ".jpg") || SameText(ext, ".gif") ||
+         IsLosslessExtension(ext);
+}
+
+FileResult EncodeRaster(FILE* f, const std::string& ext, const Bitmap& bitmap,
+                        const PictureWriteOptions& options, const std::string& path) {
+  if (SameText(ext, ".bmp")) {
+    std::fflush(f);
+    return WriteBmp(fileno(f), 0, bitmap, path);
+  }
+  if (SameText(ext, ".jpg"))
+    return WriteJpeg(f, bitmap, std::clamp(options.JpegQuality, 1, 100), path);
+  if (SameText(ext, ".gif")) return WriteGif(f, bitmap, path, options.GifDither);
+  Bitmap converted;
+  const Bitmap& b = As24Bit(bitmap, converted);
+  std::unique_ptr<RowEncoder> encoder = MakeLosslessEncoder(ext, f, b.Width(), b.Height());
+  if (!encoder)
+    return FileResult::Fail(FileErrorText("Save picture", path, "the format is not written"));
+  encoder->WriteRows(b, 0, b.Height());
+  return encoder->Finish(path);
+}
+
 FileResult SaveRaster(const std::string& path, const Bitmap& bitmap) {
+  return SaveRaster(path, bitmap, SavedWriteOptions());
+}
+
+FileResult SaveRaster(const std::string& path, const Bitmap& bitmap,
+                      const PictureWriteOptions& options) {
   const char* op = "Save picture";
   if (IsEmptyBitmap(bitmap))
     return FileResult::Fail(FileErrorText(op, path, "the picture is empty"));
-  const std::string ext = UpperExtension(path);
-  if (ext != ".BMP" && ext != ".JPG" && ext != ".GIF")
-    return FileResult::Fail(FileErrorText(op, path, "only .bmp, .jpg and .gif files are written"));
+  const std::string ext = LowerExtension(path);
+  if (!IsWrittenExtension(ext))
+    return FileResult::Fail(
+        FileErrorText(op, path, "only .bmp, .jpg, .gif, .png and .tif files are written"));
   ForceFolder(FolderOf(path));
   AtomicFile file(path);
   if (!file.Open()) return FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
-  FileResult r;
-  if (ext == ".BMP") {
-    std::fflush(file.Stream());
-    r = WriteBmp(fileno(file.Stream()), 0, bitmap, path);
-  } else if (ext == ".JPG") {
-    r = WriteJpeg(file.Stream(), bitmap, kJpegQuality, path);
-  } else {
-    r = WriteGif(file.Stream(), bitmap, path);
-  }
+  FileResult r = EncodeRaster(file.Stream(), ext, bitmap, options, path);
   if (r && !file.Commit()) r = FileResult::Fail(FileErrorText(op, path, file.ErrorText()));
   return r;  // a failed write leaves the previous file and no temporary one
 }
@@ -174,6 +210,9 @@ void TRasManager::LoadSettings(SettingsStore& s) {
   const int64_t budget = s.ReadInteger("TRasManager", "FDecodeBudgetMB", 0);
   FDecodeBudgetMB = budget > 0 && budget < (int64_t{1} << 40) ? budget : 0;
   SetDecodeBudget(static_cast<uint64_t>(FDecodeBudgetMB) << 20);
+  const int64_t quality = s.ReadInteger("TRasManager", "FJpegQuality", kJpegQuality);
+  SetSavedWriteOptions({quality >= 1 && quality <= 100 ? static_cast<int>(quality) : kJpegQuality,
+                        s.ReadInteger("TRasManager", "FGifDither", 1) != 0});
 }
 
 void TRasManager::SaveSettings(SettingsStore& s) {
@@ -181,6 +220,9 @@ void TRasManager::SaveSettings(SettingsStore& s) {
   s.WriteInteger("TRasManager", "FMaxMegaPixels",
                  static_cast<int64_t>(MaxImagePixels() / 1'000'000));
   s.WriteInteger("TRasManager", "FDecodeBudgetMB", static_cast<int64_t>(FDecodeBudgetMB));
+  const PictureWriteOptions w = SavedWriteOptions();
+  s.WriteInteger("TRasManager", "FJpegQuality", w.JpegQuality);
+  s.WriteInteger("TRasManager", "FGifDither", w.GifDither ? 1 : 0);
 }
 
 }  // namespace tv

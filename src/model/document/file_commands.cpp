@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "engine/painter.h"
 #include "engine/processor.h"
@@ -156,9 +157,10 @@ std::string ProposedExportName(const std::string& folder, const std::string& lay
 
 std::string ExportFileName(const std::string& chosen, int filterIndex) {
   const std::string ext = LowerExtension(chosen);
-  if (ext == ".bmp" || ext == ".jpg" || ext == ".gif") return chosen;
-  static const char* const kExt[] = {".bmp", ".jpg", ".gif"};
-  return chosen + kExt[std::clamp(filterIndex, 1, 3) - 1];
+  static const char* const kExt[] = {".bmp", ".jpg", ".gif", ".png", ".tif"};
+  if (std::find(std::begin(kExt), std::end(kExt), ext) != std::end(kExt) || ext == ".tiff")
+    return chosen;
+  return chosen + kExt[std::clamp(filterIndex, 1, 5) - 1];
 }
 
 std::string ProjectSaveName(const std::string& chosen, int filterIndex) {

@@ -84,9 +84,10 @@ bool CanExport(const TRasImageList& list, const PageState& state);
 // folder + "/" + the layer name with its extension part replaced by the suffix.
 std::string ProposedExportName(const std::string& folder, const std::string& layerName,
                                const std::string& suffix);
-// A name typed without ".bmp", ".jpg" or ".gif" (any case) gets the extension
-// of the selected filter (1 ".bmp", 2 ".jpg", 3 ".gif") appended, so that no
-// part of the typed name is lost.
+// A name typed without ".bmp", ".jpg", ".gif", ".png", ".tif" or ".tiff"
+// (any case) gets the extension of the selected filter (1 ".bmp", 2 ".jpg",
+// 3 ".gif", 4 ".png", 5 ".tif") appended, so that no part of the typed name
+// is lost.
 std::string ExportFileName(const std::string& chosen, int filterIndex);
 // Save Project: filter 1 forces ".ris", filter 2 ".riz"; the other project
 // extension is replaced, any other is kept and the forced one appended.
