@@ -38,6 +38,11 @@ std::string FitsDecodeBudget(uint64_t bytes);
 // larger budget; 0 before any refusal. Decode workers refuse on their own
 // threads, so this is the process's last refusal, not the thread's.
 uint64_t LastRefusedDecodeNeed();
+// Back to 0, so that a caller can tell whether its own load was refused.
+void ForgetRefusedDecodeNeed();
+
+// The machine's physical memory in bytes (0 when unknown).
+uint64_t PhysicalMemoryBytes();
 
 // The picture limits (width, pixel count) and then the budget for a 24-bit
 // width x height picture: "" when it may be allocated, else the reason.
