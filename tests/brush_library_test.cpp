@@ -11,6 +11,7 @@
 
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
 #include "model/shell/app_info.h"
 #include "test_support.h"
 
@@ -236,10 +237,15 @@ TEST(BrushLibrarySync, ARewrittenFileIsReadAgainAndTheRunsOwnBrushesStay) {
 }
 
 // The folder is read unattended: a picture that decodes far larger than a
-// brush keeps is not decoded, and when the library file is read again the
-// unchanged pictures keep their brushes instead of being decoded anew.
+// brush keeps is decoded only within the decode budget (a PNG has no
+// reduced decode), and when the library file is read again the unchanged
+// pictures keep their brushes instead of being decoded anew.
 TEST(BrushLibrarySync, PicturesAreDecodedOnceAndNeverHuge) {
   const std::string dir = tvtest::TempDir("brush_sync_cost");
+  struct Budget {
+    Budget() { SetDecodeBudget(uint64_t{40} << 20); }
+    ~Budget() { SetDecodeBudget(0); }
+  } budget;
   std::filesystem::copy_file(std::string(TOLLVANE_TEST_DATA) + "/hostile/large-brush.png",
                              dir + "/large.png");  // 4200 x 4200: 53 MB decoded
   WritePicture(dir + "/a.bmp", RandomBitmap(4, 4, 1));
@@ -259,6 +265,57 @@ TEST(BrushLibrarySync, PicturesAreDecodedOnceAndNeverHuge) {
   EXPECT_EQ(brushes[3]->Width, 6);
   EXPECT_TRUE(sync.IsFolderPicture(*brushes[2]));
   mgr.FreeImageList(brushes);
+}
+
+// A JPEG far larger than a brush is decoded at a DCT scale, never whole: it
+// becomes a brush under a decode budget below its full size. The reduced
+// picture keeps the side the fit goes by, so the brush has the size the full
+// picture would give (at 2400 x 7000, 1/8 would leave a width of exactly 300
+// and the height would decide).
+TEST(BrushLibrarySync, LargeJpegPicturesBecomeBrushesDecodedReduced) {
+  struct Budget {
+    Budget() { SetDecodeBudget(uint64_t{8} << 20); }
+    ~Budget() { SetDecodeBudget(0); }
+  } budget;
+  const struct {
+    int w, h, brushW, brushH;
+  } cases[] = {{4800, 3600, 300, 225}, {2400, 7000, 300, 875}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::string dir = tvtest::TempDir("brush_large_jpeg");
+    {
+      // Blue grows to the right, green downwards: smooth enough for any scale.
+      Bitmap photo(c.w, c.h);
+      for (int y = 0; y < c.h; ++y) {
+        uint8_t* row = photo.ScanLine(y);
+        for (int x = 0; x < c.w; ++x) {
+          row[x * 3] = static_cast<uint8_t>(x * 255 / (c.w - 1));
+          row[x * 3 + 1] = static_cast<uint8_t>(y * 255 / (c.h - 1));
+          row[x * 3 + 2] = 90;
+        }
+      }
+      WritePicture(dir + "/photo.jpg", photo);
+    }
+    ASSERT_NE(FitsDecodeBudget(uint64_t(c.w) * c.h * 3), "") << "the full picture is over budget";
+    BrushLibrarySync sync;
+    TRasImageList brushes;
+    sync.Load(mgr, dir, brushes);
+    ASSERT_EQ(Names(brushes), std::vector<std::string>{"photo"});
+    const TRasImage& b = *brushes[0];
+    EXPECT_EQ(b.Width, c.brushW);
+    EXPECT_EQ(b.Height, c.brushH);
+    ASSERT_EQ(b.Image->Width(), c.brushW);
+    ASSERT_EQ(b.Image->Height(), c.brushH);
+    for (int y : {2, c.brushH / 2, c.brushH - 3})
+      for (int x : {2, c.brushW / 2, c.brushW - 3}) {
+        const PixelBGR p = PixelAt(*b.Image, x, y);
+        EXPECT_NEAR(p.B, (x + 0.5) * 255 / c.brushW, 8) << x << "," << y;
+        EXPECT_NEAR(p.G, (y + 0.5) * 255 / c.brushH, 8) << x << "," << y;
+        EXPECT_NEAR(p.R, 90, 4) << x << "," << y;
+      }
+    mgr.FreeImageList(brushes);
+    std::filesystem::remove_all(dir);
+  }
 }
 
 TEST(BrushLibrarySync, SaveKeepsThePicturesOutOfTheFile) {

@@ -8,6 +8,7 @@
 #include "engine/pixel_rules.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
 #include "test_support.h"
 
 using namespace tv;
@@ -312,6 +313,86 @@ TEST_F(OpenProject, DroppingAProjectAndAPictureLoadsOneAndImportsTheOtherOnTop) 
   EXPECT_EQ(d.Taken, 0);
   EXPECT_EQ(d.ActiveIndex, -1);
   EXPECT_FALSE(d.Error.empty());
+}
+
+// A load the decode budget refuses is asked about. The project's first layer
+// (1,840 bytes) fits a 2,000-byte budget, its second (320 more) does not:
+// No leaves the list as it was (the read's first layer goes too), Yes loads
+// the whole project and the budget is back afterwards.
+TEST_F(OpenProject, ALoadOverTheDecodeBudgetAsksAndYesLoadsIt) {
+  struct Budget {
+    Budget() { SetDecodeBudget(2000); }
+    ~Budget() { SetDecodeBudget(0); }
+  } budget;
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "yes" : "no");
+    TRasImageList list;
+    list.push_back(Layer("Old", SolidBitmap(4, 4, clWhite)));
+    std::vector<std::pair<std::string, uint64_t>> asked;
+    const auto ask = [&](const std::string& path, uint64_t need) {
+      asked.emplace_back(path, need);
+      return yes;
+    };
+    const OpenOutcome o = OpenProjectFiles(mgr, list, {ris_}, false, nullptr, ask);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::string, uint64_t>>{{ris_, 2160}}));
+    EXPECT_EQ(Names(list), yes ? "Old,P1,P2" : "Old");
+    EXPECT_EQ(o.Error.empty(), yes) << o.Error;
+    EXPECT_EQ(DecodeBudget(), 2000u);
+    // Dropped, the same file asks the same question, and No keeps the
+    // budget's message rather than trying the project as a picture.
+    asked.clear();
+    const DropOutcome d = DropFiles(mgr, list, {ris_}, ask);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(d.Taken, yes ? 1 : 0);
+    if (!yes) {
+      EXPECT_NE(d.Error.find("decode budget"), std::string::npos) << d.Error;
+    }
+    mgr.FreeImageList(list);
+  }
+
+  // Not asked: a damaged file, a load without a question (batch mode, the
+  // thumbnailer), a need beyond the machine's memory.
+  int questions = 0;
+  const auto count = [&](const std::string&, uint64_t) { return ++questions, true; };
+  TRasImageList list;
+  tvtest::WriteAll(dir_ + "/bad.ris", {1, 2, 3});
+  EXPECT_FALSE(LoadOverBudget(
+      mgr, list, "bad.ris", [&] { return mgr.LoadRis(dir_ + "/bad.ris", list); }, count));
+  EXPECT_FALSE(OpenProjectFiles(mgr, list, {ris_}, false, nullptr).Error.empty());
+  EXPECT_FALSE(LoadOverBudget(
+      mgr, list, "huge",
+      [] { return FileResult::Fail(ReserveDecodeBytes(PhysicalMemoryBytes() + 1)); }, count));
+  EXPECT_EQ(questions, 0);
+  mgr.FreeImageList(list);
+
+  // A retry that needs more still (a later layer) asks again, with the
+  // larger need.
+  std::vector<uint64_t> needs;
+  const FileResult r = LoadOverBudget(
+      mgr, list, "growing",
+      [] {
+        DecodeBudgetScope scope;
+        for (uint64_t part : {3000, 1000})
+          if (std::string why = ReserveDecodeBytes(part); !why.empty())
+            return FileResult::Fail(why);
+        return FileResult{};
+      },
+      [&](const std::string&, uint64_t need) { return needs.push_back(need), true; });
+  EXPECT_TRUE(r);
+  EXPECT_EQ(needs, (std::vector<uint64_t>{3000, 4000}));
+  EXPECT_EQ(DecodeBudget(), 2000u);
+}
+
+// The question's amount never understates: gigabytes of 2^30 bytes rounded
+// up, a decimal below ten.
+TEST(LoadOverBudget, MemoryAmountIsRoundedUp) {
+  constexpr uint64_t kGB = uint64_t{1} << 30;
+  const std::pair<uint64_t, const char*> cases[] = {
+      {1, "0.1 GB"},           {kGB, "1.0 GB"},
+      {kGB + 1, "1.1 GB"},     {9 * kGB, "9.0 GB"},
+      {10 * kGB - 1, "10 GB"}, {10 * kGB, "10 GB"},
+      {10 * kGB + 1, "11 GB"}, {UINT64_MAX, "17179869184 GB"}};
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(MemoryAmountText(bytes), text) << bytes;
 }
 
 TEST(ReleaseAndAcquire, ReleaseEmptiesEverythingScansGoToTheBottom) {

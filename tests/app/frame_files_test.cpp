@@ -13,6 +13,7 @@
 #include "engine/raster.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
 #include "model/project/riz_password.h"
 #include "model/shell/ini_settings.h"
 
@@ -203,6 +204,70 @@ class FrameFilesTest : public QObject {
     QApplication::sendEvent(f_, &drop);
     QCOMPARE(Names(f_->Layers()), QString("photo,top,masked,bottom,top,masked,bottom"));
     QCOMPARE(f_->ActiveLayerIndex(), 6);
+  }
+
+  // A load the decode budget refuses asks whether to load it anyway, through
+  // the dialogs: No keeps the project as it was and shows the refusal, Yes
+  // loads. The project's first layer fits the budget, the rest does not.
+  void LoadsOverTheDecodeBudgetAsk() {
+    Bitmap big(600, 400);
+    testing::FillGradient(big, 0x102030);
+    QVERIFY(SaveRaster(Path("big.bmp").toStdString(), big));
+    struct Budget {
+      ~Budget() { SetDecodeBudget(0); }
+    } restore;
+    const auto drop = [this](bool yes) {
+      dialogs_.Confirms.push_back(yes);  // "Load it anyway?"
+      QMimeData mime;
+      mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(sample_))});
+      QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f_, &enter);
+      QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(f_, &drop);
+    };
+    const struct {
+      const char* what;
+      std::function<void(bool)> run;
+      QString loaded;
+    } cases[] = {
+        {"open",
+         [this](bool yes) {
+           dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
+           dialogs_.Confirms.push_back(false);  // keep the present layers
+           dialogs_.Confirms.push_back(yes);    // "Load it anyway?"
+           f_->Actions().Trigger("acOpenProject");
+         },
+         "top,masked,bottom,top,masked,bottom"},
+        {"import",
+         [this](bool yes) {
+           dialogs_.OpenFiles.push_back({Path("big.bmp")});
+           dialogs_.Confirms.push_back(yes);
+           f_->Actions().Trigger("acImportRaster");
+         },
+         "big,top,masked,bottom"},
+        {"drop", drop, "top,masked,bottom,top,masked,bottom"},
+    };
+    for (const auto& c : cases) {
+      for (const bool yes : {false, true}) {
+        const QString where = QString("%1, %2").arg(c.what, yes ? "yes" : "no");
+        SetDecodeBudget(0);  // for the start-up's sample project
+        init();
+        SetDecodeBudget(700'000);
+        dialogs_.Questions.clear();
+        dialogs_.Errors.clear();
+        c.run(yes);
+        QVERIFY2(dialogs_.Confirms.empty(), qPrintable(where));
+        QVERIFY2(dialogs_.Questions.last().contains("needs about 0.") &&
+                     dialogs_.Questions.last().endsWith("GB of memory. Load it anyway?"),
+                 qPrintable(where + ": " + dialogs_.Questions.last()));
+        QCOMPARE(Names(f_->Layers()), yes ? c.loaded : QString("top,masked,bottom"));
+        QCOMPARE(f_->LayersPanel()->Count(), int(f_->Layers().size()));
+        QCOMPARE(dialogs_.Errors.size(), yes ? 0 : 1);
+        if (!yes) QVERIFY2(dialogs_.Errors[0].contains("decode budget"), qPrintable(where));
+        cleanup();
+      }
+    }
+    init();  // for the cleanup that follows
   }
 };
 

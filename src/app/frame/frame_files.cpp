@@ -123,6 +123,25 @@ void AfterLoad(TRasFrame& f) {
   f.HomeCanvas();
 }
 
+// A load over the decode budget asks before it fails: the machine may well
+// hold a file the default budget refuses.
+LoadAnywayQuestion AskLoadAnyway(TRasFrame& f, const QString& title) {
+  return [&f, title](const std::string& path, uint64_t need) {
+    f.EndProgress();
+    return f.Dialogs().Confirm(
+        title, TrFormat("[ %1 ]\nThis file needs about %2 of memory. Load it anyway?", path,
+                        MemoryAmountText(need)));
+  };
+}
+
+// ImportImage, asking when the decode budget refuses the picture.
+FileResult ImportAsking(TRasFrame& f, const std::string& path, const QString& title) {
+  return LoadOverBudget(
+      f.Manager(), f.Layers(), path,
+      [&f, &path] { return f.Manager().ImportImage(path, f.Layers(), false); },
+      AskLoadAnyway(f, title));
+}
+
 void ReleaseProject(TRasFrame& f) {
   ReleaseAll(f.Manager(), f.Layers(), {});
   f.Edit().Undos().Clear();  // the undo state lives until the project goes
@@ -147,7 +166,8 @@ class DropFilter : public QObject {
       if (paths.empty()) return true;
       d->acceptProposedAction();
       f_.Actions().Run(Tr("Drop"), [this, paths] {
-        const DropOutcome o = DropFiles(f_.Manager(), f_.Layers(), paths);
+        const DropOutcome o =
+            DropFiles(f_.Manager(), f_.Layers(), paths, AskLoadAnyway(f_, Tr("Drop")));
         f_.EndProgress();
         if (o.Taken > 0) {
           f_.LayersChanged();
@@ -224,7 +244,8 @@ void TRasFrame::BuildFileCommands() {
       for (const QString& p : files) paths.push_back(p.toStdString());
       ::tv::RecentFiles recent;
       recent.Assign(f.RecentFiles);
-      const OpenOutcome o = OpenProjectFiles(f.Manager(), f.Layers(), paths, false, &recent);
+      const OpenOutcome o = OpenProjectFiles(f.Manager(), f.Layers(), paths, false, &recent,
+                                             AskLoadAnyway(f, Tr("Open Project")));
       f.RecentFiles = recent.Entries();
       if (!o.Error.empty()) f.Dialogs().ShowError(Tr("Open Project"), Q(o.Error));
     }
@@ -236,7 +257,7 @@ void TRasFrame::BuildFileCommands() {
     if (!files.isEmpty()) f.FLastOpenRoot = FolderOf(files.front().toStdString());
     for (const QString& file : files) {
       AddRecent(f, file.toStdString());
-      if (FileResult r = f.Manager().ImportImage(file.toStdString(), f.Layers(), false); !r)
+      if (FileResult r = ImportAsking(f, file.toStdString(), Tr("Import")); !r)
         f.Dialogs().ShowError(Tr("Import"), Q(r.Message()));
     }
     if (!files.isEmpty()) f.SetActiveLayer(0);
@@ -263,9 +284,12 @@ void TRasFrame::BuildFileCommands() {
                   f.Actions().Trigger("acSaveProject");
                 ReleaseProject(f);
               }
-              r = f.Manager().LoadProject(path, f.Layers());
+              r = LoadOverBudget(
+                  f.Manager(), f.Layers(), path,
+                  [&f, &path] { return f.Manager().LoadProject(path, f.Layers()); },
+                  AskLoadAnyway(f, Tr("Open Image File")));
             } else {
-              r = f.Manager().ImportImage(path, f.Layers(), false);
+              r = ImportAsking(f, path, Tr("Open Image File"));
               f.SetActiveLayer(0);
             }
             if (!r) f.Dialogs().ShowError(Tr("Open Image File"), Q(r.Message()));
@@ -380,18 +404,19 @@ void TRasFrame::BuildFileCommands() {
           if (!wasEmpty &&
               f.Dialogs().Confirm(Tr("Open"), Tr("Do you want to release current Images?")))
             ReleaseProject(f);
-          FileResult r;
-          switch (ProjectKindOf(path, true)) {
-            case ProjectKind::Ris:
-              r = f.Manager().LoadRis(path, f.Layers());
-              break;
-            case ProjectKind::Riz:
-              r = f.Manager().LoadRiz(path, f.Layers());
-              break;
-            case ProjectKind::Other:
-              r = f.Manager().ImportImage(path, f.Layers(), false);
-              break;
-          }
+          const auto load = [&f, &path]() -> FileResult {
+            switch (ProjectKindOf(path, true)) {
+              case ProjectKind::Ris:
+                return f.Manager().LoadRis(path, f.Layers());
+              case ProjectKind::Riz:
+                return f.Manager().LoadRiz(path, f.Layers());
+              case ProjectKind::Other:
+                break;
+            }
+            return f.Manager().ImportImage(path, f.Layers(), false);
+          };
+          const FileResult r =
+              LoadOverBudget(f.Manager(), f.Layers(), path, load, AskLoadAnyway(f, Tr("Open")));
           if (!r) f.Dialogs().ShowError(Tr("Open"), Q(r.Message()));
           AfterLoad(f);
           AddRecent(f, path);

@@ -10,9 +10,13 @@
 
 #include "engine/average_color.h"
 #include "engine/transformer.h"
+#include "model/codecs/jpeg_codec.h"
+#include "model/codecs/jpeg_reduced.h"
 #include "model/codecs/picture_probe.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/byte_source.h"
+#include "model/io/decode_budget.h"
 #include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
@@ -46,10 +50,10 @@ void SoftSpot(Bitmap& b, double cx, double cy, double r, double peak) {
   }
 }
 
-void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bmp,
-                     const Bitmap* mask) {
+// Takes the bitmap's pixels over (a folder picture is not copied first).
+void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, Bitmap&& bmp, const Bitmap* mask) {
   m.InitRasImage(rec);
-  rec.Image->Assign(bmp);
+  rec.Image->Swap(bmp);
   rec.Image->SetPixelFormat(PixelFormat::Bit24);
   if (mask && mask->HasPixels()) {
     rec.Mask->Assign(*mask);
@@ -59,6 +63,29 @@ void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bm
   GetAverageColor(*rec.Image, rec.AverageColor);
   rec.Width = rec.Image->Width();
   rec.Height = rec.Image->Height();
+}
+
+void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, const Bitmap& bmp,
+                     const Bitmap* mask) {
+  Bitmap copy;
+  copy.Assign(bmp);
+  FillBrushRecord(m, rec, std::move(copy), mask);
+}
+
+// A folder picture whose header announces more than kMaxBrushPictureBytes:
+// a JPEG is decoded at the smallest DCT scale that still leaves the brush
+// size to the fit; other formats decode whole when the decode budget holds
+// them. The fit to the brush size follows in FillBrushRecord.
+FileResult LoadReducedPicture(const std::string& path, int32_t width, int32_t height, Bitmap& out) {
+  std::vector<uint8_t> data;
+  std::string why;
+  if (!ReadWholeFile(path, data, why))
+    return FileResult::Fail(FileErrorText("Load picture", path, why));
+  DecodeBudgetScope budget;
+  if (LooksLikeJpeg(data.data(), data.size()))
+    return ReadJpegScaled(data.data(), data.size(), SmallestJpegScale(width, height, kMaxBrushSize),
+                          out, path);
+  return DecodeRaster(data.data(), data.size(), path, out);
 }
 
 }  // namespace
@@ -189,19 +216,24 @@ bool BrushLibrarySync::AddPicture(const TRasImageManager& m, const std::string& 
     kept_.erase(kept);
     return true;
   }
-  // A brush keeps at most kMaxBrushSize pixels on a side: a picture whose
-  // header announces far more is not decoded (a brush folder is read
-  // unattended, at every change).
+  // A brush keeps at most kMaxBrushSize pixels on a side, and the folder
+  // is read unattended: a picture whose header announces far more is
+  // decoded reduced. Smaller ones decode whole, as they always did, so
+  // their brushes keep their pixels.
   int32_t w = 0, h = 0;
-  if (ProbePictureSize(path, w, h) && uint64_t(w) * uint64_t(h) * 3 > kMaxBrushPictureBytes) {
+  Bitmap bmp;
+  const bool large =
+      ProbePictureSize(path, w, h) && uint64_t(w) * uint64_t(h) * 3 > kMaxBrushPictureBytes;
+  if (!(large ? LoadReducedPicture(path, w, h, bmp) : LoadRaster(path, bmp)) ||
+      IsEmptyBitmap(bmp)) {
     p.Unreadable = true;  // until the picture changes
     return false;
   }
-  Bitmap bmp;
-  if (!LoadRaster(path, bmp) || !AddBrush(m, brushes, &bmp, path)) {
-    p.Unreadable = true;
-    return false;
-  }
+  auto rec = m.NewRasImage();
+  FillBrushRecord(m, *rec, std::move(bmp), nullptr);
+  rec->FileName = path;
+  rec->Name = FileBaseName(path);
+  m.AddImage(brushes, std::move(rec));
   p.Uid = brushes.back()->Uid;
   return true;
 }

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <set>
 
 #include "engine/painter.h"
 #include "engine/processor.h"
 #include "model/document/flatten.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
 #include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
@@ -201,6 +203,53 @@ ProjectKind ProjectKindOf(const std::string& path, bool zipIsProject) {
 
 // ---- loading
 
+std::string MemoryAmountText(uint64_t bytes) {
+  constexpr uint64_t kGB = uint64_t{1} << 30;
+  if (bytes < 10 * kGB) {
+    const uint64_t tenths = (bytes * 10 + kGB - 1) / kGB;  // no overflow below 10 GB
+    if (tenths < 100)
+      return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " GB";
+  }
+  return std::to_string(bytes / kGB + (bytes % kGB != 0)) + " GB";
+}
+
+FileResult LoadOverBudget(const TRasImageManager& m, TRasImageList& list, const std::string& path,
+                          const std::function<FileResult()>& load, const LoadAnywayQuestion& ask) {
+  if (!ask) return load();
+  std::set<const TRasImage*> before;
+  for (const auto& l : list) before.insert(l.get());
+  const uint64_t budget = DecodeBudget();
+  struct Restore {
+    uint64_t budget;
+    bool raised = false;
+    ~Restore() {
+      if (raised) SetDecodeBudget(budget == DefaultDecodeBudget() ? 0 : budget);
+    }
+  } restore{budget};
+  uint64_t offered = 0;
+  for (;;) {
+    ForgetRefusedDecodeNeed();
+    FileResult r = load();
+    const uint64_t need = LastRefusedDecodeNeed();
+    // Only a refusal of the budget is asked about, and only a need that grew:
+    // the same need twice would be a refusal the budget cannot settle.
+    if (r || need <= offered || need <= DecodeBudget()) return r;
+    const uint64_t physical = PhysicalMemoryBytes();
+    if (physical && need > physical) return r;
+    // A refused project keeps the layers read before the refusal: they go,
+    // so that No leaves the list as it was and Yes does not load them twice.
+    TRasImageList added;
+    for (auto& l : list)
+      if (!before.count(l.get())) added.push_back(std::move(l));
+    std::erase(list, nullptr);
+    m.FreeImageList(added);
+    if (!ask(path, need)) return r;
+    offered = need;
+    restore.raised = true;
+    SetDecodeBudget(need);
+  }
+}
+
 void ReleaseAll(const TRasImageManager& m, TRasImageList& list,
                 std::initializer_list<TRasImage*> records) {
   m.FreeImageList(list);
@@ -210,23 +259,18 @@ void ReleaseAll(const TRasImageManager& m, TRasImageList& list,
 
 OpenOutcome OpenProjectFiles(TRasImageManager& m, TRasImageList& list,
                              const std::vector<std::string>& paths, bool release,
-                             RecentFiles* recent) {
+                             RecentFiles* recent, const LoadAnywayQuestion& ask) {
   OpenOutcome out;
   out.WasEmpty = list.empty();
   if (!out.WasEmpty && release) m.FreeImageList(list);
   for (const std::string& path : paths) {
     if (recent) recent->Add(path);
-    FileResult r;
-    switch (ProjectKindOf(path, true)) {
-      case ProjectKind::Ris:
-        r = m.LoadRis(path, list);
-        break;
-      case ProjectKind::Riz:
-        r = m.LoadRiz(path, list);
-        break;
-      case ProjectKind::Other:
-        continue;
-    }
+    const ProjectKind kind = ProjectKindOf(path, true);
+    if (kind == ProjectKind::Other) continue;
+    const FileResult r = LoadOverBudget(
+        m, list, path,
+        [&] { return kind == ProjectKind::Ris ? m.LoadRis(path, list) : m.LoadRiz(path, list); },
+        ask);
     if (r)
       ++out.Loaded;
     else if (out.Error.empty())
@@ -240,14 +284,21 @@ OpenOutcome OpenProjectFiles(TRasImageManager& m, TRasImageList& list,
 }
 
 DropOutcome DropFiles(TRasImageManager& m, TRasImageList& list,
-                      const std::vector<std::string>& paths) {
+                      const std::vector<std::string>& paths, const LoadAnywayQuestion& ask) {
   DropOutcome out;
   for (const std::string& path : paths) {
     FileResult r;
-    if (ProjectKindOf(path, false) != ProjectKind::Other) r = m.LoadProject(path, list);
-    // Not a project (or not a readable one): a picture on top.
-    if (ProjectKindOf(path, false) == ProjectKind::Other || !r)
-      r = m.ImportImage(path, list, false);
+    const bool project = ProjectKindOf(path, false) != ProjectKind::Other;
+    if (project) {
+      ForgetRefusedDecodeNeed();
+      r = LoadOverBudget(
+          m, list, path, [&] { return m.LoadProject(path, list); }, ask);
+    }
+    // Not a project (or not a readable one): a picture on top. A project
+    // refused for its size was readable: the answer to the question stands.
+    if (!project || (!r && !LastRefusedDecodeNeed()))
+      r = LoadOverBudget(
+          m, list, path, [&] { return m.ImportImage(path, list, false); }, ask);
     if (r)
       ++out.Taken;
     else if (out.Error.empty())

@@ -13,6 +13,7 @@
 #include "engine/colour.h"
 #include "engine/ras_image.h"
 #include "model/document/layer_commands.h"
+#include "model/io/file_result.h"
 #include "model/io/paths.h"
 
 namespace tv {
@@ -103,6 +104,23 @@ ProjectKind ProjectKindOf(const std::string& path, bool zipIsProject);
 
 // ---- loading
 
+// Asked when the decode budget refused a load: the file and the bytes the
+// load needs. True runs it again with the budget raised to that.
+using LoadAnywayQuestion = std::function<bool(const std::string& path, uint64_t needBytes)>;
+
+// "2.4 GB": bytes in GB of 2^30, rounded up, one decimal below 10 GB and
+// whole gigabytes from there ("12 GB"), so the number never understates.
+std::string MemoryAmountText(uint64_t bytes);
+
+// Runs `load`, which adds layers to `list`. Without `ask` that is all.
+// With it, a load the decode budget refused takes back the layers it had
+// added and asks; on yes it runs again with the budget raised to the need
+// for that run only, and asks again should a later picture need still more.
+// A need beyond the machine's physical memory is not offered: the failure
+// stands, as it does on no.
+FileResult LoadOverBudget(const TRasImageManager& m, TRasImageList& list, const std::string& path,
+                          const std::function<FileResult()>& load, const LoadAnywayQuestion& ask);
+
 // Frees every layer and empties the given single records (undo, redo, the
 // brush source).
 void ReleaseAll(const TRasImageManager& m, TRasImageList& list,
@@ -119,9 +137,10 @@ struct OpenOutcome {
 // the loaded layers go below the present ones), loads each ".ris", ".riz" or
 // ".zip" in order (other files are skipped), adds each to the recent list
 // and, when the list was empty before, sizes the canvas to the layers.
+// A load the decode budget refuses is offered to `ask` (LoadOverBudget).
 OpenOutcome OpenProjectFiles(TRasImageManager& m, TRasImageList& list,
                              const std::vector<std::string>& paths, bool release,
-                             RecentFiles* recent);
+                             RecentFiles* recent, const LoadAnywayQuestion& ask = {});
 
 struct DropOutcome {
   int Taken = 0;
@@ -129,9 +148,9 @@ struct DropOutcome {
   std::string Error;
 };
 // Dropped files: a project loads, anything else is imported on top. Paths of
-// any length.
+// any length. A load the decode budget refuses is offered to `ask`.
 DropOutcome DropFiles(TRasImageManager& m, TRasImageList& list,
-                      const std::vector<std::string>& paths);
+                      const std::vector<std::string>& paths, const LoadAnywayQuestion& ask = {});
 
 // An acquired (scanned) picture becomes "New_<count>" at the bottom.
 bool AddAcquiredImage(const TRasImageManager& m, TRasImageList& list, const Bitmap& bitmap);

@@ -37,9 +37,14 @@ uint64_t DefaultDecodeBudget() {
   // A few kilobytes of project can ask for gigabytes: even a large machine
   // gives one command no more than 4 GB unless asked to.
   constexpr uint64_t kCap = uint64_t{4} << 30;
+  const uint64_t physical = PhysicalMemoryBytes();
+  return physical ? std::min(kCap, physical / 2) : kCap;
+}
+
+uint64_t PhysicalMemoryBytes() {
   const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || size <= 0) return kCap;
-  return std::min(kCap, static_cast<uint64_t>(pages) * static_cast<uint64_t>(size) / 2);
+  if (pages <= 0 || size <= 0) return 0;
+  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
 }
 
 uint64_t DecodeBudget() {
@@ -109,6 +114,7 @@ std::string ReserveOrTest(uint64_t bytes, bool keep) {
 
 uint64_t LastRefusedDecodeNeed() { return g_refusedNeed.load(std::memory_order_relaxed); }
 uint64_t DecodeRefusals() { return g_refusals.load(std::memory_order_relaxed); }
+void ForgetRefusedDecodeNeed() { g_refusedNeed.store(0, std::memory_order_relaxed); }
 
 std::string ReserveDecodeBytes(uint64_t bytes) { return ReserveOrTest(bytes, true); }
 std::string FitsDecodeBudget(uint64_t bytes) { return ReserveOrTest(bytes, false); }

@@ -42,6 +42,11 @@ std::string FitsDecodeBudget(uint64_t bytes);
 // larger budget; 0 before any refusal. Decode workers refuse on their own
 // threads, so this is the process's last refusal, not the thread's.
 uint64_t LastRefusedDecodeNeed();
+// Back to 0, so that a caller can tell whether its own load was refused.
+void ForgetRefusedDecodeNeed();
+
+// The machine's physical memory in bytes (0 when unknown).
+uint64_t PhysicalMemoryBytes();
 
 // How many reservations and fit tests the budget has refused in this
 // process so far: a caller compares two readings to learn whether anything
