@@ -1,6 +1,7 @@
 #include "model/codecs/picture_extras.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -118,13 +119,18 @@ std::string Orient(Bitmap& b, int o) {
   } catch (const std::bad_alloc&) {
     return "not enough memory to turn the picture";
   }
+  // Along an output row the source walks down or up a column: one fixed
+  // step in bytes from the row's first source pixel.
+  const auto offset = [&](int32_t x, int32_t y) {
+    int32_t sx = 0, sy = 0;
+    SourceOf(o, x, y, w, h, sx, sy);
+    return static_cast<ptrdiff_t>(b.Stride()) * sy + 3 * static_cast<ptrdiff_t>(sx);
+  };
+  const ptrdiff_t step = h > 1 ? offset(1, 0) - offset(0, 0) : 0;
   for (int32_t y = 0; y < w; ++y) {
     uint8_t* dst = turned.ScanLine(y);
-    for (int32_t x = 0; x < h; ++x, dst += 3) {
-      int32_t sx = 0, sy = 0;
-      SourceOf(o, x, y, w, h, sx, sy);
-      std::memcpy(dst, b.ScanLine(sy) + 3 * static_cast<size_t>(sx), 3);
-    }
+    const uint8_t* src = b.Data() + offset(0, y);
+    for (int32_t x = 0; x < h; ++x, dst += 3, src += step) std::memcpy(dst, src, 3);
   }
   b.Swap(turned);
   return "";
