@@ -369,10 +369,10 @@ std::string GetCommandLineHelp(const std::string& app) {
          line(" -Msk xxx.jpg xxx.gif xxx.bmp", "Input Mask Image Files (must followup -Inn)") +
          line(" -Out xxx.jpg", "Output Image File") +
          line(" -Alpha 128", "Opacity of the Following Input Image Files (0..255)") +
-         line(" -Out xxx.png xxx.tif", "Lossless Output (also .bmp .gif)") +
+         line(" -Out xxx.png", "Lossless Output Image File (.png, .tif)") +
          line(" -Quality 75", "JPEG Quality of the Output (1..100, default 90)") +
          line(" -Dither off", "GIF Output without Dithering (on: default, >256 colours)") +
-         line(" -Out - -Format png", "Output to Standard Output (jpg png bmp gif tif; png)") +
+         line(" -Out - -Format png", "Output to Standard Output as jpg png bmp gif tif (png)") +
          line(" -- -Close.jpg", "Everything after -- is an Input File or Folder") + "EX:" + end +
          line(" -Inn 1.jpg 2.bmp -Out 3.jpg", "Load 1.jpg, 2.bmp, Save to 3.jpg") +
          line(" -Inn 1.ris 2.riz -Inn 2.bmp -Msk 2Msk.bmp -Inn 3.bmp -Out 3.jpg",

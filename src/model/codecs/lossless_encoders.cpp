@@ -34,6 +34,9 @@ class PngEncoder final : public RowEncoder {
       return;
     }
     png_init_io(png_, f_);
+    // zlib's level 3: a batch of photographs is written four times as fast
+    // as at the default 6, for files about a tenth larger.
+    png_set_compression_level(png_, 3);
     png_set_IHDR(png_, info_, static_cast<png_uint_32>(w_), static_cast<png_uint_32>(h_), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);

@@ -1,4 +1,4 @@
-// PNG (libpng) and TIFF (libtiff, Deflate with the horizontal predictor)
+// PNG (libpng, zlib level 3) and TIFF (libtiff, Deflate with the horizontal predictor)
 // encoders of 24-bit pictures that take their rows in order, in bands: the
 // whole-picture save and the streamed batch output feed the same encoder,
 // so both write the same bytes. Both formats keep every pixel exactly.
