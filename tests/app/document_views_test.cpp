@@ -9,7 +9,7 @@
 #include <QMenu>
 #include <QtTest>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
@@ -105,7 +105,7 @@ class DocumentViewsTest : public QObject {
   }
   void ChosenBrushIsPaintedWith() {
     QFETCH(QString, how);
-    f_->BrushList.push_back(Solid("Blue", 30, 30, 0xFF0000));
+    f_->BrushList().push_back(Solid("Blue", 30, 30, 0xFF0000));
     f_->Brushes().RebuildBrushMenu();
     RedAndGreen();
     f_->SetActiveLayer(0);
@@ -116,18 +116,18 @@ class DocumentViewsTest : public QObject {
         if (a->text() == "Blue") item = a;
       QVERIFY(item);
       item->trigger();
-      QCOMPARE(f_->Tools().Brush.Source().Name, std::string("Blue"));
+      QCOMPARE(f_->Tools().Settings().Brush.Source().Name, std::string("Blue"));
       expected = {0xFF, 0, 0};
     } else {
       dialogs_.Confirms.push_back(true);
       QVERIFY(f_->Actions().Trigger("acMakeBrush"));
-      QCOMPARE(f_->Tools().Brush.Source().Name, std::string("red_2"));
+      QCOMPARE(f_->Tools().Settings().Brush.Source().Name, std::string("red_2"));
       expected = {0, 0, 0xFF};
     }
     // The stamp the tools paint with is built from it.
-    f_->Tools().Brush.MonoColor = false;
+    f_->Tools().Settings().Brush.MonoColor = false;
     QVERIFY(f_->Actions().Trigger("acSprayPaint"));
-    const TRasImage& stamp = f_->Tools().Brush.Brush();
+    const TRasImage& stamp = f_->Tools().Settings().Brush.Brush();
     QVERIFY(stamp.Image && stamp.Image->HasPixels());
     QCOMPARE(PixelAt(*stamp.Image, stamp.Image->Width() / 2, stamp.Image->Height() / 2), expected);
   }
@@ -172,7 +172,7 @@ class DocumentViewsTest : public QObject {
     // Home shows the whole canvas with its margin.
     f_->HomeCanvas();
     const int m = HomeMargin(width, height);
-    QCOMPARE(f_->MainView.WindowRect, (TRect{-m, -m, width + m, height + m}));
+    QCOMPARE(f_->MainView().WindowRect, (TRect{-m, -m, width + m, height + m}));
   }
 
   // The label over the layers, status panel 3, the settings panel's picture
@@ -258,9 +258,9 @@ class DocumentViewsTest : public QObject {
     QApplication::processEvents();
     QVERIFY(!f_->LayersPanel()->isAncestorOf(QApplication::focusWidget()));
     QVERIFY(f_->KeyNavAllowed());
-    const double scale = f_->MainView.Scale;
+    const double scale = f_->MainView().Scale;
     QVERIFY(f_->FrameWheel(canvas->mapToGlobal(QPoint(50, 50)), -120));
-    QVERIFY(f_->MainView.Scale != scale);
+    QVERIFY(f_->MainView().Scale != scale);
   }
 };
 
