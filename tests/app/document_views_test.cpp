@@ -1,8 +1,8 @@
 // The views follow the document: the chosen brush is the one painted with,
 // a project opened after another takes its own canvas, the layer label, the
 // status bar, the settings panel and the navigator's checks show the active
-// layer, a tool change leaves a hidden right panel hidden, and a click on
-// the canvas gives it the keys and the wheel back.
+// layer, a tool change leaves a hidden right panel hidden, and a press on
+// the canvas, or the pointer over it, gives it the keys and the wheel back.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -33,6 +33,11 @@ std::unique_ptr<TRasImage> Solid(const std::string& name, int w, int h, TColor c
   auto layer = testing::MakeLayer(name, w, h, 0, 0, c, 255);
   FillBitmapColor(*layer->Image, c);
   return layer;
+}
+
+bool SameView(const TViewRec& a, const TViewRec& b) {
+  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect && a.CenterX == b.CenterX &&
+         a.CenterY == b.CenterY && a.Scale == b.Scale;
 }
 
 }  // namespace
@@ -243,24 +248,52 @@ class DocumentViewsTest : public QObject {
     QCOMPARE(f_->SettingsPanel()->SettingKind(), kSettingsBrush);
   }
 
-  // After a click in the layers panel, a click on the canvas gives the keys
-  // and the wheel back to the view.
+  // After a click in the layers panel the panel keeps the arrow and page
+  // keys and the wheel. The canvas takes them back as soon as the user turns
+  // to it: a press on it, or only the pointer moving over it (a wheel turn
+  // over the picture needs no click first). The keys and the wheel go in as
+  // events, the way the user's do, and must reach the view.
+  void ClickOnTheCanvasTakesTheKeysBack_data() {
+    QTest::addColumn<bool>("press");
+    QTest::newRow("press on the canvas") << true;
+    QTest::newRow("pointer over the canvas") << false;
+  }
   void ClickOnTheCanvasTakesTheKeysBack() {
+    QFETCH(bool, press);
+    QWidget* canvas = f_->MainBox();
+    const QPoint at(canvas->width() / 3, canvas->height() / 3);
+    const auto wheel = [&] {
+      // delta < 0 zooms in
+      QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(canvas, &e);
+    };
+    // The pointer starts away from the canvas (over the layers panel).
     QWidget* thumbs = f_->LayersPanel()->pbRas;
+    QTest::mouseMove(thumbs, QPoint(20, 20));
     QTest::mouseClick(thumbs, Qt::LeftButton, {}, QPoint(20, 20));
     QApplication::processEvents();
     QVERIFY(f_->LayersPanel()->isAncestorOf(QApplication::focusWidget()));
-    QVERIFY(!f_->KeyNavAllowed());
-    QVERIFY(!f_->FrameWheel(f_->MainBox()->mapToGlobal(QPoint(50, 50)), -120));
+    TViewRec before = f_->MainView();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    wheel();
+    QVERIFY(SameView(f_->MainView(), before));
 
-    QWidget* canvas = f_->MainBox();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    if (press)
+      QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    else
+      QTest::mouseMove(canvas, at);
     QApplication::processEvents();
-    QVERIFY(!f_->LayersPanel()->isAncestorOf(QApplication::focusWidget()));
-    QVERIFY(f_->KeyNavAllowed());
-    const double scale = f_->MainView().Scale;
-    QVERIFY(f_->FrameWheel(canvas->mapToGlobal(QPoint(50, 50)), -120));
-    QVERIFY(f_->MainView().Scale != scale);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f_));
+    before = f_->MainView();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    QVERIFY(f_->MainView().Scale < before.Scale);  // zoomed in
+    before = f_->MainView();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QVERIFY(f_->MainView().CenterX < before.CenterX);
+    before = f_->MainView();
+    wheel();
+    QVERIFY(f_->MainView().Scale < before.Scale);
   }
 };
 
