@@ -104,11 +104,11 @@ void Stroke(benchmark::State& state, bool big, int mode, bool widgetPaint) {
   TToolController& tools = frame->Tools();
   // The bottom layer is the one painted on (the sky of the sample).
   frame->SetActiveLayer(static_cast<int>(frame->Layers().size()) - 1);
-  frame->FDrawSize = 100;
-  frame->FDrawStrength = 120;
+  frame->ToolSettings().Size = 100;
+  frame->ToolSettings().Strength = 120;
   tools.SetToolMode(mode);
-  tools.FDrawSmooth = 1;
-  tools.Brush.Build(100, 120, 0x40C0F0);
+  tools.Settings().Smooth = 1;
+  tools.Settings().Brush.Build(100, 120, 0x40C0F0);
   box->Render();
   QCoreApplication::processEvents();
   const int x0 = 560, y0 = 340;
@@ -131,7 +131,7 @@ void Stroke(benchmark::State& state, bool big, int mode, bool widgetPaint) {
   }
   state.counters["median_ms"] = Median(all);
   state.counters["worst_ms"] = *std::max_element(all.begin(), all.end());
-  state.counters["scale"] = frame->MainView.Scale;
+  state.counters["scale"] = frame->MainView().Scale;
   state.counters["stamps"] = static_cast<double>(tools.StampsInGesture);
 }
 

@@ -7,8 +7,8 @@
 #include <QStatusTipEvent>
 #include <filesystem>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
@@ -37,14 +37,14 @@ TMainForm::TMainForm(const FrameServices& services, QWidget* parent) : QMainWind
   BuildMenus();
   // Full view removes the menu; its commands keep their keys (the actions
   // live on the frame).
-  frame_->OnInterfaceRefresh = [this](TRasFrame* f) { menuBar()->setVisible(!f->FullView()); };
+  frame_->SetOnInterfaceRefresh([this](TRasFrame* f) { menuBar()->setVisible(!f->FullView()); });
   docListener_ = frame_->Doc().Subscribe([this](const Project::Notice& n) {
     if (n.Kind == Project::Change::FileState) setWindowTitle(TitleText());
   });
 }
 
 TMainForm::~TMainForm() {
-  frame_->OnInterfaceRefresh = nullptr;
+  frame_->SetOnInterfaceRefresh(nullptr);
   frame_->Doc().Unsubscribe(docListener_);
 }
 
@@ -70,18 +70,18 @@ void TMainForm::RegisterFormCommands() {
   // The brush's colour mode and colours, as the settings panel sets them.
   a.AddCheck(
       {"acMonoColor", "Mono Color", "Paint the brush's shape in the fore colour"},
-      [f] { return f->Tools().Brush.MonoColor; },
+      [f] { return f->ToolSettings().Brush.MonoColor; },
       [f] {
         // Before any paint tool ran the brush is not built yet.
-        if (f->Tools().Brush.Empty()) f->SettingsPanel()->BuildBrush();
-        f->SettingsPanel()->SetMonoColor(!f->Tools().Brush.MonoColor);
+        if (f->ToolSettings().Brush.Empty()) f->SettingsPanel()->BuildBrush();
+        f->SettingsPanel()->SetMonoColor(!f->ToolSettings().Brush.MonoColor);
       });
   a.Add({"acForeColor", "Fore Color", "Choose the fore colour"}, [f] {
-    if (const auto c = f->Dialogs().PickColor(Tr("Fore Color"), f->FDrawForeColor))
+    if (const auto c = f->Dialogs().PickColor(Tr("Fore Color"), f->ToolSettings().ForeColor))
       f->SettingsPanel()->SetForeColor(*c);
   });
   a.Add({"acBackColor", "Back Color", "Choose the back colour"}, [f] {
-    if (const auto c = f->Dialogs().PickColor(Tr("Back Color"), f->FDrawBackColor))
+    if (const auto c = f->Dialogs().PickColor(Tr("Back Color"), f->ToolSettings().BackColor))
       f->SettingsPanel()->SetBackColor(*c);
   });
   RegisterHelpCommands(a, links_,

@@ -8,8 +8,8 @@
 #include <QtTest>
 #include <cmath>
 
+#include "app/context/editor_actions.h"
 #include "app/frame/current_page.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/tools/brush_settings.h"
@@ -105,15 +105,15 @@ class ActiveLayerViewTest : public QObject {
 
   // Canvas pixel (x, y) shows at box pixel (x, y).
   void IdentityView() {
-    ViewController().SetViewWindow(f_->MainView, 0, 0, kBoxW, kBoxH, kBoxW, kBoxH);
-    QCOMPARE(ViewController().CanvasToView(f_->MainView, 10, 20), (TPoint{10, 20}));
+    ViewController().SetViewWindow(f_->MainView(), 0, 0, kBoxW, kBoxH, kBoxW, kBoxH);
+    QCOMPARE(ViewController().CanvasToView(f_->MainView(), 10, 20), (TPoint{10, 20}));
     box_->Render();
   }
 
   TRasImage& Layer(int i) { return *f_->Layers()[static_cast<size_t>(i)]; }
   TTabControlColor* Tabs() { return f_->ActiveLayerTabs(); }
   QPoint V(int x, int y) {
-    const TPoint p = ViewController().CanvasToView(f_->MainView, x, y);
+    const TPoint p = ViewController().CanvasToView(f_->MainView(), x, y);
     return {p.X, p.Y};
   }
   void Show(int tab, bool preview) {
@@ -328,7 +328,7 @@ class ActiveLayerViewTest : public QObject {
   void PreviewButtonShowsThePage() {
     f_->SetCurrentPage(kPageAllLayers);
     int refreshed = 0;
-    f_->OnInterfaceRefresh = [&](TRasFrame*) { ++refreshed; };
+    f_->SetOnInterfaceRefresh([&](TRasFrame*) { ++refreshed; });
     QVERIFY(!f_->PreviewMaskResult());
     f_->findChild<QToolButton*>(QStringLiteral("tbTransMask"))->click();
     QVERIFY(f_->PreviewMaskResult());
@@ -394,9 +394,9 @@ class ActiveLayerViewTest : public QObject {
     Tabs()->setCurrentIndex(tab);
     IdentityView();
     QCOMPARE(f_->PaintOnMask(), onMask);
-    f_->FDrawForeColor = clWhite;
-    f_->Tools().Brush.MonoColor = true;
-    f_->Tools().Brush.Build(16, 255, clWhite);
+    f_->ToolSettings().ForeColor = clWhite;
+    f_->Tools().Settings().Brush.MonoColor = true;
+    f_->Tools().Settings().Brush.Build(16, 255, clWhite);
     const Bitmap image = *Layer(0).Image, mask = *Layer(0).Mask;
     Stroke(V(40, 40), V(80, 44), Qt::ShiftModifier);
     const Bitmap& changed = onMask ? *Layer(0).Mask : *Layer(0).Image;
@@ -430,15 +430,15 @@ class ActiveLayerViewTest : public QObject {
   void StrokeColourFollowsTheModifier() {
     Mode(tmBrightness);
     IdentityView();
-    f_->FDrawForeColor = 0x00C0FF;
-    f_->FDrawBackColor = 0x402000;
-    TBrushSettings& brush = f_->Tools().Brush;
+    f_->ToolSettings().ForeColor = 0x00C0FF;
+    f_->ToolSettings().BackColor = 0x402000;
+    TBrushSettings& brush = f_->Tools().Settings().Brush;
     brush.MonoColor = true;
-    brush.Build(16, 100, f_->FDrawForeColor);
+    brush.Build(16, 100, f_->ToolSettings().ForeColor);
     Stroke(V(40, 40), V(60, 40), Qt::ControlModifier);
-    QCOMPARE(PixelAt(*brush.Brush().Image, 0, 0), ColorToPixel(f_->FDrawBackColor));
+    QCOMPARE(PixelAt(*brush.Brush().Image, 0, 0), ColorToPixel(f_->ToolSettings().BackColor));
     Stroke(V(40, 50), V(60, 50), Qt::ShiftModifier);
-    QCOMPARE(PixelAt(*brush.Brush().Image, 0, 0), ColorToPixel(f_->FDrawForeColor));
+    QCOMPARE(PixelAt(*brush.Brush().Image, 0, 0), ColorToPixel(f_->ToolSettings().ForeColor));
   }
 
   // The brush circle follows every paint mode on pbRas1; on the main canvas
@@ -472,7 +472,7 @@ class ActiveLayerViewTest : public QObject {
   void OutsideTheLayerNothingHappens() {
     Mode(tmBlur);
     IdentityView();
-    f_->Tools().Brush.Build(40, 255, clWhite);
+    f_->Tools().Settings().Brush.Build(40, 255, clWhite);
     const Bitmap image = *Layer(0).Image;
     QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(kLeafX + kLeafW + 4, 40));
     QCOMPARE(CountDifferences(image, *Layer(0).Image), 0L);

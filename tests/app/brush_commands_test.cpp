@@ -10,8 +10,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/image_list_dialog.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
@@ -119,8 +119,8 @@ class BrushCommandsTest : public QObject {
   }
 
   void StartsWithTheBuiltInBrushAndTheLibrarySurvivesARestart() {
-    QCOMPARE(f_->BrushList.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString(kBuiltInBrushName));
+    QCOMPARE(f_->BrushList().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f_->BrushList()[0]->Name), QString(kBuiltInBrushName));
     QCOMPARE(f_->Brushes().SelectedBrush(), 0);
     QCOMPARE(f_->Brushes().BrushSource().Width, 64);
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), QStringList{kBuiltInBrushName});
@@ -131,19 +131,19 @@ class BrushCommandsTest : public QObject {
     f_->SetActiveLayer(0);
     f_->Actions().RefreshStates();
     QVERIFY(f_->Actions().Trigger("acAddToBrushes"));
-    f_->BrushList[1]->Name = "Circle01";
+    f_->BrushList()[1]->Name = "Circle01";
     ShutdownFrame(*f_);
     form_.reset();
 
     Start();
-    QCOMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(f_->BrushList().size(), size_t(2));
     QCOMPARE(f_->Brushes().SelectedBrush(), 1);  // "Circle01" is preferred
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{kBuiltInBrushName, "Circle01"}));
     // A menu item selects its brush for painting.
-    f_->ToolMode = kFreeMode;
+    f_->Tools().SetModeOnly(kFreeMode);
     f_->Brushes().BrushesMenu()->actions()[0]->trigger();
     QCOMPARE(f_->Brushes().SelectedBrush(), 0);
-    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(f_->ToolMode(), kImageBrushMode);
   }
 
   void AddActiveImageRendersTheLayerOnBlackWithAlphaAndMask() {
@@ -154,8 +154,8 @@ class BrushCommandsTest : public QObject {
     f_->Actions().RefreshStates();
     QVERIFY(f_->Actions().Get("acAddToBrushes")->isEnabled());
     QVERIFY(f_->Actions().Trigger("acAddToBrushes"));
-    QCOMPARE(f_->BrushList.size(), size_t(2));
-    const TRasImage& b = *f_->BrushList[1];
+    QCOMPARE(f_->BrushList().size(), size_t(2));
+    const TRasImage& b = *f_->BrushList()[1];
     QCOMPARE(QString::fromStdString(b.Name), QString("NewBrush_1"));
     QCOMPARE(b.Image->Width(), 8);
     // Round(v * 128 / 255) where the mask is 255, black where it is 0.
@@ -165,42 +165,42 @@ class BrushCommandsTest : public QObject {
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()).size(), 2);
 
     // Make Active Image as Brush asks first and leaves the library alone.
-    f_->ToolMode = kFreeMode;
+    f_->Tools().SetModeOnly(kFreeMode);
     dialogs_.Confirms = {false};
     QVERIFY(f_->Actions().Trigger("acMakeBrush"));
-    QCOMPARE(f_->ToolMode, kFreeMode);
+    QCOMPARE(f_->ToolMode(), kFreeMode);
     dialogs_.Confirms = {true};
     QVERIFY(f_->Actions().Trigger("acMakeBrush"));
-    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(f_->ToolMode(), kImageBrushMode);
     QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name), QString("leaf_2"));
     QCOMPARE(testing::PixelAt(*f_->Brushes().BrushSource().Image, 1, 1), (PixelBGR{25, 50, 100}));
-    QCOMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(f_->BrushList().size(), size_t(2));
   }
 
   void SaveAndLoadBrushesThroughTheirDialogs() {
     Bitmap wide(600, 200);
     testing::FillGradient(wide, 0x102030);
-    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &wide, "/x/wide.bmp"));
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList(), &wide, "/x/wide.bmp"));
     f_->Actions().RefreshStates();
     dialogs_.SaveFiles = {dir_.filePath("mine.txt")};
     QVERIFY(f_->Actions().Trigger("acSaveBrushes"));
     QVERIFY(QFileInfo::exists(dir_.filePath("mine.ris")));  // the extension is forced
 
-    f_->Manager().FreeImageList(f_->BrushList);
-    f_->BrushList.clear();
+    f_->Manager().FreeImageList(f_->BrushList());
+    f_->BrushList().clear();
     dialogs_.OpenFiles = {{dir_.filePath("mine.ris")}};
     QVERIFY(f_->Actions().Trigger("acLoadBrushes"));
-    QCOMPARE(f_->BrushList.size(), size_t(2));
-    QCOMPARE(QString::fromStdString(f_->BrushList[1]->Name), QString("wide"));
-    QCOMPARE(f_->BrushList[1]->Image->Width(), 300);
+    QCOMPARE(f_->BrushList().size(), size_t(2));
+    QCOMPARE(QString::fromStdString(f_->BrushList()[1]->Name), QString("wide"));
+    QCOMPARE(f_->BrushList()[1]->Image->Width(), 300);
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()).size(), 2);
-    QCOMPARE(f_->FLastOpenRoot, dir_.path().toStdString() + "/");
-    QVERIFY(!f_->Locked);
+    QCOMPARE(f_->Files().LastOpenRoot, dir_.path().toStdString() + "/");
+    QVERIFY(!f_->Locked());
 
     // Cancel changes nothing.
     dialogs_.OpenFiles = {{}};
     QVERIFY(f_->Actions().Trigger("acLoadBrushes"));
-    QCOMPARE(f_->BrushList.size(), size_t(2));
+    QCOMPARE(f_->BrushList().size(), size_t(2));
   }
 
   void TheLibraryIsReadAgainWhenItsFileChanges() {
@@ -211,23 +211,23 @@ class BrushCommandsTest : public QObject {
     QVERIFY(AddBrush(f_->Manager(), other, &extra, "/x/Star.bmp"));
     QVERIFY(AddBrush(f_->Manager(), other, &extra, "/x/Circle01.bmp"));
     QVERIFY(SaveBrushLibrary(f_->Manager(), folder_, other));
-    QTRY_COMPARE(f_->BrushList.size(), size_t(2));
+    QTRY_COMPARE(f_->BrushList().size(), size_t(2));
     QCOMPARE(f_->Brushes().SelectedBrush(), 1);
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{"Star", "Circle01"}));
 
     // A picture dropped into the folder does not throw away a brush added since.
-    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &extra, "/x/Mine.bmp"));
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList(), &extra, "/x/Mine.bmp"));
     QFile picture(QString::fromStdString(folder_) + "dropped.bmp");
     QVERIFY(picture.open(QIODevice::WriteOnly));
     picture.write("BM");
     picture.close();
     QTest::qWait(200);
-    QCOMPARE(f_->BrushList.size(), size_t(3));
+    QCOMPARE(f_->BrushList().size(), size_t(3));
 
     // The file deleted: its brushes go, the one made during the run stays.
     QVERIFY(QFile::remove(QString::fromStdString(folder_) + "Brushes.ris"));
-    QTRY_COMPARE(f_->BrushList.size(), size_t(1));
-    QCOMPARE(QString::fromStdString(f_->BrushList[0]->Name), QString("Mine"));
+    QTRY_COMPARE(f_->BrushList().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(f_->BrushList()[0]->Name), QString("Mine"));
     QCOMPARE(f_->Brushes().SelectedBrush(), 0);  // its brush gone, the first is chosen
     f_->Manager().FreeImageList(other);
   }
@@ -254,7 +254,7 @@ class BrushCommandsTest : public QObject {
     // At exit the picture stays out of the library file; a brush of the
     // run's own goes in.
     const Bitmap own = RandomBitmap(5, 5);
-    QVERIFY(AddBrushWithMask(f_->Manager(), f_->BrushList, &own, nullptr, "Mine"));
+    QVERIFY(AddBrushWithMask(f_->Manager(), f_->BrushList(), &own, nullptr, "Mine"));
     QVERIFY(f_->Brushes().Save());
     TRasImageList stored;
     QVERIFY(f_->Manager().LoadRis(folder_ + "Brushes.ris", stored));
@@ -264,7 +264,7 @@ class BrushCommandsTest : public QObject {
 
   void TheBrowserPicksAddsAndDeletesBrushes() {
     const Bitmap second = RandomBitmap(20, 10);
-    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &second, "/x/Second.bmp"));
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList(), &second, "/x/Second.bmp"));
     f_->Brushes().RebuildBrushMenu();
     f_->Layers().push_back(testing::MakeLayer("paper", 50, 40, 0, 0, RGBColor(250, 250, 250)));
     f_->LayersChanged();
@@ -282,9 +282,9 @@ class BrushCommandsTest : public QObject {
     });
     QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
     QCOMPARE(f_->Brushes().SelectedBrush(), 1);
-    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(f_->ToolMode(), kImageBrushMode);
     QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name), QString("Second"));
-    QVERIFY(!f_->Locked);
+    QVERIFY(!f_->Locked());
     QVERIFY(!f_->Tools().InDialog);
 
     // Add a picture, delete the first brush, double-click the new one.
@@ -303,12 +303,12 @@ class BrushCommandsTest : public QObject {
       QTest::mouseDClick(list->pbRas, Qt::LeftButton, {}, tall);
     });
     QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
-    QCOMPARE(Names(f_->BrushList), (QStringList{"Second", "tall"}));
-    QCOMPARE(f_->BrushList[1]->Image->Width(), 300);
-    QCOMPARE(f_->BrushList[1]->Image->Height(), 750);
+    QCOMPARE(Names(f_->BrushList()), (QStringList{"Second", "tall"}));
+    QCOMPARE(f_->BrushList()[1]->Image->Width(), 300);
+    QCOMPARE(f_->BrushList()[1]->Image->Height(), 750);
     QCOMPARE(MenuTexts(f_->Brushes().BrushesMenu()), (QStringList{"Second", "tall"}));
     QCOMPARE(f_->Brushes().SelectedBrush(), 1);
-    QCOMPARE(f_->ToolMode, kImageBrushMode);
+    QCOMPARE(f_->ToolMode(), kImageBrushMode);
     QCOMPARE(dialogs_.Questions, QStringList{QString("Delete [ %1 ]?").arg(kBuiltInBrushName)});
     // The library written at exit holds what the browser left.
     QVERIFY(f_->Brushes().Save());
@@ -320,12 +320,13 @@ class BrushCommandsTest : public QObject {
 
   void LeavingTheBrowserWithoutAPickChangesNothing() {
     const Bitmap second = RandomBitmap(20, 10);
-    QVERIFY(AddBrush(f_->Manager(), f_->BrushList, &second, "/x/Second.bmp"));
+    QVERIFY(AddBrush(f_->Manager(), f_->BrushList(), &second, "/x/Second.bmp"));
     f_->Brushes().RebuildBrushMenu();
-    const std::vector<const TRasImage*> before = {f_->BrushList[0].get(), f_->BrushList[1].get()};
+    const std::vector<const TRasImage*> before = {f_->BrushList()[0].get(),
+                                                  f_->BrushList()[1].get()};
     enum Way { kExit, kEscape, kEmptySpace };
     for (Way way : {kExit, kEscape, kEmptySpace}) {
-      f_->ToolMode = kFreeMode;
+      f_->Tools().SetModeOnly(kFreeMode);
       Browse([way](TImageListDlg& dlg) {
         TRasListBoxFrame* list = dlg.TRasListBoxFrame1;
         list->SelectItem(1);  // looked at, not picked
@@ -337,14 +338,14 @@ class BrushCommandsTest : public QObject {
         if (dlg.isVisible()) dlg.done(99);  // not closed: fails below
       });
       QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
-      QCOMPARE(f_->BrushList.size(), size_t(2));
-      QCOMPARE(f_->BrushList[0].get(), before[0]);
-      QCOMPARE(f_->BrushList[1].get(), before[1]);
+      QCOMPARE(f_->BrushList().size(), size_t(2));
+      QCOMPARE(f_->BrushList()[0].get(), before[0]);
+      QCOMPARE(f_->BrushList()[1].get(), before[1]);
       QCOMPARE(f_->Brushes().SelectedBrush(), 0);
       QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name),
                QString(kBuiltInBrushName));
-      QCOMPARE(f_->ToolMode, kFreeMode);
-      QVERIFY(!f_->Locked);
+      QCOMPARE(f_->ToolMode(), kFreeMode);
+      QVERIFY(!f_->Locked());
     }
   }
 
@@ -355,13 +356,13 @@ class BrushCommandsTest : public QObject {
     Browse([&](TImageListDlg& dlg) {
       WritePicture(folder_ + "Leaf.bmp", 12, 8, 0x30a050);
       QTest::qWait(300);  // the watch has fired by now
-      shown = f_->BrushList.size();
+      shown = f_->BrushList().size();
       dlg.btnCancel->click();
     });
     QVERIFY(f_->Actions().Trigger("acBrushBrowser"));
     QCOMPARE(shown, size_t(1));
     QCOMPARE(read.count(), 1);  // applied once the dialog closed
-    QCOMPARE(Names(f_->BrushList), QStringList{"Leaf"});
+    QCOMPARE(Names(f_->BrushList()), QStringList{"Leaf"});
   }
 
   void BrushMenuInTheMainMenu() {

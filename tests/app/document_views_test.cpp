@@ -1,15 +1,15 @@
 // The views follow the document: the chosen brush is the one painted with,
 // a project opened after another takes its own canvas, the layer label, the
 // status bar, the settings panel and the navigator's checks show the active
-// layer, a tool change leaves a hidden right panel hidden, and a click on
-// the canvas gives it the keys and the wheel back.
+// layer, a tool change leaves a hidden right panel hidden, and a press on
+// the canvas, or the pointer over it, gives it the keys and the wheel back.
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QtTest>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
@@ -33,6 +33,11 @@ std::unique_ptr<TRasImage> Solid(const std::string& name, int w, int h, TColor c
   auto layer = testing::MakeLayer(name, w, h, 0, 0, c, 255);
   FillBitmapColor(*layer->Image, c);
   return layer;
+}
+
+bool SameView(const TViewRec& a, const TViewRec& b) {
+  return a.WindowRect == b.WindowRect && a.VisibleRect == b.VisibleRect && a.CenterX == b.CenterX &&
+         a.CenterY == b.CenterY && a.Scale == b.Scale;
 }
 
 }  // namespace
@@ -105,7 +110,7 @@ class DocumentViewsTest : public QObject {
   }
   void ChosenBrushIsPaintedWith() {
     QFETCH(QString, how);
-    f_->BrushList.push_back(Solid("Blue", 30, 30, 0xFF0000));
+    f_->BrushList().push_back(Solid("Blue", 30, 30, 0xFF0000));
     f_->Brushes().RebuildBrushMenu();
     RedAndGreen();
     f_->SetActiveLayer(0);
@@ -116,18 +121,18 @@ class DocumentViewsTest : public QObject {
         if (a->text() == "Blue") item = a;
       QVERIFY(item);
       item->trigger();
-      QCOMPARE(f_->Tools().Brush.Source().Name, std::string("Blue"));
+      QCOMPARE(f_->Tools().Settings().Brush.Source().Name, std::string("Blue"));
       expected = {0xFF, 0, 0};
     } else {
       dialogs_.Confirms.push_back(true);
       QVERIFY(f_->Actions().Trigger("acMakeBrush"));
-      QCOMPARE(f_->Tools().Brush.Source().Name, std::string("red_2"));
+      QCOMPARE(f_->Tools().Settings().Brush.Source().Name, std::string("red_2"));
       expected = {0, 0, 0xFF};
     }
     // The stamp the tools paint with is built from it.
-    f_->Tools().Brush.MonoColor = false;
+    f_->Tools().Settings().Brush.MonoColor = false;
     QVERIFY(f_->Actions().Trigger("acSprayPaint"));
-    const TRasImage& stamp = f_->Tools().Brush.Brush();
+    const TRasImage& stamp = f_->Tools().Settings().Brush.Brush();
     QVERIFY(stamp.Image && stamp.Image->HasPixels());
     QCOMPARE(PixelAt(*stamp.Image, stamp.Image->Width() / 2, stamp.Image->Height() / 2), expected);
   }
@@ -172,7 +177,7 @@ class DocumentViewsTest : public QObject {
     // Home shows the whole canvas with its margin.
     f_->HomeCanvas();
     const int m = HomeMargin(width, height);
-    QCOMPARE(f_->MainView.WindowRect, (TRect{-m, -m, width + m, height + m}));
+    QCOMPARE(f_->MainView().WindowRect, (TRect{-m, -m, width + m, height + m}));
   }
 
   // The label over the layers, status panel 3, the settings panel's picture
@@ -243,24 +248,52 @@ class DocumentViewsTest : public QObject {
     QCOMPARE(f_->SettingsPanel()->SettingKind(), kSettingsBrush);
   }
 
-  // After a click in the layers panel, a click on the canvas gives the keys
-  // and the wheel back to the view.
+  // After a click in the layers panel the panel keeps the arrow and page
+  // keys and the wheel. The canvas takes them back as soon as the user turns
+  // to it: a press on it, or only the pointer moving over it (a wheel turn
+  // over the picture needs no click first). The keys and the wheel go in as
+  // events, the way the user's do, and must reach the view.
+  void ClickOnTheCanvasTakesTheKeysBack_data() {
+    QTest::addColumn<bool>("press");
+    QTest::newRow("press on the canvas") << true;
+    QTest::newRow("pointer over the canvas") << false;
+  }
   void ClickOnTheCanvasTakesTheKeysBack() {
+    QFETCH(bool, press);
+    QWidget* canvas = f_->MainBox();
+    const QPoint at(canvas->width() / 3, canvas->height() / 3);
+    const auto wheel = [&] {
+      // delta < 0 zooms in
+      QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(canvas, &e);
+    };
+    // The pointer starts away from the canvas (over the layers panel).
     QWidget* thumbs = f_->LayersPanel()->pbRas;
+    QTest::mouseMove(thumbs, QPoint(20, 20));
     QTest::mouseClick(thumbs, Qt::LeftButton, {}, QPoint(20, 20));
     QApplication::processEvents();
     QVERIFY(f_->LayersPanel()->isAncestorOf(QApplication::focusWidget()));
-    QVERIFY(!f_->KeyNavAllowed());
-    QVERIFY(!f_->FrameWheel(f_->MainBox()->mapToGlobal(QPoint(50, 50)), -120));
+    TViewRec before = f_->MainView();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    wheel();
+    QVERIFY(SameView(f_->MainView(), before));
 
-    QWidget* canvas = f_->MainBox();
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(50, 50));
+    if (press)
+      QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    else
+      QTest::mouseMove(canvas, at);
     QApplication::processEvents();
-    QVERIFY(!f_->LayersPanel()->isAncestorOf(QApplication::focusWidget()));
-    QVERIFY(f_->KeyNavAllowed());
-    const double scale = f_->MainView.Scale;
-    QVERIFY(f_->FrameWheel(canvas->mapToGlobal(QPoint(50, 50)), -120));
-    QVERIFY(f_->MainView.Scale != scale);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f_));
+    before = f_->MainView();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp);
+    QVERIFY(f_->MainView().Scale < before.Scale);  // zoomed in
+    before = f_->MainView();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    QVERIFY(f_->MainView().CenterX < before.CenterX);
+    before = f_->MainView();
+    wheel();
+    QVERIFY(f_->MainView().Scale < before.Scale);
   }
 };
 

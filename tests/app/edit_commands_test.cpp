@@ -10,7 +10,7 @@
 #include <QToolBar>
 #include <QtTest>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
@@ -294,7 +294,7 @@ class EditCommandsTest : public QObject {
   void DebugKeySequence() {
     auto* bar = f_->findChild<QToolBar*>("ctrbarRas");
     QVERIFY(bar);
-    f_->DebugMode = false;
+    f_->SetDebugMode(false);
     bool reported = false;
     f_->Edit().OnDebugModeChanged = [&](bool on) { reported = on; };
     QWidget* w = f_->MainBox();
@@ -314,24 +314,24 @@ class EditCommandsTest : public QObject {
         {"wrong order", {{Qt::Key_J, true}, {Qt::Key_Q, true}, {Qt::Key_K, true}}, false},
     };
     for (const Keys& c : cases) {
-      const bool before = f_->DebugMode;
+      const bool before = f_->DebugMode();
       QTest::keyClick(w, Qt::Key_Semicolon);  // empties the buffer
       for (const auto& [k, ctrl] : c.keys)
         QTest::keyClick(w, k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
-      QVERIFY2(f_->DebugMode == (before != c.toggles), c.label);
+      QVERIFY2(f_->DebugMode() == (before != c.toggles), c.label);
     }
-    QVERIFY(f_->DebugMode);
+    QVERIFY(f_->DebugMode());
     QVERIFY(reported);
     QVERIFY(bar->isVisibleTo(form_.get()));
     // Esc leaves debug mode and hides the tool bar; the sequence turns it on
     // again, and typed once more turns it off.
     QTest::keyClick(w, Qt::Key_Escape);
-    QVERIFY(!f_->DebugMode);
+    QVERIFY(!f_->DebugMode());
     QVERIFY(!bar->isVisibleTo(form_.get()));
     for (int round = 0; round < 2; ++round) {
       for (Qt::Key k : {Qt::Key_Q, Qt::Key_J, Qt::Key_K})
         QTest::keyClick(w, k, Qt::ControlModifier);
-      QCOMPARE(f_->DebugMode, round == 0);
+      QCOMPARE(f_->DebugMode(), round == 0);
       QCOMPARE(bar->isVisibleTo(form_.get()), round == 0);
     }
   }

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/guarded_application.h"
 #include "app/main_form.h"
@@ -100,7 +100,7 @@ class EditorCommandsTest : public QObject {
     dialogs_.TwoValues.push_back(std::make_pair(w, h));
     f_->ZoomIn();  // deep enough that the old code overflowed mapping the canvas
     f_->ZoomIn();
-    const TViewRec view = f_->MainView;
+    const TViewRec view = f_->MainView();
     QVERIFY(f_->Actions().Trigger("acInputCanvasSize"));
     QCOMPARE(dialogs_.TwoValueRequests.size(), size_t(1));
     QCOMPARE(dialogs_.TwoValueRequests[0].Value1, before.wWidth);
@@ -114,10 +114,10 @@ class EditorCommandsTest : public QObject {
     QVERIFY2(dialogs_.Errors[0].contains(message, Qt::CaseInsensitive),
              qPrintable(dialogs_.Errors[0]));
     QCOMPARE(f_->WorkCanvas(), before);
-    QVERIFY(SameView(f_->MainView, view));
+    QVERIFY(SameView(f_->MainView(), view));
     // The editor goes on: the next command works and renders.
     QVERIFY(f_->Actions().Trigger("acZoomIn"));
-    QVERIFY(f_->MainView.Scale < view.Scale);
+    QVERIFY(f_->MainView().Scale < view.Scale);
   }
 
   // An overflow inside a command (here the render after a zoom, with a
@@ -125,11 +125,11 @@ class EditorCommandsTest : public QObject {
   // back and the error shown, where the process used to terminate.
   void OverflowEndsTheCommandOnly() {
     f_->SetWorkCanvas({2000000000, 320});
-    const TViewRec view = f_->MainView;
+    const TViewRec view = f_->MainView();
     QVERIFY(!f_->Actions().Trigger("acZoomIn"));
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY2(dialogs_.Errors[0].startsWith("Zoom In: "), qPrintable(dialogs_.Errors[0]));
-    QVERIFY(SameView(f_->MainView, view));
+    QVERIFY(SameView(f_->MainView(), view));
     QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{2000000000, 320}));
     f_->SetWorkCanvas({500, 400});
     QVERIFY(f_->Actions().Trigger("acZoomIn"));
@@ -139,7 +139,7 @@ class EditorCommandsTest : public QObject {
   // the state from before the outer one.
   void NestedCommandsShareOneGuard() {
     EditorActions& a = f_->Actions();
-    const TViewRec view = f_->MainView;
+    const TViewRec view = f_->MainView();
     const bool ok = a.Run("Outer", [&] {
       f_->ZoomIn();
       a.Run("Inner", [] { throw ArithmeticError("Integer overflow"); });
@@ -147,7 +147,7 @@ class EditorCommandsTest : public QObject {
     QVERIFY(!ok);
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY(dialogs_.Errors[0].startsWith("Outer"));
-    QVERIFY(SameView(f_->MainView, view));
+    QVERIFY(SameView(f_->MainView(), view));
   }
 
   // One action per command: the menu item, the tool button and the key are
@@ -167,11 +167,11 @@ class EditorCommandsTest : public QObject {
     }
     QVERIFY(inMenu);
     QVERIFY(onToolBar);
-    const double s = f_->MainView.Scale;
+    const double s = f_->MainView().Scale;
     QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
-    QCOMPARE(f_->MainView.Scale, s / 2);
+    QCOMPARE(f_->MainView().Scale, s / 2);
     zoomIn->trigger();
-    QCOMPARE(f_->MainView.Scale, s / 4);
+    QCOMPARE(f_->MainView().Scale, s / 4);
     const QRegularExpression keyText(R"(\(\s*(PgUp|PgDn|Alt|Ctrl|Home)\b)");
     for (QAction* a : f_->Actions().All()) {
       QVERIFY2(!a->text().contains(keyText), qPrintable(a->text()));
@@ -198,14 +198,14 @@ class EditorCommandsTest : public QObject {
     list->show();
     list->setFocus();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    const TViewRec view = f_->MainView;
+    const TViewRec view = f_->MainView();
     QTest::keyClick(list, Qt::Key_Down);
     QCOMPARE(list->currentRow(), 1);
     QTest::keyClick(list, Qt::Key_PageUp);
-    QVERIFY(SameView(f_->MainView, view));
+    QVERIFY(SameView(f_->MainView(), view));
     f_->MainBox()->setFocus();
     QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
-    QVERIFY(f_->MainView.Scale < view.Scale);
+    QVERIFY(f_->MainView().Scale < view.Scale);
   }
 
   // Check marks follow the state, whoever changed it.

@@ -4,7 +4,7 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/startup.h"
@@ -61,7 +61,7 @@ class FrameFilesTest : public QObject {
                           TColor, const CommandLineMessageSink&) { return CommandLineOutcome{}; };
     StartFrame(*f_, s);
     f_->SetDialogs(&dialogs_);
-    f_->RecentFiles.clear();
+    f_->Files().RecentFiles.clear();
     form_->resize(1000, 760);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
@@ -78,7 +78,7 @@ class FrameFilesTest : public QObject {
     dialogs_.Confirms.push_back(false);  // keep the present layers
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
     QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom,top,masked,bottom"));
-    QCOMPARE(f_->RecentFiles, std::vector<std::string>{sample_});
+    QCOMPARE(f_->Files().RecentFiles, std::vector<std::string>{sample_});
     QCOMPARE(f_->LayersPanel()->Count(), 6);
     dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
     dialogs_.Confirms.push_back(true);  // release them
@@ -95,9 +95,9 @@ class FrameFilesTest : public QObject {
     QVERIFY(f_->Actions().Trigger("acImportRaster"));
     QCOMPARE(QString::fromStdString(f_->Layers()[0]->Name), QString("photo"));
     QCOMPARE(f_->ActiveLayerIndex(), 0);
-    QCOMPARE(f_->RecentFiles.front(), Path("photo.bmp").toStdString());
+    QCOMPARE(f_->Files().RecentFiles.front(), Path("photo.bmp").toStdString());
     f_->Actions().Trigger("acClearOpenedHistry");
-    QVERIFY(f_->RecentFiles.empty());
+    QVERIFY(f_->Files().RecentFiles.empty());
   }
 
   void ExportGreenTabAndActiveLayerOneToOne() {

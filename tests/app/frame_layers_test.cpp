@@ -4,7 +4,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/startup.h"

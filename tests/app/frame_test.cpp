@@ -90,10 +90,10 @@ class FrameTest : public QObject {
     QCOMPARE(f_->ActiveLayerIndex(), 0);
     // "Home Canvas" on show: margin Round(500 * 0.02) = 10.
     f_->HomeCanvas();
-    QCOMPARE(f_->MainView.WindowRect, (TRect{-10, -10, 510, 410}));
+    QCOMPARE(f_->MainView().WindowRect, (TRect{-10, -10, 510, 410}));
     TViewRec ref;
     ViewController().SetViewWindow(ref, -10, -10, 510, 410, 640, 480);
-    QVERIFY(SameView(f_->MainView, ref));
+    QVERIFY(SameView(f_->MainView(), ref));
     QCOMPARE(form_->windowTitle().endsWith(") "), true);
   }
 
@@ -121,12 +121,12 @@ class FrameTest : public QObject {
     Start(s);
     QVERIFY(f_->Layers().empty());
     QCOMPARE(f_->WorkCanvas().wWidth, 0);
-    const TViewRec before = f_->MainView;
+    const TViewRec before = f_->MainView();
     f_->ZoomIn();
     f_->PanLeft();
     f_->HomeKey();
     f_->ActualSize();
-    QVERIFY(SameView(f_->MainView, before));
+    QVERIFY(SameView(f_->MainView(), before));
     f_->MainBox()->Render();
     const Bitmap& b = f_->MainBox()->RenderBitmap();
     QCOMPARE(PixelAt(b, 320, 240), (PixelBGR{0, 0, 0}));
@@ -137,12 +137,12 @@ class FrameTest : public QObject {
   void RenderEqualsFlattenAtActualSize() {
     f_->HomeCanvas();
     f_->ActualSize();
-    QCOMPARE(f_->MainView.Scale, 1.0);
+    QCOMPARE(f_->MainView().Scale, 1.0);
     f_->SetOnlyInside(true);
     const Bitmap& b = f_->MainBox()->RenderBitmap();
     Bitmap expected;
     QVERIFY(FlattenLayers(&expected, &f_->Layers(), 500, 400, f_->CanvasFillColor(), false));
-    const TPoint o = ViewController().CanvasToView(f_->MainView, 0, 0);
+    const TPoint o = ViewController().CanvasToView(f_->MainView(), 0, 0);
     long diff = 0, outside = 0;
     for (int y = 0; y < b.Height(); ++y) {
       for (int x = 0; x < b.Width(); ++x) {
@@ -165,7 +165,7 @@ class FrameTest : public QObject {
     f_->DarkOutsideClick();
     QVERIFY(f_->DarkOutside());
     const Bitmap& dark = f_->MainBox()->RenderBitmap();
-    const TRect w = ViewController().CanvasRectToView(f_->MainView, 0, 0, 500, 400);
+    const TRect w = ViewController().CanvasRectToView(f_->MainView(), 0, 0, 500, 400);
     long wrong = 0, darkened = 0;
     for (int y = 0; y < dark.Height(); ++y) {
       for (int x = 0; x < dark.Width(); ++x) {
@@ -203,7 +203,7 @@ class FrameTest : public QObject {
     f_->Layers()[1]->Visible = false;
     f_->Layers()[0]->Visible = false;
     f_->HomeCanvas();
-    const TPoint c = ViewController().CanvasToView(f_->MainView, 250, 200);
+    const TPoint c = ViewController().CanvasToView(f_->MainView(), 250, 200);
     QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
     QTest::keyClick(f_->MainBox(), Qt::Key_W, Qt::ControlModifier);
     QCOMPARE(f_->DisplayMode(), kDisplayRectangle);
@@ -216,7 +216,7 @@ class FrameTest : public QObject {
     const Bitmap& b = f_->MainBox()->RenderBitmap();
     const auto edgeHasColour = [&](const TRasImage& l) {
       const TRect r = ViewController().CanvasRectToView(
-          f_->MainView, l.Left, l.Top, l.Left + l.Image->Width(), l.Top + l.Image->Height());
+          f_->MainView(), l.Left, l.Top, l.Left + l.Image->Width(), l.Top + l.Image->Height());
       const int y = (r.Top + r.Bottom) / 2;
       return PixelAt(b, r.Left, y) == l.AverageColor;
     };
@@ -225,7 +225,7 @@ class FrameTest : public QObject {
     QVERIFY(!edgeHasColour(*f_->Layers()[1]));
     // Each label is drawn in its layer's colour near its bottom-left corner.
     const TRasImage& top = *f_->Layers()[0];
-    const TRect r = ViewController().CanvasRectToView(f_->MainView, top.Left, top.Top,
+    const TRect r = ViewController().CanvasRectToView(f_->MainView(), top.Left, top.Top,
                                                       top.Left + 120, top.Top + 80);
     int labelPixels = 0;
     for (int y = r.Bottom - 20; y < r.Bottom - 5; ++y)
@@ -236,14 +236,14 @@ class FrameTest : public QObject {
 
   void EscStopsRenderBetweenLayers() {
     f_->HomeCanvas();
-    f_->EscPollAfterMs = 0;
+    f_->SetEscPollAfterMs(0);
     QCoreApplication::postEvent(f_->MainBox(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, {}));
     f_->MainBox()->Render();
-    QVERIFY(f_->RenderAborted);
-    const TPoint c = ViewController().CanvasToView(f_->MainView, 10, 10);
+    QVERIFY(f_->RenderAborted());
+    const TPoint c = ViewController().CanvasToView(f_->MainView(), 10, 10);
     QCOMPARE(PixelAt(f_->MainBox()->RenderBitmap(), c.X, c.Y), (PixelBGR{255, 255, 255}));
     f_->MainBox()->Render();
-    QVERIFY(!f_->RenderAborted);
+    QVERIFY(!f_->RenderAborted());
   }
 
   // A resize delivered while a render polls for Esc used to run a whole
@@ -258,7 +258,7 @@ class FrameTest : public QObject {
                                                 20 * i, RGBColor(40 * i, 255 - 30 * i, 90), 128));
     f_->FitCanvasToLayers();
     f_->HomeCanvas();
-    f_->EscPollAfterMs = 0;
+    f_->SetEscPollAfterMs(0);
     TBasePaintboxRender* box = f_->MainBox();
     bool resized = false;
     QTimer::singleShot(0, box, [&] {
@@ -270,7 +270,7 @@ class FrameTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(box->RenderBitmap().Width(), 600);
     const Bitmap nested = box->RenderBitmap();
-    f_->EscPollAfterMs = 1000000;
+    f_->SetEscPollAfterMs(1000000);
     box->Render();
     QCOMPARE(testing::CountDifferences(nested, box->RenderBitmap()), 0L);
   }
@@ -280,25 +280,25 @@ class FrameTest : public QObject {
   void ResizeKeepsScaleAndCentre() {
     f_->HomeCanvas();
     f_->ZoomIn();
-    const TViewRec before = f_->MainView;
+    const TViewRec before = f_->MainView();
     TBasePaintboxRender* box = f_->MainBox();
     for (int cycle = 0; cycle < 3; ++cycle) {
       box->setFixedSize(900, 700);
-      QCOMPARE(f_->MainView.Scale, before.Scale);
+      QCOMPARE(f_->MainView().Scale, before.Scale);
       box->setFixedSize(640, 480);
     }
-    QCOMPARE(f_->MainView.Scale, before.Scale);
-    QCOMPARE(f_->MainView.CenterX, before.CenterX);
-    QCOMPARE(f_->MainView.CenterY, before.CenterY);
-    QCOMPARE(f_->MainView.VisibleRect, before.VisibleRect);
+    QCOMPARE(f_->MainView().Scale, before.Scale);
+    QCOMPARE(f_->MainView().CenterX, before.CenterX);
+    QCOMPARE(f_->MainView().CenterY, before.CenterY);
+    QCOMPARE(f_->MainView().VisibleRect, before.VisibleRect);
     // Right after a Home command a resize fits the home window again (the
     // first Home runs before the window is maximised).
     f_->HomeCanvas();
     box->setFixedSize(900, 700);
     TViewRec ref;
     ViewController().SetViewWindow(ref, -10, -10, 510, 410, 900, 700);
-    QCOMPARE(f_->MainView.Scale, ref.Scale);
-    QCOMPARE(f_->MainView.VisibleRect, ref.VisibleRect);
+    QCOMPARE(f_->MainView().Scale, ref.Scale);
+    QCOMPARE(f_->MainView().VisibleRect, ref.VisibleRect);
   }
 
   // The whole window fits a 1024 x 700 screen: the status panels shrink
@@ -349,7 +349,7 @@ class FrameTest : public QObject {
     QFETCH(int, command);
     f_->HomeCanvas();
     f_->ZoomIn();
-    TViewRec ref = f_->MainView;
+    TViewRec ref = f_->MainView();
     const TRasViewControler& vc = ViewController();
     const auto after = [&] { Clamp(ref, f_->Layers()); };
     switch (command) {
@@ -398,61 +398,61 @@ class FrameTest : public QObject {
         f_->ActualSize();
         break;
     }
-    QVERIFY(SameView(f_->MainView, ref));
+    QVERIFY(SameView(f_->MainView(), ref));
   }
 
   void KeysPanZoomAndHome() {
     f_->HomeCanvas();
-    const double s = f_->MainView.Scale;
+    const double s = f_->MainView().Scale;
     QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
-    QCOMPARE(f_->MainView.Scale, s / 2);
+    QCOMPARE(f_->MainView().Scale, s / 2);
     QTest::keyClick(f_->MainBox(), Qt::Key_PageDown);
-    QCOMPARE(f_->MainView.Scale, s);
+    QCOMPARE(f_->MainView().Scale, s);
     QTest::keyClick(f_->MainBox(), Qt::Key_PageUp);
     QTest::keyClick(f_->MainBox(), Qt::Key_Home);
-    QCOMPARE(f_->MainView.WindowRect, (TRect{-10, -10, 510, 410}));
+    QCOMPARE(f_->MainView().WindowRect, (TRect{-10, -10, 510, 410}));
   }
 
   void WheelZoomsAroundThePointer() {
     f_->HomeCanvas();
     const QPoint p(400, 300);
-    TViewRec ref = f_->MainView;
+    TViewRec ref = f_->MainView();
     ViewController().SetCenter(ref, ViewController().ViewToCanvas(ref, p.x(), p.y()));
     Clamp(ref, f_->Layers());
     ViewController().ZoomIn(ref);
     QWheelEvent wheel(QPointF(p), QPointF(f_->MainBox()->mapToGlobal(p)), {}, QPoint(0, -120),
                       Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f_->MainBox(), &wheel);
-    QVERIFY(SameView(f_->MainView, ref));
+    QVERIFY(SameView(f_->MainView(), ref));
   }
 
   void FreeModeClickDragAndPan() {
     const TRasViewControler& vc = ViewController();
     f_->HomeCanvas();
     // Left click inside the canvas: centre there and zoom in.
-    TViewRec ref = f_->MainView;
+    TViewRec ref = f_->MainView();
     const QPoint p(300, 200);
     vc.SetCenter(ref, vc.ViewToCanvas(ref, p.x(), p.y()));
     Clamp(ref, f_->Layers());
     vc.ZoomIn(ref);
     QTest::mouseClick(f_->MainBox(), Qt::LeftButton, {}, p);
-    QVERIFY(SameView(f_->MainView, ref));
+    QVERIFY(SameView(f_->MainView(), ref));
     QVERIFY(!f_->ShowActLyrFrame());
     // Right drag: the picture follows the pointer.
-    ref = f_->MainView;
+    ref = f_->MainView();
     const TPoint d = vc.ViewToCanvas(ref, 200, 200), u = vc.ViewToCanvas(ref, 260, 230);
     vc.SetCenter(ref, ref.CenterX - (u.X - d.X), ref.CenterY - (u.Y - d.Y));
     Clamp(ref, f_->Layers());
     QTest::mousePress(f_->MainBox(), Qt::RightButton, {}, QPoint(200, 200));
     QTest::mouseRelease(f_->MainBox(), Qt::RightButton, {}, QPoint(260, 230));
-    QVERIFY(SameView(f_->MainView, ref));
+    QVERIFY(SameView(f_->MainView(), ref));
     // Left drag: zoom to the dragged rectangle.
-    ref = f_->MainView;
+    ref = f_->MainView();
     vc.FitWindow(ref, vc.ViewRectToCanvas(ref, 100, 80, 300, 240));
     Clamp(ref, f_->Layers());
     QTest::mousePress(f_->MainBox(), Qt::LeftButton, {}, QPoint(100, 80));
     QTest::mouseRelease(f_->MainBox(), Qt::LeftButton, {}, QPoint(300, 240));
-    QVERIFY(SameView(f_->MainView, ref));
+    QVERIFY(SameView(f_->MainView(), ref));
   }
 
   void ScrollBarsShowTheCentre() {
@@ -460,7 +460,7 @@ class FrameTest : public QObject {
     QCOMPARE(f_->VerticalBar()->value(), 25);
     QCOMPARE(f_->HorizontalBar()->value(), 25);
     f_->HorizontalBar()->setValue(40);  // 40 / 50 of 0..500
-    QCOMPARE(f_->MainView.CenterX, 400);
+    QCOMPARE(f_->MainView().CenterX, 400);
   }
 
   void NavigatorClickCentresMainView() {
@@ -471,14 +471,14 @@ class FrameTest : public QObject {
     f_->ZoomIn();
     TBasePaintboxRender* nav = f_->NavigatorBox();
     const QPoint p(nav->width() / 2 + 10, nav->height() / 2);
-    const TPoint c = ViewController().ViewToCanvas(f_->NavView, p.x(), p.y());
+    const TPoint c = ViewController().ViewToCanvas(f_->NavView(), p.x(), p.y());
     QTest::mouseClick(nav, Qt::LeftButton, {}, p);
-    TViewRec ref = f_->MainView;
-    QCOMPARE(f_->MainView.CenterX, std::clamp(c.X, 0, 500));
-    QCOMPARE(f_->MainView.CenterY, std::clamp(c.Y, 0, 400));
+    TViewRec ref = f_->MainView();
+    QCOMPARE(f_->MainView().CenterX, std::clamp(c.X, 0, 500));
+    QCOMPARE(f_->MainView().CenterY, std::clamp(c.Y, 0, 400));
     (void)ref;
     // The main view's visible rectangle is outlined in XOR on the navigator.
-    const TRect r = ViewController().CanvasRectToView(f_->NavView, f_->MainView.VisibleRect);
+    const TRect r = ViewController().CanvasRectToView(f_->NavView(), f_->MainView().VisibleRect);
     const int x = std::clamp(r.Left, 0, nav->width() - 1),
               y = std::clamp((r.Top + r.Bottom) / 2, 0, nav->height() - 1);
     const PixelBGR shown = PixelAt(nav->Canvas(), x, y),
@@ -496,7 +496,7 @@ class FrameTest : public QObject {
     QVERIFY(f_->StatusText(4).startsWith("Zoom: 1.00  (120,80),0 PF:24bit  0.0 / "));
     QVERIFY(f_->StatusText(4).endsWith(" MB"));
     const Bitmap& b = f_->MainBox()->RenderBitmap();
-    const TPoint c = ViewController().ViewToCanvas(f_->MainView, 100, 50);
+    const TPoint c = ViewController().ViewToCanvas(f_->MainView(), 100, 50);
     const PixelBGR p = PixelAt(b, 100, 50);
     f_->ShowPixelStatus(f_->MainBox(), 100, 50);
     QVERIFY(f_->StatusText(1).startsWith(
@@ -522,17 +522,17 @@ class FrameTest : public QObject {
     }
     IniSettings ini(path.toStdString());
     f_->ReadSettings(ini);
-    QCOMPARE(int(f_->FDrawStrength), 10);
-    QCOMPARE(f_->FDrawSize, 2);
+    QCOMPARE(int(f_->ToolSettings().Strength), 10);
+    QCOMPARE(f_->ToolSettings().Size, 2);
     QCOMPARE(f_->CanvasFillColor(), 0x112233);
-    QCOMPARE(f_->FDrawBackColor, 0x808080);  // a missing key takes the defaults column
-    QCOMPARE(f_->RecentFiles.size(), size_t(2));
+    QCOMPARE(f_->ToolSettings().BackColor, 0x808080);  // a missing key takes the defaults column
+    QCOMPARE(f_->Files().RecentFiles.size(), size_t(2));
     ini.WriteInteger("Brush Settings", "FDrawStrength", 300);
     f_->ReadSettings(ini);
-    QCOMPARE(int(f_->FDrawStrength), 255);
+    QCOMPARE(int(f_->ToolSettings().Strength), 255);
 
-    f_->RecentFiles.clear();
-    for (int i = 0; i < 12; ++i) f_->RecentFiles.push_back("/tmp/f" + std::to_string(i));
+    f_->Files().RecentFiles.clear();
+    for (int i = 0; i < 12; ++i) f_->Files().RecentFiles.push_back("/tmp/f" + std::to_string(i));
     f_->SetWorkCanvas({321, 123});
     f_->WriteSettings(ini);
     QVERIFY(ini.Flush());
@@ -547,8 +547,8 @@ class FrameTest : public QObject {
     f_->SetDefaults();
     IniSettings none(dir_.filePath("absent.ini").toStdString());
     f_->ReadSettings(none);
-    QCOMPARE(f_->FDrawSize, 100);
-    QCOMPARE(f_->FDrawBackColor, 0x202020);
+    QCOMPARE(f_->ToolSettings().Size, 100);
+    QCOMPARE(f_->ToolSettings().BackColor, 0x202020);
   }
 };
 

@@ -11,8 +11,8 @@
 #include <QToolBar>
 #include <QtTest>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/progress_dialog.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
 #include "app/services/help_commands.h"
@@ -168,9 +168,9 @@ class MainFormTest : public QObject {
   void CheckMarksFollowTheState() {
     const auto open = [](QMenu* m) { emit m->aboutToShow(); };
     // Mono Color works before any paint tool built the brush.
-    QVERIFY(f_->Tools().Brush.Empty());
+    QVERIFY(f_->Tools().Settings().Brush.Empty());
     QVERIFY(f_->Actions().Trigger("acMonoColor"));
-    QVERIFY(f_->Tools().Brush.MonoColor);
+    QVERIFY(f_->Tools().Settings().Brush.MonoColor);
     for (bool on : {false, true}) {
       f_->SetAlphaOn(on);
       f_->SetShowActLyrFrame(!on);
@@ -183,19 +183,19 @@ class MainFormTest : public QObject {
       QCOMPARE(Act("acDarkOutside")->isChecked(), on);
       QVERIFY(form_->mnuDisplay->actions().contains(Act("acRightPanel")));
 
-      f_->Tools().Brush.MonoColor = on;
+      f_->Tools().Settings().Brush.MonoColor = on;
       open(form_->mnuBrush);
       QVERIFY(form_->mnuBrush->actions().contains(Act("acMonoColor")));
       QCOMPARE(Act("acMonoColor")->isChecked(), on);
     }
     // The item switches the mode, and the mark follows.
     QVERIFY(f_->Actions().Trigger("acMonoColor"));
-    QVERIFY(!f_->Tools().Brush.MonoColor);
+    QVERIFY(!f_->Tools().Settings().Brush.MonoColor);
     QVERIFY(!Act("acMonoColor")->isChecked());
     // Fore Color goes to the brush's fore colour.
     dialogs_.Colors.push_back(TColor(0x0000FF));
     QVERIFY(f_->Actions().Trigger("acForeColor"));
-    QCOMPARE(f_->FDrawForeColor, TColor(0x0000FF));
+    QCOMPARE(f_->ToolSettings().ForeColor, TColor(0x0000FF));
   }
 
   // The hint of the item under the pointer shows in status panel 0, from
@@ -254,7 +254,7 @@ class MainFormTest : public QObject {
       QVERIFY(bar->isHidden());
       QVERIFY(tools->isHidden());
       QVERIFY(!f_->RightPanelVisible());
-      QVERIFY(!f_->Locked);
+      QVERIFY(!f_->Locked());
       QTRY_VERIFY(f_->MainBox()->width() > width);
       QTest::keyClick(f_->MainBox(), Qt::Key_F11);
       QVERIFY(!f_->FullView());
@@ -362,11 +362,11 @@ class MainFormTest : public QObject {
     const auto debugItem = [this] {
       return f_->FileMenu()->findChild<QMenu*>("mnuDebug")->menuAction();
     };
-    f_->DebugMode = false;
+    f_->SetDebugMode(false);
     emit form_->mnuFile->aboutToShow();
     QVERIFY(!debugItem()->isVisible());
     QVERIFY(form_->mnuFile->actions().contains(debugItem()));
-    f_->DebugMode = true;
+    f_->SetDebugMode(true);
     emit form_->mnuFile->aboutToShow();
     QVERIFY(debugItem()->isVisible());
 
@@ -382,7 +382,7 @@ class MainFormTest : public QObject {
     QVERIFY(write("03Msk.jpg", 40, 40, 0x808080));
     QVERIFY(write("04.jpg", 30, 70, 0x405060));
     QVERIFY(write("04Msk.jpg", 30, 70, 0x202020));
-    f_->DemoFolder = Path("demo/").toStdString();
+    f_->Files().DemoFolder = Path("demo/").toStdString();
     f_->Manager().FreeImageList(f_->Layers());
     f_->LayersChanged();
 

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/frame_print.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/tools/brush_settings.h"
@@ -67,35 +67,35 @@ class ToolsTest : public QObject {
     dlg_ = testing::ScriptedDialogs();
     f_->SetDialogs(&dlg_);
     undo_ = 0;
-    f_->OnSaveUndo = [this](const PRasImage&) { ++undo_; };
+    f_->SetOnSaveUndo([this](const PRasImage&) { ++undo_; });
     form_->resize(1000, 760);
     form_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     box_ = f_->MainBox();
     box_->setFixedSize(640, 480);
     QCoreApplication::processEvents();
-    ViewController().SetViewWindow(f_->MainView, 0, 0, 640, 480, 640, 480);
+    ViewController().SetViewWindow(f_->MainView(), 0, 0, 640, 480, 640, 480);
     f_->SetActiveLayer(0);
     box_->Render();
-    QCOMPARE(ViewController().CanvasToView(f_->MainView, 10, 20), (TPoint{10, 20}));
+    QCOMPARE(ViewController().CanvasToView(f_->MainView(), 10, 20), (TPoint{10, 20}));
   }
 
   TRasImage& Layer(int i) { return *f_->Layers()[static_cast<size_t>(i)]; }
   TToolController& Tools() { return f_->Tools(); }
   QPoint V(int x, int y) {
-    const TPoint p = ViewController().CanvasToView(f_->MainView, x, y);
+    const TPoint p = ViewController().CanvasToView(f_->MainView(), x, y);
     return {p.X, p.Y};
   }
   // The main canvas stays under test: the modes that show the active-layer
   // page are taken back to "All Layers" (active_layer_view_test covers pbRas1).
   // The page's paint box has another size, so the view is put back too.
   void Mode(int m) {
-    const TViewRec view = f_->MainView;
+    const TViewRec view = f_->MainView();
     const int page = f_->CurrentPage();
     Tools().SetToolMode(m);
     if (page == kPageAllLayers && f_->CurrentPage() != kPageAllLayers) {
       f_->SetCurrentPage(kPageAllLayers);
-      f_->MainView = view;
+      f_->MainView() = view;
       box_->Render();
     }
   }
@@ -153,7 +153,7 @@ class ToolsTest : public QObject {
     QFETCH(int, drawMode);
     Mode(tmMove);
     Mode(mode);
-    QCOMPARE(f_->ToolMode, expected);
+    QCOMPARE(f_->ToolMode(), expected);
     QCOMPARE(f_->StatusText(2), hint);
     QCOMPARE(int(box_->DrawMode()), drawMode);
     QCOMPARE(QApplication::overrideCursor() != nullptr, expected != 0);
@@ -182,7 +182,7 @@ class ToolsTest : public QObject {
       QCOMPARE(Tools().ToolOf(info.Id), tool.get());
       Mode(info.Id == tmMove ? tmCrop : tmMove);
       QVERIFY(f_->Actions().Trigger(info.ActionId));
-      QCOMPARE(f_->ToolMode, info.Id);
+      QCOMPARE(f_->ToolMode(), info.Id);
     }
     QCOMPARE(int(ids.size()), tmText + 1);
     Mode(tmFree);
@@ -192,10 +192,10 @@ class ToolsTest : public QObject {
     Mode(tmRotate);
     QVERIFY(f_->Actions().Get("acRotate")->isChecked() || true);
     QVERIFY(f_->Actions().Trigger("acFreeMode"));
-    QCOMPARE(f_->ToolMode, 0);
+    QCOMPARE(f_->ToolMode(), 0);
     f_->Manager().FreeImageList(f_->Layers());
     Mode(tmMove);
-    QCOMPARE(f_->ToolMode, 0);
+    QCOMPARE(f_->ToolMode(), 0);
   }
 
   void MoveInsideMovesOutsideDoesNothing() {
@@ -244,7 +244,7 @@ class ToolsTest : public QObject {
       QCOMPARE(CountDifferences(before, box_->Canvas()), 0L);
     } else {
       // A click that does not change the picture still wipes the circle.
-      Tools().Brush.Build(f_->FDrawSize, 0, f_->FDrawForeColor);
+      Tools().Settings().Brush.Build(f_->ToolSettings().Size, 0, f_->ToolSettings().ForeColor);
       Release(V(250, 200));
       QCOMPARE(CountDifferences(before, box_->Canvas()), 0L);
     }
@@ -388,7 +388,7 @@ class ToolsTest : public QObject {
 
   void SmoothStampsEveryFourthMove() {
     Mode(tmSpray);
-    Tools().FDrawSmooth = 20;
+    Tools().Settings().Smooth = 20;
     Press(V(210, 200));
     std::vector<int> counts;
     for (int i = 1; i <= 13; ++i) {
@@ -416,7 +416,7 @@ class ToolsTest : public QObject {
   void PaintingOnTheMaskTabLeavesTheImage() {
     f_->SetActiveLayer(1);
     Mode(tmBlur);
-    f_->FDrawForeColor = 0;
+    f_->ToolSettings().ForeColor = 0;
     Mode(tmSpray);
     f_->SetCurrentPage(kPageActiveLayer);
     auto* tabs = f_->findChild<TTabControlColor*>();
@@ -426,9 +426,9 @@ class ToolsTest : public QObject {
     QCoreApplication::processEvents();
     const Bitmap image = *Layer(1).Image;
     const Bitmap mask = *Layer(1).Mask;
-    Tools().Brush.MonoColor = true;
-    f_->FDrawStrength = 255;
-    Tools().Brush.Build(40, 255, 0x000000);
+    Tools().Settings().Brush.MonoColor = true;
+    f_->ToolSettings().Strength = 255;
+    Tools().Settings().Brush.Build(40, 255, 0x000000);
     QWidget* page = f_->ActiveLayerBox();
     Drag(V(100, 100), V(160, 100), Qt::ShiftModifier, Qt::LeftButton, page);
     QCOMPARE(CountDifferences(image, *Layer(1).Image), 0L);
@@ -440,8 +440,8 @@ class ToolsTest : public QObject {
   void EraserStampsOnClickAndStroke() {
     f_->SetActiveLayer(1);
     Mode(tmEraser);
-    f_->FDrawBackColor = 0x000000;
-    Tools().Brush.Build(30, 255, clWhite);
+    f_->ToolSettings().BackColor = 0x000000;
+    Tools().Settings().Brush.Build(30, 255, clWhite);
     const Bitmap before = *Layer(1).Image;
     QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(50, 50));
     QVERIFY(Sum(PixelAt(*Layer(1).Image, 50, 50)) < Sum(PixelAt(before, 50, 50)));
@@ -468,14 +468,14 @@ class ToolsTest : public QObject {
     f_->SetOnlyInside(onlyInside);
     f_->SetWorkCanvasOn(true);
     f_->SetWorkCanvas({450, 300});
-    ViewController().SetScale(f_->MainView, zoom);
-    ViewController().SetCenter(f_->MainView, 230, 180);
+    ViewController().SetScale(f_->MainView(), zoom);
+    ViewController().SetCenter(f_->MainView(), 230, 180);
     f_->SetActiveLayer(1);
     Layer(0).Alpha = 140;
     f_->SetAlphaOn(true);
     box_->Render();
     Mode(mode);
-    Tools().Brush.Build(60, 200, 0x40E0A0);
+    Tools().Settings().Brush.Build(60, 200, 0x40E0A0);
     Drag(V(200, 160), V(260, 200));
     Drag(V(180, 140), V(190, 150), Qt::ControlModifier);
     // Redraw the stroke's last stamp alone (button up re-renders everything).
@@ -494,14 +494,14 @@ class ToolsTest : public QObject {
     // A line across the layer splits it; a near colour joins the region.
     DrawLine(*sun.Image, {0, 50}, {100, 50}, 0x000000);
     FillRect(*sun.Image, {0, 0, 10, 10}, kSun + 0x000004);
-    f_->FDrawStrength = 40;  // tolerance 10
-    f_->FDrawForeColor = 0x00FF00;
+    f_->ToolSettings().Strength = 40;  // tolerance 10
+    f_->ToolSettings().ForeColor = 0x00FF00;
     QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(250, 170));
     QCOMPARE(PixelAt(*sun.Image, 50, 20), (PixelBGR{0, 0xFF, 0}));
     QCOMPARE(PixelAt(*sun.Image, 5, 5), (PixelBGR{0, 0xFF, 0}));
     QCOMPARE(PixelAt(*sun.Image, 50, 80), (PixelBGR{0x30, 0x60, 0xC0}));
     // Ctrl: the background colour.
-    f_->FDrawBackColor = 0x0000FF;
+    f_->ToolSettings().BackColor = 0x0000FF;
     QTest::mouseClick(box_, Qt::LeftButton, Qt::ControlModifier, V(250, 230));
     QCOMPARE(PixelAt(*sun.Image, 50, 80), (PixelBGR{0, 0, 0xFF}));
     QCOMPARE(undo_, 2);
@@ -509,7 +509,7 @@ class ToolsTest : public QObject {
 
   void TextPaintsTheWordsAtTheClick() {
     Mode(tmText);
-    f_->FDrawForeColor = 0xFFFFFF;
+    f_->ToolSettings().ForeColor = 0xFFFFFF;
     const Bitmap before = *Layer(0).Image;
     dlg_.TextStamps.push_back(std::nullopt);  // Cancel
     QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(210, 160));
@@ -542,11 +542,11 @@ class ToolsTest : public QObject {
     QVERIFY(p->ApplyButton()->isEnabled());
     p->ApplySettings();
     QVERIFY(!p->ApplyButton()->isEnabled());
-    QCOMPARE(f_->FDrawSize, 40);
-    QCOMPARE(int(f_->FDrawStrength), 10);
-    QCOMPARE(Tools().FDrawSmooth, 7);
-    QCOMPARE(int(Tools().Brush.Brush().Alpha), 10);
-    QCOMPARE(Tools().Brush.Brush().Image->Width(), 40);
+    QCOMPARE(f_->ToolSettings().Size, 40);
+    QCOMPARE(int(f_->ToolSettings().Strength), 10);
+    QCOMPARE(Tools().Settings().Smooth, 7);
+    QCOMPARE(int(Tools().Settings().Brush.Brush().Alpha), 10);
+    QCOMPARE(Tools().Settings().Brush.Brush().Image->Width(), 40);
   }
 
   void CorrectionResetChangesNothing() {
@@ -569,11 +569,11 @@ class ToolsTest : public QObject {
   void BrushModeCommandsRebuildTheBrush() {
     Mode(tmSpray);
     QVERIFY(f_->Actions().Trigger("acUserDefineColor"));
-    QVERIFY(Tools().Brush.MonoColor);
-    const PixelBGR c = PixelAt(*Tools().Brush.Brush().Image, 0, 0);
+    QVERIFY(Tools().Settings().Brush.MonoColor);
+    const PixelBGR c = PixelAt(*Tools().Settings().Brush.Brush().Image, 0, 0);
     QCOMPARE(c, (PixelBGR{0xFF, 0xFF, 0xFF}));  // the foreground colour
     QVERIFY(f_->Actions().Trigger("acOriginalBrush"));
-    QVERIFY(!Tools().Brush.MonoColor);
+    QVERIFY(!Tools().Settings().Brush.MonoColor);
   }
 
   void LibraryBrushIsTakenForPainting() {
@@ -581,13 +581,13 @@ class ToolsTest : public QObject {
     circle->Name = "Circle01";
     circle->Image = std::make_unique<Bitmap>(20, 10);
     FillBitmapColor(*circle->Image, 0x808080);
-    f_->BrushList.push_back(MakeLayer("other", 8, 8, 0, 0, 0));
-    f_->BrushList.push_back(std::move(circle));
+    f_->BrushList().push_back(MakeLayer("other", 8, 8, 0, 0, 0));
+    f_->BrushList().push_back(std::move(circle));
     Mode(tmSpray);
-    QCOMPARE(Tools().Brush.Brush().Name, std::string("Circle01"));
+    QCOMPARE(Tools().Settings().Brush.Brush().Name, std::string("Circle01"));
     // Scaled to the brush size, keeping its proportions.
-    QCOMPARE(Tools().Brush.Brush().Image->Width(), f_->FDrawSize);
-    QCOMPARE(Tools().Brush.Brush().Image->Height(), f_->FDrawSize / 2);
+    QCOMPARE(Tools().Settings().Brush.Brush().Image->Width(), f_->ToolSettings().Size);
+    QCOMPARE(Tools().Settings().Brush.Brush().Image->Height(), f_->ToolSettings().Size / 2);
   }
 
   void BrushFootprintAndColourModes() {

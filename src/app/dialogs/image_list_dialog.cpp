@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/guarded_application.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/thumb_list_frame.h"

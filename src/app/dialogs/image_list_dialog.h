@@ -6,7 +6,7 @@
 //   TImageListDlg dlg(frame.Dialogs(), frame.Manager(), &frame);
 //   dlg.setWindowTitle(Tr("Brush List"));
 //   dlg.TRasListBoxFrame1->SetShowMask(false);
-//   dlg.TRasListBoxFrame1->SetList(&frame.BrushList);
+//   dlg.TRasListBoxFrame1->SetList(&frame.BrushList());
 //   if (dlg.exec() == QDialog::Accepted || dlg.Chosen) ... ItemIndex() ...
 //
 // Adding and deleting change the attached list at once; "Apply" and a

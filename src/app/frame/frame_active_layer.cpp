@@ -1,6 +1,6 @@
 // The "Active Layer" page: the coloured tabs Image, Mask, Red, Green, Blue,
 // the "Preview Mask Result" button and the paint box pbRas1, which shows the
-// active layer alone through MainView and takes the same tools as the main
+// active layer alone through MainView() and takes the same tools as the main
 // canvas.
 #include <QAction>
 #include <QHBoxLayout>
@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/context/editor_actions.h"
 #include "app/frame/active_layer_view.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
@@ -76,7 +76,7 @@ void TRasFrame::tbTransMaskClick() {
   SetPreviewMaskResult(!previewMask_);
   if (CurrentPage() != kPageActiveLayer) SetCurrentPage(kPageActiveLayer);
   pbRas1->Render();
-  if (OnInterfaceRefresh) OnInterfaceRefresh(this);
+  if (onInterfaceRefresh_) onInterfaceRefresh_(this);
 }
 
 void TRasFrame::ShowActiveLayerPage() {
@@ -87,15 +87,15 @@ void TRasFrame::ShowActiveLayerPage() {
 
 void TRasFrame::pbRas1Render(TBasePaintboxRender*, Bitmap& b) {
   painter_->FillColor(b, pbRas1->BackGroundColor());
-  if (Locked || Layers().empty()) return;
+  if (Locked() || Layers().empty()) return;
   if (display_.WorkCanvasOn) {
-    const TRect w = ViewController().CanvasRectToView(MainView, 0, 0, (WorkCanvas().wWidth / 2) * 2,
-                                                      (WorkCanvas().wHeight / 2) * 2);
+    const TRect w = ViewController().CanvasRectToView(
+        MainView(), 0, 0, (WorkCanvas().wWidth / 2) * 2, (WorkCanvas().wHeight / 2) * 2);
     painter_->DrawRectangle(b, w, PenMode::Copy, true, display_.CanvasFillColor);
   }
   if (const PRasImage layer = ActiveLayer())
-    PaintActiveLayerTab(*painter_, MainView, *layer, tcActLyr->currentIndex(), previewMask_, font(),
-                        b);
+    PaintActiveLayerTab(*painter_, MainView(), *layer, tcActLyr->currentIndex(), previewMask_,
+                        font(), b);
   pbRasSmall->PaintNow();
   UpdateStatus();
 }

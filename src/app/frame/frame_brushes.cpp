@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/image_list_dialog.h"
 #include "app/frame/current_page.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/services/folder_watch.h"
@@ -61,7 +61,7 @@ TBrushCommands::TBrushCommands(TRasFrame& frame) : QObject(&frame), frame_(frame
         [this] { BrushBrowser(); });
   a.SetEnabledWhen("acAddToBrushes", [this] { return ActiveImageShown(); });
   a.SetEnabledWhen("acMakeBrush", [this] { return ActiveImageShown(); });
-  a.SetEnabledWhen("acSaveBrushes", [this] { return !frame_.BrushList.empty(); });
+  a.SetEnabledWhen("acSaveBrushes", [this] { return !frame_.BrushList().empty(); });
 }
 
 // Runs after the frame's own destructor (a child QObject): frame_ must not be
@@ -90,7 +90,7 @@ void TBrushCommands::Load() {
       frame_.SetStatusText(0, QString::fromUtf8(e.what()));
     }
   }
-  const BrushLibraryLoad r = sync_.Load(frame_.Manager(), LibraryFolder(), frame_.BrushList);
+  const BrushLibraryLoad r = sync_.Load(frame_.Manager(), LibraryFolder(), frame_.BrushList());
   if (!r.Error.empty()) frame_.SetStatusText(0, QString::fromStdString(r.Error));
   selected_ = -1;
   selectedUid_ = 0;
@@ -106,7 +106,7 @@ void TBrushCommands::SetReloadDelayMs(int ms) {
 void TBrushCommands::FolderChanged() {
   // A dialog shows the list (the browser) or waits on the user: the list
   // must not change under it.
-  if (frame_.Locked) {
+  if (frame_.Locked()) {
     changePending_ = true;
     if (!retry_) {
       retry_ = new QTimer(this);
@@ -121,7 +121,7 @@ void TBrushCommands::FolderChanged() {
   changePending_ = false;
   if (retry_) retry_->stop();
   const BrushLibrarySync::RefreshResult r =
-      sync_.Refresh(frame_.Manager(), LibraryFolder(), frame_.BrushList);
+      sync_.Refresh(frame_.Manager(), LibraryFolder(), frame_.BrushList());
   if (!r.Error.empty()) frame_.SetStatusText(0, QString::fromStdString(r.Error));
   if (r.Changed) {
     FollowSelection();
@@ -132,8 +132,8 @@ void TBrushCommands::FolderChanged() {
 
 void TBrushCommands::FollowSelection() {
   selected_ = -1;
-  for (size_t i = 0; i < frame_.BrushList.size(); ++i)
-    if (frame_.BrushList[i]->Uid == selectedUid_) selected_ = static_cast<int>(i);
+  for (size_t i = 0; i < frame_.BrushList().size(); ++i)
+    if (frame_.BrushList()[i]->Uid == selectedUid_) selected_ = static_cast<int>(i);
   if (selected_ >= 0 || selectedUid_ == 0) return;
   // Read again, or replaced by a new picture of the same name: paint with
   // what the library holds now. Gone altogether: the library's first choice.
@@ -143,23 +143,25 @@ void TBrushCommands::FollowSelection() {
 }
 
 bool TBrushCommands::Save() {
-  const FileResult r = sync_.Save(frame_.Manager(), LibraryFolder(), frame_.BrushList);
+  const FileResult r = sync_.Save(frame_.Manager(), LibraryFolder(), frame_.BrushList());
   if (!r) std::fprintf(stderr, "%s\n", r.Message().c_str());
   return r.Ok();
 }
 
 bool TBrushCommands::SelectBrush(int index) {
-  if (index < 0 || index >= static_cast<int>(frame_.BrushList.size())) return false;
+  if (index < 0 || index >= static_cast<int>(frame_.BrushList().size())) return false;
   selected_ = index;
-  selectedUid_ = frame_.BrushList[index]->Uid;
-  PaintWith(*frame_.BrushList[index]);
+  selectedUid_ = frame_.BrushList()[index]->Uid;
+  PaintWith(*frame_.BrushList()[index]);
   return true;
 }
 
-const TRasImage& TBrushCommands::BrushSource() const { return frame_.Tools().Brush.Source(); }
+const TRasImage& TBrushCommands::BrushSource() const {
+  return frame_.ToolSettings().Brush.Source();
+}
 
 void TBrushCommands::PaintWith(const TRasImage& brush) {
-  TBrushSettings& b = frame_.Tools().Brush;
+  TBrushSettings& b = frame_.ToolSettings().Brush;
   b.Choose(brush);
   // A stamp not built yet is built from the chosen brush when a paint tool
   // takes it.
@@ -167,11 +169,12 @@ void TBrushCommands::PaintWith(const TRasImage& brush) {
   if (TSettingsPanel* panel = frame_.SettingsPanel())
     panel->BuildBrush();  // also its preview
   else
-    b.Build(frame_.FDrawSize, frame_.FDrawStrength, frame_.FDrawForeColor);
+    b.Build(frame_.ToolSettings().Size, frame_.ToolSettings().Strength,
+            frame_.ToolSettings().ForeColor);
 }
 
 bool TBrushCommands::SelectBrushByName(const std::string& name) {
-  return SelectBrush(FindBrushByName(frame_.BrushList, name));
+  return SelectBrush(FindBrushByName(frame_.BrushList(), name));
 }
 
 void TBrushCommands::ChooseForPainting(int index) {
@@ -179,22 +182,22 @@ void TBrushCommands::ChooseForPainting(int index) {
   // The mode's cursor and brush settings come with the tool; an empty
   // project has no tool to arm, so the mode only waits for a layer there.
   if (frame_.Layers().empty())
-    frame_.ToolMode = kImageBrushMode;
+    frame_.Tools().SetModeOnly(kImageBrushMode);
   else
     frame_.Tools().SetToolMode(kImageBrushMode);
 }
 
 void TBrushCommands::RebuildBrushMenu() {
   brushesMenu_->clear();
-  for (size_t i = 0; i < frame_.BrushList.size(); ++i) {
+  for (size_t i = 0; i < frame_.BrushList().size(); ++i) {
     const int index = static_cast<int>(i);
-    QAction* item = brushesMenu_->addAction(QString::fromStdString(frame_.BrushList[i]->Name));
+    QAction* item = brushesMenu_->addAction(QString::fromStdString(frame_.BrushList()[i]->Name));
     item->setData(index);
     connect(item, &QAction::triggered, this, [this, index] {
       frame_.Actions().Run(Tr("Brushes"), [this, index] { ChooseForPainting(index); });
     });
   }
-  if (OnBrushListChanged) OnBrushListChanged(frame_.BrushList);
+  if (OnBrushListChanged) OnBrushListChanged(frame_.BrushList());
 }
 
 void TBrushCommands::FillMenu(QMenu* brushMenu) {
@@ -226,27 +229,27 @@ QWidget* TBrushCommands::BrowserButton() const {
 
 void TBrushCommands::BrushBrowser() {
   TRasImageManager& m = frame_.Manager();
-  if (frame_.BrushList.empty()) {
+  if (frame_.BrushList().empty()) {
     const Bitmap builtIn = MakeBuiltInBrush();
-    AddBrush(m, frame_.BrushList, &builtIn, kBuiltInBrushName);
+    AddBrush(m, frame_.BrushList(), &builtIn, kBuiltInBrushName);
   }
   bool chosen = false;
   int result = QDialog::Rejected;
   int index = -1;
   {
-    const bool wasLocked = frame_.Locked;
-    frame_.Locked = true;
+    const bool wasLocked = frame_.Locked();
+    frame_.SetLocked(true);
     const DialogScope inDialog(frame_.Tools().InDialog);
     struct Unlock {
       TRasFrame& f;
       bool was;
-      ~Unlock() { f.Locked = was; }
+      ~Unlock() { f.SetLocked(was); }
     } unlock{frame_, wasLocked};
 
     TImageListDlg dlg(frame_.Dialogs(), m, &frame_);
     dlg.setWindowTitle(Tr("Brush List"));
     dlg.TRasListBoxFrame1->SetShowMask(false);
-    dlg.TRasListBoxFrame1->SetList(&frame_.BrushList);
+    dlg.TRasListBoxFrame1->SetList(&frame_.BrushList());
     if (selected_ >= 0) dlg.TRasListBoxFrame1->SelectItem(selected_, false);
     // Below the button, kept on the screen it opened on.
     QRect place(0, 0, kBrowserWidth, kBrowserHeight);
@@ -276,7 +279,7 @@ void TBrushCommands::BrushBrowser() {
   // The list may have changed in the dialog: items added, deleted, moved.
   FollowSelection();
   if ((result == QDialog::Accepted || chosen) && index >= 0 &&
-      index < static_cast<int>(frame_.BrushList.size()))
+      index < static_cast<int>(frame_.BrushList().size()))
     ChooseForPainting(index);
   RebuildBrushMenu();
   if (chosen) frame_.RenderCurrent();
@@ -307,15 +310,15 @@ bool TBrushCommands::ActiveLayerAsBrush(Bitmap& image, Bitmap& mask) {
 void TBrushCommands::AddActiveImageToBrushes() {
   Bitmap image, mask;
   if (!ActiveLayerAsBrush(image, mask)) return;
-  const std::string name = "NewBrush_" + std::to_string(frame_.BrushList.size());
-  AddBrushWithMask(frame_.Manager(), frame_.BrushList, &image, &mask, name);
+  const std::string name = "NewBrush_" + std::to_string(frame_.BrushList().size());
+  AddBrushWithMask(frame_.Manager(), frame_.BrushList(), &image, &mask, name);
   RebuildBrushMenu();
 }
 
 void TBrushCommands::MakeActiveImageAsBrush() {
   const PRasImage layer = frame_.ActiveLayer();
   if (!layer || !ActiveImageShown()) return;
-  const QString name = TrFormat("%1_%2", layer->Name, static_cast<int>(frame_.BrushList.size()));
+  const QString name = TrFormat("%1_%2", layer->Name, static_cast<int>(frame_.BrushList().size()));
   if (!frame_.Dialogs().Confirm(Tr("Brushes"),
                                 TrFormat("Are you sure to Apply new brush [ %1 ]?", name)))
     return;
@@ -331,37 +334,37 @@ void TBrushCommands::MakeActiveImageAsBrush() {
   selected_ = -1;  // not a library brush
   selectedUid_ = 0;
   PaintWith(b);
-  frame_.ToolMode = kImageBrushMode;
+  frame_.Tools().SetModeOnly(kImageBrushMode);
 }
 
 void TBrushCommands::LoadBrushesClick() {
   FileRequest r;
   r.Title = Tr("Open RIS File");
-  r.Folder = QString::fromStdString(frame_.FLastOpenRoot);
+  r.Folder = QString::fromStdString(frame_.Files().LastOpenRoot);
   r.Filters = {Tr("RIS file (*.ris *.RIS)"),
                Tr("All Raster File (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.pcx)"),
                Tr("All (*)")};
   r.SelectedFilter = r.Filters.first();
-  const bool wasLocked = frame_.Locked;
-  frame_.Locked = true;
+  const bool wasLocked = frame_.Locked();
+  frame_.SetLocked(true);
   struct Unlock {
     TRasFrame& f;
     bool was;
-    ~Unlock() { f.Locked = was; }
+    ~Unlock() { f.SetLocked(was); }
   } unlock{frame_, wasLocked};
   const QStringList files = frame_.Dialogs().OpenFileNames(r, true);
   if (files.isEmpty()) return;
   TRasImageManager& m = frame_.Manager();
-  m.FreeImageList(frame_.BrushList);
-  frame_.BrushList.clear();
-  frame_.FLastOpenRoot = QFileInfo(files.first()).absolutePath().toStdString() + "/";
+  m.FreeImageList(frame_.BrushList());
+  frame_.BrushList().clear();
+  frame_.Files().LastOpenRoot = QFileInfo(files.first()).absolutePath().toStdString() + "/";
   QStringList failed;
   for (const QString& f : files) {
     const std::string path = f.toStdString();
-    if (!m.LoadProjectOrPictureFile(path, frame_.BrushList))
+    if (!m.LoadProjectOrPictureFile(path, frame_.BrushList()))
       failed << QString::fromStdString(m.LastError);
   }
-  for (auto& brush : frame_.BrushList) LimitBrushSize(*brush);
+  for (auto& brush : frame_.BrushList()) LimitBrushSize(*brush);
   // A new list of the run's own: the folder's pictures join it again at the
   // folder's next change.
   sync_.Forget();
@@ -372,10 +375,10 @@ void TBrushCommands::LoadBrushesClick() {
 }
 
 void TBrushCommands::SaveBrushesClick() {
-  if (frame_.BrushList.empty()) return;
+  if (frame_.BrushList().empty()) return;
   FileRequest r;
   r.Title = Tr("Save RIS File");
-  r.Folder = QString::fromStdString(frame_.FLastSaveRoot);
+  r.Folder = QString::fromStdString(frame_.Files().LastSaveRoot);
   r.Filters = {Tr("RIS file (*.ris *.RIS)")};
   r.SelectedFilter = r.Filters.first();
   r.DefaultSuffix = QStringLiteral("ris");
@@ -386,7 +389,7 @@ void TBrushCommands::SaveBrushesClick() {
   if (info.suffix().toLower() != QLatin1String("ris"))
     path = info.dir().filePath(info.completeBaseName() + QStringLiteral(".ris"));
   TRasImageManager& m = frame_.Manager();
-  if (!m.SaveRisFile(path.toStdString(), frame_.BrushList, kBrushLibraryKind))
+  if (!m.SaveRisFile(path.toStdString(), frame_.BrushList(), kBrushLibraryKind))
     frame_.Dialogs().ShowError(Tr("Save Brushes"), QString::fromStdString(m.LastError));
 }
 

@@ -4,11 +4,12 @@
 #include <QAction>
 #include <QKeySequence>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/frame_print.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
+#include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 
 namespace tv::app {
@@ -17,26 +18,22 @@ std::function<void()> TRasFrame::SaveViewState() {
   // Values only: the view records, the canvas and the display settings.
   // Commands that change layers take their own undo snapshot.
   struct State {
-    TViewRec main, nav;
-    TRect all;
+    TViewState view;
+    TDisplaySettings display;
     TWorkCanvas canvas;
     int active, page, toolMode;
-    TDisplaySettings display;
   };
-  const State s{MainView,           NavView,       allRect_, WorkCanvas(),
-                ActiveLayerIndex(), CurrentPage(), ToolMode, display_};
+  const State s{view_, display_, WorkCanvas(), ActiveLayerIndex(), CurrentPage(), ToolMode()};
   return [this, s] {
-    MainView = s.main;
-    NavView = s.nav;
-    allRect_ = s.all;
-    ToolMode = s.toolMode;
+    view_ = s.view;
     display_ = s.display;
-    const bool saved = Locked;
-    Locked = true;
+    if (tools_) tools_->SetModeOnly(s.toolMode);
+    const bool saved = Locked();
+    SetLocked(true);
     SetWorkCanvas(s.canvas);
     SetActiveLayer(s.active);
     SetCurrentPage(s.page);
-    Locked = saved;
+    SetLocked(saved);
     RenderCurrent();
     pbRasSmall->Render();
   };

@@ -1,8 +1,8 @@
 // Display settings of the workspace and the commands that change them.
 #include <QTabWidget>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/paintbox_render.h"
@@ -86,10 +86,10 @@ void TRasFrame::DarkOutsideClick() {
 }
 
 void TRasFrame::tbWorkCanvasClick() {
-  Locked = true;
+  SetLocked(true);
   display_.WorkCanvasOn = true;
   display_.OnlyInside = !display_.OnlyInside;
-  Locked = false;
+  SetLocked(false);
   SetCurrentPage(kPageAllLayers);
   pbRas->Render();
 }
@@ -159,10 +159,10 @@ void TRasFrame::DefineFontColorClick() {
 bool TRasFrame::RightPanelVisible() const { return !pnlRasLyr->isHidden(); }
 
 void TRasFrame::SetRightPanelVisible(bool v) {
-  Locked = true;
+  SetLocked(true);
   pnlRasLyr->setVisible(v);
-  Locked = false;
-  if (OnInterfaceRefresh) OnInterfaceRefresh(this);
+  SetLocked(false);
+  if (onInterfaceRefresh_) onInterfaceRefresh_(this);
   ViewportResized(CurrentBox());
   RenderCurrent();
 }

@@ -14,9 +14,9 @@
 #include <QToolBar>
 #include <cstring>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/frame/current_page.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/bitmap_view.h"
@@ -94,7 +94,7 @@ TEditCommands::~TEditCommands() {
 
 void TRasFrame::SaveUndo(const PRasImage& layer) {
   if (layer) edit_->Undos().SaveUndo(*layer);
-  if (OnSaveUndo) OnSaveUndo(layer);
+  if (onSaveUndo_) onSaveUndo_(layer);
 }
 
 void TEditCommands::AfterLayerChange() {
@@ -205,15 +205,15 @@ void TEditCommands::TypeKey(QChar letter) {
 
 void TEditCommands::LeaveDebugMode() {
   typedKeys_.clear();
-  if (frame_.DebugMode) ToggleDebugMode();
+  if (frame_.DebugMode()) ToggleDebugMode();
 }
 
 void TEditCommands::ToggleDebugMode() {
   typedKeys_.clear();  // a further table key must not toggle again
-  frame_.DebugMode = !frame_.DebugMode;
+  frame_.SetDebugMode(!frame_.DebugMode());
   if (auto* bar = frame_.findChild<QToolBar*>(QStringLiteral("ctrbarRas")))
-    bar->setVisible(frame_.DebugMode);
-  if (OnDebugModeChanged) OnDebugModeChanged(frame_.DebugMode);
+    bar->setVisible(frame_.DebugMode());
+  if (OnDebugModeChanged) OnDebugModeChanged(frame_.DebugMode());
 }
 
 bool TEditCommands::eventFilter(QObject* watched, QEvent* e) {

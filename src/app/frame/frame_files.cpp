@@ -15,12 +15,12 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/dialog_filters.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/picture_preview.h"
 #include "app/dialogs/scan_dialog.h"
 #include "app/frame/current_page.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
@@ -41,9 +41,9 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 // The recent list lives in the frame (and its settings); the rules in RecentFiles.
 void AddRecent(TRasFrame& f, const std::string& path) {
   RecentFiles r;
-  r.Assign(f.RecentFiles);
+  r.Assign(f.Files().RecentFiles);
   r.Add(path);
-  f.RecentFiles = r.Entries();
+  f.Files().RecentFiles = r.Entries();
 }
 
 // Picture dialogs: the real one carries the preview pane; scripted answers
@@ -51,14 +51,14 @@ void AddRecent(TRasFrame& f, const std::string& path) {
 QStringList OpenPictures(TRasFrame& f, const QString& title, const char* filter, int selected,
                          bool several) {
   if (dynamic_cast<QtEditorDialogs*>(&f.Dialogs())) {
-    std::unique_ptr<QFileDialog> dlg(MakePictureOpenDialog(f.DialogParent(), title, filter,
-                                                           selected, Q(f.FLastOpenRoot), several));
+    std::unique_ptr<QFileDialog> dlg(MakePictureOpenDialog(
+        f.DialogParent(), title, filter, selected, Q(f.Files().LastOpenRoot), several));
     if (dlg->exec() != QDialog::Accepted) return {};
     return dlg->selectedFiles();
   }
   FileRequest req;
   req.Title = title;
-  req.Folder = Q(f.FLastOpenRoot);
+  req.Folder = Q(f.Files().LastOpenRoot);
   req.Filters = Filters(filter);
   req.SelectedFilter = req.Filters.value(selected - 1);
   return f.Dialogs().OpenFileNames(req, several);
@@ -118,7 +118,7 @@ void AfterLoad(TRasFrame& f) {
   f.EndProgress();
   QThread::msleep(100);
   QCoreApplication::processEvents();
-  f.Locked = false;
+  f.SetLocked(false);
   f.LayersChanged();
   f.HomeCanvas();
 }
@@ -199,12 +199,12 @@ void TRasFrame::BuildFileCommands() {
 
   a.Add({"acSaveProject", "Save Project", nullptr, {}, "document-save"}, [&f] {
     if (f.Layers().empty()) return;
-    f.Locked = true;
+    f.SetLocked(true);
     const auto [name, filter] =
-        SaveName(f, Tr("Save RIS/RIZ File"), kProjectSaveFilter, Q(f.FLastSaveRoot));
+        SaveName(f, Tr("Save RIS/RIZ File"), kProjectSaveFilter, Q(f.Files().LastSaveRoot));
     if (!name.isEmpty()) {
       const std::string path = ProjectSaveName(name.toStdString(), filter);
-      f.FLastSaveRoot = FolderOf(path);
+      f.Files().LastSaveRoot = FolderOf(path);
       const FileResult r = filter == 2 ? f.Manager().SaveRiz(path, f.Layers(), 0)
                                        : f.Manager().SaveRis(path, f.Layers(), 0);
       f.EndProgress();
@@ -214,7 +214,7 @@ void TRasFrame::BuildFileCommands() {
           TrFormat(r ? "[ %1 ] saved Successed." : "[ %1 ] saved Failed.", path));
     }
     QThread::msleep(100);
-    f.Locked = false;
+    f.SetLocked(false);
     f.RenderCurrent();
   });
   a.Add({"acNewProject", "New Project", nullptr, {}, "document-new"}, [&f] {
@@ -226,16 +226,16 @@ void TRasFrame::BuildFileCommands() {
     f.Actions().Trigger("acNewImage");
   });
   a.Add({"acOpenProject", "Open Project", nullptr, {}, "document-open"}, [&f] {
-    f.Locked = true;
+    f.SetLocked(true);
     FileRequest req;
     req.Title = Tr("Open RIS/RIZ File");
-    req.Folder = Q(f.FLastOpenRoot);
+    req.Folder = Q(f.Files().LastOpenRoot);
     req.Filters = Filters(kProjectOpenFilter);
     req.SelectedFilter = req.Filters.value(0);
     const QStringList files = f.Dialogs().OpenFileNames(req, true);
     const bool wasEmpty = f.Layers().empty();
     if (!files.isEmpty()) {
-      f.FLastOpenRoot = FolderOf(files.front().toStdString());
+      f.Files().LastOpenRoot = FolderOf(files.front().toStdString());
       const bool release =
           !wasEmpty &&
           f.Dialogs().Confirm(Tr("Open Project"), Tr("Do you want to release current Images?"));
@@ -243,18 +243,18 @@ void TRasFrame::BuildFileCommands() {
       std::vector<std::string> paths;
       for (const QString& p : files) paths.push_back(p.toStdString());
       ::tv::RecentFiles recent;
-      recent.Assign(f.RecentFiles);
+      recent.Assign(f.Files().RecentFiles);
       const OpenOutcome o = OpenProjectFiles(f.Manager(), f.Layers(), paths, false, &recent,
                                              AskLoadAnyway(f, Tr("Open Project")));
-      f.RecentFiles = recent.Entries();
+      f.Files().RecentFiles = recent.Entries();
       if (!o.Error.empty()) f.Dialogs().ShowError(Tr("Open Project"), Q(o.Error));
     }
     AfterLoad(f);
   });
   a.Add({"acImportRaster", "Raster File", "Import Raster File", {}, "insert-image"}, [&f] {
-    f.Locked = true;
+    f.SetLocked(true);
     const QStringList files = OpenPictures(f, Tr("Open Raster File"), kRasterOpenFilter, 2, true);
-    if (!files.isEmpty()) f.FLastOpenRoot = FolderOf(files.front().toStdString());
+    if (!files.isEmpty()) f.Files().LastOpenRoot = FolderOf(files.front().toStdString());
     for (const QString& file : files) {
       AddRecent(f, file.toStdString());
       if (FileResult r = ImportAsking(f, file.toStdString(), Tr("Import")); !r)
@@ -265,12 +265,12 @@ void TRasFrame::BuildFileCommands() {
   });
   a.Add({"acOpenImageFile", "Open Image File", "Open Raster / RIS file", {}, "document-open"},
         [&f] {
-          f.Locked = true;
+          f.SetLocked(true);
           const QStringList files =
               OpenPictures(f, Tr("Open RIS/RIZ Image File"), kAnyOpenFilter, 1, false);
           if (!files.isEmpty()) {
             const std::string path = files.front().toStdString();
-            f.FLastOpenRoot = FolderOf(path);
+            f.Files().LastOpenRoot = FolderOf(path);
             AddRecent(f, path);
             FileResult r;
             if (ProjectKindOf(path, false) != ProjectKind::Other) {
@@ -311,11 +311,11 @@ void TRasFrame::BuildFileCommands() {
     if (f.Layers().empty() || !CanExport(f.Layers(), state)) return;
     const PRasImage layer = f.ActiveLayer();
     const QString proposed =
-        Q(ProposedExportName(f.FLastSaveRoot, layer->Name, ExportSuffix(state)));
+        Q(ProposedExportName(f.Files().LastSaveRoot, layer->Name, ExportSuffix(state)));
     const auto [name, filter] = SaveName(f, Tr("Save Raster File"), kRasterSaveFilter, proposed);
     if (name.isEmpty()) return;
     const std::string path = ExportFileName(name.toStdString(), filter);
-    f.FLastSaveRoot = FolderOf(path);
+    f.Files().LastSaveRoot = FolderOf(path);
     PictureWriteOptions options = SavedWriteOptions();
     if (SameText(LowerExtension(path), ".jpg") && !AskJpegQuality(f, options)) return;
     Bitmap picture;
@@ -326,11 +326,11 @@ void TRasFrame::BuildFileCommands() {
     if (FileResult r = SaveRaster(path, picture, options); !r)
       f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
   });
-  a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.RecentFiles.clear(); });
+  a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.Files().RecentFiles.clear(); });
   // Debug menu: four pictures beside the program, three of them with masks
   // (02.jpg is its own mask). A missing picture is said, the others still load.
   a.Add({"acLoadDemoFiles", "Load Demo Files"}, [&f] {
-    std::string folder = f.DemoFolder.empty() ? DataPath() : f.DemoFolder;
+    std::string folder = f.Files().DemoFolder.empty() ? DataPath() : f.Files().DemoFolder;
     if (folder.back() != '/') folder += '/';
     const bool wasEmpty = f.Layers().empty();
     const std::pair<const char*, const char*> demos[] = {{"01.jpg", nullptr},
@@ -381,25 +381,25 @@ void TRasFrame::BuildFileCommands() {
   QMenu* debug = pmFile->addMenu(Tr("Debug"));
   debug->setObjectName(QStringLiteral("mnuDebug"));
   debug->addAction(a.Get("acLoadDemoFiles"));
-  debug->menuAction()->setVisible(DebugMode);
+  debug->menuAction()->setVisible(DebugMode());
   // PruneRecentFiles: every opening of the drop-down.
   connect(pmFile, &QMenu::aboutToShow, this, [this, recent, debug] {
     actions_->RefreshStates();
-    debug->menuAction()->setVisible(DebugMode);
+    debug->menuAction()->setVisible(DebugMode());
     ::tv::RecentFiles r;
-    r.Assign(RecentFiles);
+    r.Assign(Files().RecentFiles);
     r.Prune();
-    RecentFiles = r.Entries();
+    Files().RecentFiles = r.Entries();
     recent->clear();
-    for (size_t i = 0; i < RecentFiles.size(); ++i) {
-      QAction* item = recent->addAction(Q(RecentFiles[i]));
+    for (size_t i = 0; i < Files().RecentFiles.size(); ++i) {
+      QAction* item = recent->addAction(Q(Files().RecentFiles[i]));
       item->setObjectName(QString("gHistryFiles%1").arg(i));
-      const std::string path = RecentFiles[i];
+      const std::string path = Files().RecentFiles[i];
       connect(item, &QAction::triggered, this, [this, path] {
         actions_->Run(Tr("Recentlly Opened Files"), [this, path] {
           TRasFrame& f = *this;
-          f.Locked = true;
-          f.FLastOpenRoot = FolderOf(path);
+          f.SetLocked(true);
+          f.Files().LastOpenRoot = FolderOf(path);
           const bool wasEmpty = f.Layers().empty();
           if (!wasEmpty &&
               f.Dialogs().Confirm(Tr("Open"), Tr("Do you want to release current Images?")))
@@ -423,7 +423,7 @@ void TRasFrame::BuildFileCommands() {
         });
       });
     }
-    recent->setEnabled(!RecentFiles.empty());
+    recent->setEnabled(!Files().RecentFiles.empty());
   });
   QAction* fileMenu = a.Add({"acFileMenu", "File", nullptr, {}, "tollvane-file"}, [] {});
   fileMenu->setMenu(pmFile);

@@ -1,10 +1,10 @@
 // Full view: the picture takes the whole window. The frame hides its tool
 // bar, its tools tool bar and its right panel; the main form follows through
-// OnInterfaceRefresh and removes its menu. Leaving full view shows again
+// SetOnInterfaceRefresh and removes its menu. Leaving full view shows again
 // exactly what was shown before (a tool bar hidden by debug mode stays hidden).
 #include <QToolBar>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 
 namespace tv::app {
@@ -12,7 +12,7 @@ namespace tv::app {
 void TRasFrame::SetFullView(bool on) {
   if (on == fullView_) return;
   QWidget* parts[3] = {ctrbarRas, tlbarTools, pnlRasLyr};
-  Locked = true;
+  SetLocked(true);
   if (on) {
     for (int i = 0; i < 3; ++i) {
       shownBeforeFullView_[i] = !parts[i]->isHidden();
@@ -22,8 +22,8 @@ void TRasFrame::SetFullView(bool on) {
     for (int i = 0; i < 3; ++i) parts[i]->setVisible(shownBeforeFullView_[i]);
   }
   fullView_ = on;
-  Locked = false;
-  if (OnInterfaceRefresh) OnInterfaceRefresh(this);
+  SetLocked(false);
+  if (onInterfaceRefresh_) onInterfaceRefresh_(this);
   ViewportResized(CurrentBox());
   RenderCurrent();
   actions_->RefreshStates();

@@ -11,9 +11,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/dialog_filters.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/paintbox_render.h"
@@ -173,11 +173,11 @@ void TRasFrame::BuildLayerPanel() {
     Apply(f, ShowThisOnly(f.Layers(), index));
   });
   const auto showAll = [&f](bool visible) {
-    const bool saved = f.Locked;
-    f.Locked = true;
+    const bool saved = f.Locked();
+    f.SetLocked(true);
     SetAllVisible(f.Layers(), visible, f.ActiveLayerIndex());
     f.SetCurrentPage(kPageAllLayers);
-    f.Locked = saved;
+    f.SetLocked(saved);
     f.LayersChanged();
   };
   a.Add({"acShowAll", "Show All", "Select All"}, [showAll] { showAll(true); });
@@ -198,7 +198,7 @@ void TRasFrame::BuildLayerPanel() {
   const auto openPicture = [&f]() -> std::string {
     FileRequest req;
     req.Title = Tr("Open Raster File");
-    req.Folder = QString::fromStdString(f.FLastOpenRoot);
+    req.Folder = QString::fromStdString(f.Files().LastOpenRoot);
     req.Filters = Filters(kRasterOpenFilter);
     req.SelectedFilter = req.Filters.value(0);
     const QStringList files = f.Dialogs().OpenFileNames(req, false);
@@ -219,7 +219,8 @@ void TRasFrame::BuildLayerPanel() {
     if (!layer || (mask && !LayerHasMask(*layer))) return;
     FileRequest req;
     req.Title = Tr(title);
-    req.Folder = QString::fromStdString(ProposedExportName(f.FLastSaveRoot, layer->Name, ""));
+    req.Folder =
+        QString::fromStdString(ProposedExportName(f.Files().LastSaveRoot, layer->Name, ""));
     req.Filters = Filters(kRasterSaveFilter);
     req.SelectedFilter = req.Filters.value(0);
     const QString chosen = f.Dialogs().SaveFileName(req);
@@ -230,7 +231,7 @@ void TRasFrame::BuildLayerPanel() {
       if (chosen.endsWith(QStringList({".bmp", ".jpg", ".gif"})[i], Qt::CaseInsensitive))
         filter = i + 1;
     const std::string path = ExportFileName(chosen.toStdString(), filter);
-    f.FLastSaveRoot = FolderOf(path);
+    f.Files().LastSaveRoot = FolderOf(path);
     Apply(f, mask ? SaveLayerMask(f.Layers(), f.ActiveLayerIndex(), path)
                   : SaveLayerImage(f.Layers(), f.ActiveLayerIndex(), path));
   };
@@ -340,9 +341,9 @@ void TRasFrame::BuildLayerPanel() {
   RasListFrame1->OnListMouseDown = [this](Qt::MouseButton, Qt::MouseButtons buttons,
                                           Qt::KeyboardModifiers mods, int index) {
     if (Layers().empty()) return;
-    DragIndex = index;
-    DragButtons = buttons;
-    DragShift = mods;
+    pointer_.DragIndex = index;
+    pointer_.DragButtons = buttons;
+    pointer_.DragShift = mods;
     if (buttons == Qt::LeftButton && mods == Qt::ShiftModifier) actions_->Trigger("acShowThisOnly");
   };
   // A thumbnail dropped on a button: that button's drop variant, only for a

@@ -2,8 +2,8 @@
 
 #include <QPrinter>
 
+#include "app/context/editor_actions.h"
 #include "app/frame/current_page.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/print/ras_printer.h"
 

@@ -8,6 +8,7 @@
 
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
+#include "app/tools/tool_controller.h"
 #include "app/widgets/bitmap_view.h"
 #include "app/widgets/paintbox_render.h"
 #include "engine/painter.h"
@@ -68,7 +69,7 @@ TBasePaintboxRender* TRasFrame::CurrentBox() const {
 void TRasFrame::RenderCurrent() { CurrentBox()->Render(); }
 
 bool TRasFrame::EscPending() {
-  if (renderClock_.elapsed() < EscPollAfterMs) return false;
+  if (renderClock_.elapsed() < escPollAfterMs_) return false;
   EscapeFilter filter;
   qApp->installEventFilter(&filter);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -86,19 +87,19 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
   TRasPainter& painter = *painter_;
   const TRasViewControler& vc = ViewController();
   painter.FillColor(b, pbRas->BackGroundColor());
-  RenderAborted = false;
-  if (Locked || Layers().empty()) return;
+  renderAborted_ = false;
+  if (Locked() || Layers().empty()) return;
   renderClock_.start();
   TRect w{};
   if (display_.WorkCanvasOn || display_.DarkOutside) {
-    w = vc.CanvasRectToView(MainView, 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight);
+    w = vc.CanvasRectToView(MainView(), 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight);
     painter.DrawRectangle(b, w, PenMode::Copy, true, display_.CanvasFillColor);
   }
   if (display_.DisplayMode == kDisplayRectangle) {
     for (size_t i = Layers().size(); i-- > 0;) {
       const TRasImage& layer = *Layers()[i];
       if (!layer.Visible) continue;
-      const TRect r = vc.CanvasRectToView(MainView, ImageRect(layer));
+      const TRect r = vc.CanvasRectToView(MainView(), ImageRect(layer));
       const TColor c = PixelToColor(layer.AverageColor);
       painter.DrawRectangle(b, r, PenMode::Copy, false, c);
       const int32_t iw = layer.Image ? layer.Image->Width() : 0;
@@ -113,8 +114,8 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
     if (display_.OnlyInside) options.clip = TRect{0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight};
     options.useAlpha = display_.AlphaOn;
     options.cancel = [this] { return EscPending(); };
-    if (!PaintLayerStack(MainView, Layers(), options, b)) {
-      RenderAborted = true;
+    if (!PaintLayerStack(MainView(), Layers(), options, b)) {
+      renderAborted_ = true;
       return;
     }
   }
@@ -142,15 +143,15 @@ void TRasFrame::pbRasPaint(TBasePaintboxRender* sender, Bitmap& canvas) {
 }
 
 void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
-  ToolOutline = {-500, -500};
+  if (tools_) tools_->ForgetOutline();
   if (Layers().empty()) {
     painter_->FillBackground(canvas);
     return;
   }
-  if (display_.CanvasFrameOn) DrawCanvasFrame(canvas, MainView);
+  if (display_.CanvasFrameOn) DrawCanvasFrame(canvas, MainView());
   if (display_.ShowActLyrFrame) {
     if (const PRasImage layer = ActiveLayer()) {
-      const TRect r = ViewController().CanvasRectToView(MainView, ImageRect(*layer));
+      const TRect r = ViewController().CanvasRectToView(MainView(), ImageRect(*layer));
       constexpr TColor kRed = 0x0000FF;
       painter_->DrawRectangle(canvas, r, PenMode::Copy, false, kRed);
       painter_->DrawCornerMarks(canvas, r, 4, false, PenMode::Copy, kRed);
@@ -158,7 +159,7 @@ void TRasFrame::DrawMainOverlays(Bitmap& canvas, bool repaintNavigator) {
                 font());
     }
   }
-  if (repaintNavigator && !PaintingStroke) pbRasSmall->PaintNow();
+  if (repaintNavigator && !(tools_ && tools_->PaintingStroke())) pbRasSmall->PaintNow();
   // The original fills each part with two characters of code 8, which have
   // no glyph here; two spaces keep the same spacing.
   const char filler[2] = {' ', 0};
@@ -174,18 +175,18 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   // Hidden (full view, right panel off): the box renders again when shown.
   if (!pbRasSmall->isVisible()) return;
   const PRasImage layer = ActiveLayer();
-  if (Locked || Layers().empty() || !layer) return;
+  if (Locked() || Layers().empty() || !layer) return;
   const TRasViewControler& vc = ViewController();
   if (display_.AutoZoomSmall) {
     const TRect r = ImageRect(*layer);
     const int32_t m = HomeMargin(r.Right - r.Left, r.Bottom - r.Top);
-    vc.SetViewWindow(NavView, r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
+    vc.SetViewWindow(NavView(), r.Left - m, r.Top - m, r.Right + m, r.Bottom + m, b.Width(),
                      b.Height());
   } else {
-    vc.SetViewWindow(NavView, 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight, b.Width(),
+    vc.SetViewWindow(NavView(), 0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight, b.Width(),
                      b.Height());
   }
-  const TRect w = vc.CanvasRectToView(NavView, 0, 0, (WorkCanvas().wWidth / 2) * 2,
+  const TRect w = vc.CanvasRectToView(NavView(), 0, 0, (WorkCanvas().wWidth / 2) * 2,
                                       (WorkCanvas().wHeight / 2) * 2);
   painter_->DrawRectangle(b, w, PenMode::Copy, true, display_.CanvasFillColor);
   const bool useMask = display_.ActLyrDisplay & adMask;
@@ -193,11 +194,11 @@ void TRasFrame::pbRasSmallRender(TBasePaintboxRender*, Bitmap& b) {
   if (display_.AutoZoomSmall) {
     std::optional<uint8_t> opacity;
     if (useAlpha) opacity = layer->Alpha;
-    painter_->PaintBitmap_AlphaBlend(NavView, layer->Image.get(), nullptr, layer->Top, layer->Left,
-                                     opacity, layer->TransparentColor,
+    painter_->PaintBitmap_AlphaBlend(NavView(), layer->Image.get(), nullptr, layer->Top,
+                                     layer->Left, opacity, layer->TransparentColor,
                                      useMask ? layer->Mask.get() : nullptr, b);
   } else {
-    painter_->PaintRasImage(NavView, *layer, useMask, useAlpha, nullptr, b);
+    painter_->PaintRasImage(NavView(), *layer, useMask, useAlpha, nullptr, b);
   }
 }
 
@@ -207,8 +208,8 @@ void TRasFrame::pbRasSmallPaint(TBasePaintboxRender*, Bitmap& canvas) {
     painter_->FillBackground(canvas);
     return;
   }
-  if (display_.CanvasFrameOn) DrawCanvasFrame(canvas, NavView);
-  const TRect r = ViewController().CanvasRectToView(NavView, MainView.VisibleRect);
+  if (display_.CanvasFrameOn) DrawCanvasFrame(canvas, NavView());
+  const TRect r = ViewController().CanvasRectToView(NavView(), MainView().VisibleRect);
   painter_->DrawRectangle(canvas, r, PenMode::Xor, false, 0x808080);
 }
 

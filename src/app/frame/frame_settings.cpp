@@ -37,15 +37,15 @@ std::string DefaultSaveRoot() {
 
 void TRasFrame::SetDefaults() {
   // The built-in start values, used when there is no settings file at all.
-  FLastOpenRoot = DataPath();
-  FLastSaveRoot = DefaultSaveRoot();
+  files_.LastOpenRoot = DataPath();
+  files_.LastSaveRoot = DefaultSaveRoot();
   display_.CanvasFillColor = 0xFFFFFF;
   display_.CanvasFontColor = 0x008000;
   SetWorkCanvas({800, 600});
-  FDrawStrength = 50;
-  FDrawSize = 100;
-  FDrawForeColor = 0xFFFFFF;
-  FDrawBackColor = 0x202020;
+  toolSettings_.Strength = 50;
+  toolSettings_.Size = 100;
+  toolSettings_.ForeColor = 0xFFFFFF;
+  toolSettings_.BackColor = 0x202020;
   display_.WorkCanvasOn = true;
   display_.CanvasFrameOn = false;
   display_.OnlyInside = false;
@@ -58,42 +58,42 @@ void TRasFrame::SetDefaults() {
 
 void TRasFrame::ReadSettings(const SettingsStore& s) {
   if (!s.Exists()) return;
-  FLastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", DataPath());
-  FLastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", DefaultSaveRoot());
+  files_.LastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", DataPath());
+  files_.LastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", DefaultSaveRoot());
   display_.CanvasFillColor = ReadColour(s, kFrame, "FCanvasFillColor", 0xFFFFFF);
   display_.CanvasFontColor = ReadColour(s, kFrame, "FCanvasFontColor", 0x008000);
   SetWorkCanvas({ReadInt32(s, kFrame, "FWorkCanvas.wWidth", 800),
                  ReadInt32(s, kFrame, "FWorkCanvas.wHeight", 600)});
   // The strength is held in one byte: below 10 becomes 10, above 255 is 255.
-  FDrawStrength = static_cast<uint8_t>(
+  toolSettings_.Strength = static_cast<uint8_t>(
       std::clamp<int64_t>(s.ReadInteger(kBrush, "FDrawStrength", 50), 10, 255));
-  FDrawSize = std::max(ReadInt32(s, kBrush, "FDrawSize", 50), 2);
-  FDrawForeColor = ReadColour(s, kBrush, "FDrawForeColor", 0xFFFFFF);
-  FDrawBackColor = ReadColour(s, kBrush, "FDrawBackColor", 0x808080);
-  RecentFiles.clear();
+  toolSettings_.Size = std::max(ReadInt32(s, kBrush, "FDrawSize", 50), 2);
+  toolSettings_.ForeColor = ReadColour(s, kBrush, "FDrawForeColor", 0xFFFFFF);
+  toolSettings_.BackColor = ReadColour(s, kBrush, "FDrawBackColor", 0x808080);
+  files_.RecentFiles.clear();
   for (size_t i = 0; i < kMaxRecentFiles; ++i) {
     const std::string path = s.ReadString(kHistory, HistoryKey(i), "");
     if (path.empty()) continue;
-    if (QFileInfo::exists(QString::fromStdString(path))) RecentFiles.push_back(path);
+    if (QFileInfo::exists(QString::fromStdString(path))) files_.RecentFiles.push_back(path);
   }
 }
 
 void TRasFrame::WriteSettings(SettingsStore& s) const {
-  s.WriteString(kFrame, "FLastOpenRoot", FLastOpenRoot);
-  s.WriteString(kFrame, "FLastSaveRoot", FLastSaveRoot);
+  s.WriteString(kFrame, "FLastOpenRoot", files_.LastOpenRoot);
+  s.WriteString(kFrame, "FLastSaveRoot", files_.LastSaveRoot);
   s.WriteInteger(kFrame, "FCanvasFillColor", display_.CanvasFillColor);
   s.WriteInteger(kFrame, "FCanvasFontColor", display_.CanvasFontColor);
   s.WriteInteger(kFrame, "FWorkCanvas.wWidth", WorkCanvas().wWidth);
   s.WriteInteger(kFrame, "FWorkCanvas.wHeight", WorkCanvas().wHeight);
-  s.WriteInteger(kBrush, "FDrawStrength", FDrawStrength);
-  s.WriteInteger(kBrush, "FDrawSize", FDrawSize);
-  s.WriteInteger(kBrush, "FDrawForeColor", FDrawForeColor);
-  s.WriteInteger(kBrush, "FDrawBackColor", FDrawBackColor);
+  s.WriteInteger(kBrush, "FDrawStrength", toolSettings_.Strength);
+  s.WriteInteger(kBrush, "FDrawSize", toolSettings_.Size);
+  s.WriteInteger(kBrush, "FDrawForeColor", toolSettings_.ForeColor);
+  s.WriteInteger(kBrush, "FDrawBackColor", toolSettings_.BackColor);
   if (auto* ini = dynamic_cast<IniSettings*>(&s)) {
     for (size_t i = 0; i < kMaxRecentFiles; ++i) ini->DeleteKey(kHistory, HistoryKey(i));
   }
-  const size_t n = std::min(RecentFiles.size(), kMaxRecentFiles);
-  for (size_t i = 0; i < n; ++i) s.WriteString(kHistory, HistoryKey(i), RecentFiles[i]);
+  const size_t n = std::min(files_.RecentFiles.size(), kMaxRecentFiles);
+  for (size_t i = 0; i < n; ++i) s.WriteString(kHistory, HistoryKey(i), files_.RecentFiles[i]);
 }
 
 }  // namespace tv::app

@@ -63,8 +63,8 @@ void TRasFrame::UpdateStatus() {
   const char* pf = PixelFormatName(image ? image->GetPixelFormat() : PixelFormat::Bit24);
   SetStatusText(
       4,
-      TrFormat("Zoom: %1  (%2,%3),%4 PF:%5  %6 / %7 MB", FixedText(1.0 / MainView.Scale, 2), iw, ih,
-               static_cast<int>(layer->Angle), pf, FixedText(ImageBytes(image) / 1048576.0, 1),
+      TrFormat("Zoom: %1  (%2,%3),%4 PF:%5  %6 / %7 MB", FixedText(1.0 / MainView().Scale, 2), iw,
+               ih, static_cast<int>(layer->Angle), pf, FixedText(ImageBytes(image) / 1048576.0, 1),
                FixedText(static_cast<double>(ResidentSetBytes()) / 1048576.0, 1)));
 }
 
@@ -74,7 +74,7 @@ void TRasFrame::ShowPixelStatus(TBasePaintboxRender* box, int x, int y) {
   // The last two columns and rows are left out.
   if (x < 0 || y < 0 || x >= b.Width() - 2 || y >= b.Height() - 2) return;
   try {
-    const TPoint c = ViewController().ViewToCanvas(MainView, x, y);
+    const TPoint c = ViewController().ViewToCanvas(MainView(), x, y);
     const uint8_t* px = b.ScanLine(y) + static_cast<size_t>(x) * 3;
     const uint8_t bl = px[0], g = px[1], r = px[2];
     uint8_t cc, mm, yy, kk;
@@ -83,7 +83,7 @@ void TRasFrame::ShowPixelStatus(TBasePaintboxRender* box, int x, int y) {
     SetStatusText(1, TrFormat("(%1,%2) RGB(%3,%4,%5) CMYK(%6,%7,%8,%9) D%10", c.X, c.Y, r, g, bl,
                               cc, mm, yy, kk, lum));
   } catch (const std::exception&) {
-    if (DebugMode)
+    if (DebugMode())
       QMessageBox::information(this, QString(),
                                TrFormat("%1,%2 (%3,%4)", box->width(), box->height(), x, y));
   }

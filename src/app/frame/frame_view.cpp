@@ -8,7 +8,7 @@
 #include <QWheelEvent>
 #include <cmath>
 
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
@@ -41,64 +41,66 @@ int32_t HomeMargin(int32_t width, int32_t height) {
 
 void TRasFrame::ZoomIn() {
   if (Layers().empty()) return;
-  ViewController().ZoomIn(MainView);
+  ViewController().ZoomIn(MainView());
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::ZoomOut() {
   if (Layers().empty()) return;
-  ViewController().ZoomOut(MainView);
+  ViewController().ZoomOut(MainView());
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanLeft() {
   if (Layers().empty()) return;
-  ViewController().PanLeft(MainView);
+  ViewController().PanLeft(MainView());
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanRight() {
   if (Layers().empty()) return;
-  ViewController().PanRight(MainView);
+  ViewController().PanRight(MainView());
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanUp() {
   if (Layers().empty()) return;
-  ViewController().PanUp(MainView);
+  ViewController().PanUp(MainView());
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::PanDown() {
   if (Layers().empty()) return;
-  ViewController().PanDown(MainView);
+  ViewController().PanDown(MainView());
   AfterViewChange();
   RenderCurrent();
 }
 
 void TRasFrame::HomeTo(const TRect& window, TBasePaintboxRender* box) {
-  ViewController().SetViewWindow(MainView, window, box->width(), box->height());
-  homeWindow_ = window;
+  ViewController().SetViewWindow(MainView(), window, box->width(), box->height());
+  view_.HomeWindow = window;
 }
 
 void TRasFrame::AfterViewChange() {
-  homeWindow_.reset();
+  view_.HomeWindow.reset();
   TRect bounds;
-  if (manager_->GetImagesBounds(&Layers(), bounds)) ViewController().ClampCenter(MainView, bounds);
+  if (manager_->GetImagesBounds(&Layers(), bounds))
+    ViewController().ClampCenter(MainView(), bounds);
   SyncScrollBars();
 }
 
 void TRasFrame::HomeAll() {
   if (Layers().empty()) return;
   if (CurrentPage() == kPageAllLayers) {
-    manager_->GetImagesBounds(&Layers(), allRect_);
-    const int32_t m = HomeMargin(allRect_.Right - allRect_.Left, allRect_.Bottom - allRect_.Top);
-    HomeTo(Grow(allRect_, m), pbRas);
+    manager_->GetImagesBounds(&Layers(), view_.ScrollRect);
+    const int32_t m = HomeMargin(view_.ScrollRect.Right - view_.ScrollRect.Left,
+                                 view_.ScrollRect.Bottom - view_.ScrollRect.Top);
+    HomeTo(Grow(view_.ScrollRect, m), pbRas);
     pbRas->Render();
   } else {
     if (const PRasImage layer = ActiveLayer()) {
@@ -139,7 +141,7 @@ void TRasFrame::HomeActiveLayer() {
 
 void TRasFrame::HomeKey() {
   if (Layers().empty()) return;
-  manager_->GetImagesBounds(&Layers(), allRect_);
+  manager_->GetImagesBounds(&Layers(), view_.ScrollRect);
   if (CurrentPage() == kPageAllLayers) {
     if (display_.WorkCanvasOn)
       HomeCanvas();
@@ -157,8 +159,8 @@ void TRasFrame::ActualSize() {
   }
   TBasePaintboxRender* box = CurrentBox();
   const int32_t w = box->width(), h = box->height();
-  ViewController().SetViewWindow(MainView, MainView.CenterX - w / 2, MainView.CenterY - h / 2,
-                                 MainView.CenterX + w / 2, MainView.CenterY + h / 2, w, h);
+  ViewController().SetViewWindow(MainView(), MainView().CenterX - w / 2, MainView().CenterY - h / 2,
+                                 MainView().CenterX + w / 2, MainView().CenterY + h / 2, w, h);
   AfterViewChange();
   box->Render();
 }
@@ -167,12 +169,12 @@ void TRasFrame::WheelZoom(const QPoint& globalPos, int delta) {
   TBasePaintboxRender* box = CurrentBox();
   const QPoint p = box->mapFromGlobal(globalPos);
   const TRasViewControler& vc = ViewController();
-  vc.SetCenter(MainView, vc.ViewToCanvas(MainView, p.x(), p.y()));
+  vc.SetCenter(MainView(), vc.ViewToCanvas(MainView(), p.x(), p.y()));
   AfterViewChange();
   if (delta < 0)
-    vc.ZoomIn(MainView);
+    vc.ZoomIn(MainView());
   else
-    vc.ZoomOut(MainView);
+    vc.ZoomOut(MainView());
   box->Render();
   CenterPointer(box);
 }
@@ -197,8 +199,8 @@ void TRasFrame::CenterPointer(TBasePaintboxRender* box) {
 }
 
 void TRasFrame::SyncScrollBars() {
-  const bool saved = Locked;
-  Locked = true;
+  const bool saved = Locked();
+  SetLocked(true);
   const auto position = [](int32_t centre, int32_t low, int32_t high, int max) {
     const int64_t extent = std::abs(static_cast<int64_t>(high) - low);
     if (extent == 0) return 0;
@@ -206,25 +208,25 @@ void TRasFrame::SyncScrollBars() {
                                     static_cast<double>(extent) * max);
     return static_cast<int>(std::clamp(v, -1e9, 1e9));
   };
-  VScrollBar1->setValue(position(MainView.CenterY, allRect_.Top, allRect_.Bottom,
+  VScrollBar1->setValue(position(MainView().CenterY, view_.ScrollRect.Top, view_.ScrollRect.Bottom,
                                  std::max(VScrollBar1->maximum(), 1)));
-  HScrollBar1->setValue(position(MainView.CenterX, allRect_.Left, allRect_.Right,
+  HScrollBar1->setValue(position(MainView().CenterX, view_.ScrollRect.Left, view_.ScrollRect.Right,
                                  std::max(HScrollBar1->maximum(), 1)));
-  Locked = saved;
+  SetLocked(saved);
 }
 
 void TRasFrame::ScrollBarsToView() {
-  if (Locked || Layers().empty()) return;
+  if (Locked() || Layers().empty()) return;
   const auto centre = [](int pos, int max, int32_t low, int32_t high) {
     const double extent = std::abs(static_cast<double>(high) - low);
     return RoundToInt32(static_cast<long double>(pos) / max * extent + low);
   };
-  MainView.CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1), allRect_.Top,
-                            allRect_.Bottom);
-  MainView.CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1),
-                            allRect_.Left, allRect_.Right);
-  ViewController().SetCenter(MainView, MainView.CenterX, MainView.CenterY);
-  homeWindow_.reset();
+  MainView().CenterY = centre(VScrollBar1->value(), std::max(VScrollBar1->maximum(), 1),
+                              view_.ScrollRect.Top, view_.ScrollRect.Bottom);
+  MainView().CenterX = centre(HScrollBar1->value(), std::max(HScrollBar1->maximum(), 1),
+                              view_.ScrollRect.Left, view_.ScrollRect.Right);
+  ViewController().SetCenter(MainView(), MainView().CenterX, MainView().CenterY);
+  view_.HomeWindow.reset();
   RenderCurrent();
 }
 
@@ -236,13 +238,13 @@ void TRasFrame::ViewportResized(TBasePaintboxRender* box) {
   // old visible part into the new size shrank the picture on every
   // maximise and restore.
   actions_->RunQuiet([&] {
-    if (homeWindow_) {
-      const TRect home = *homeWindow_;
-      ViewController().SetViewWindow(MainView, home, box->width(), box->height());
+    if (view_.HomeWindow) {
+      const TRect home = *view_.HomeWindow;
+      ViewController().SetViewWindow(MainView(), home, box->width(), box->height());
       AfterViewChange();
-      homeWindow_ = home;
+      view_.HomeWindow = home;
     } else {
-      ViewController().ResizeView(MainView, box->width(), box->height());
+      ViewController().ResizeView(MainView(), box->width(), box->height());
       AfterViewChange();
     }
   });
@@ -252,29 +254,29 @@ void TRasFrame::RefreshClick() {
   const TRasViewControler& vc = ViewController();
   TBasePaintboxRender* box = CurrentBox();
   bool resized = false;
-  if (MainView.ViewWidth != box->width() || MainView.ViewHeight != box->height()) {
+  if (MainView().ViewWidth != box->width() || MainView().ViewHeight != box->height()) {
     for (TBasePaintboxRender* b : {pbRas, pbRas1}) {
       if (b->HasRenderBitmap()) b->RenderBitmap().SetSize(b->width(), b->height());
     }
     resized = true;
   }
-  vc.SetViewSize(MainView, box->width(), box->height());
+  vc.SetViewSize(MainView(), box->width(), box->height());
   if (resized) box->Render();
-  if (NavView.ViewWidth != pbRasSmall->width() || NavView.ViewHeight != pbRasSmall->height())
-    vc.SetViewSize(NavView, pbRasSmall->width(), pbRasSmall->height());
+  if (NavView().ViewWidth != pbRasSmall->width() || NavView().ViewHeight != pbRasSmall->height())
+    vc.SetViewSize(NavView(), pbRasSmall->width(), pbRasSmall->height());
   AfterViewChange();
   pbRasSmall->Render();
 }
 
 void TRasFrame::PageChange() {
   if (CurrentPage() == kPageAllLayers) {
-    manager_->GetImagesBounds(&Layers(), allRect_);
+    manager_->GetImagesBounds(&Layers(), view_.ScrollRect);
   } else if (const PRasImage layer = ActiveLayer()) {
-    manager_->GetImageRect(&Layers(), ActiveLayerIndex(), allRect_);
+    manager_->GetImageRect(&Layers(), ActiveLayerIndex(), view_.ScrollRect);
     (void)layer;
   }
   TBasePaintboxRender* box = CurrentBox();
-  ViewController().SetViewSize(MainView, box->width(), box->height());
+  ViewController().SetViewSize(MainView(), box->width(), box->height());
   AfterViewChange();
   box->Render();
 }
@@ -286,7 +288,7 @@ void TRasFrame::pbRasMouseDown(TBasePaintboxRender* s, Qt::MouseButton b, Qt::Mo
   // A click on the picture takes the keys and the wheel back from the
   // layers panel or the opacity box.
   setFocus(Qt::MouseFocusReason);
-  ShiftState = m;
+  pointer_.Shift = m;
   actions_->RunQuiet([&] { tools_->MouseDown(s, b, bs, m, x, y); });
 }
 
@@ -295,9 +297,9 @@ void TRasFrame::pbRasMouseMove(TBasePaintboxRender* s, Qt::MouseButton, Qt::Mous
   // A click on the picture takes the keys and the wheel back from the
   // layers panel or the opacity box.
   setFocus(Qt::MouseFocusReason);
-  ShiftState = m;
+  pointer_.Shift = m;
   actions_->RunQuiet([&] { tools_->MouseMove(s, bs, m, x, y); });
-  if (DebugMode) SetStatusText(0, TrFormat("PbRas(%1,%2)", x, y));
+  if (DebugMode()) SetStatusText(0, TrFormat("PbRas(%1,%2)", x, y));
   if (!Layers().empty()) ShowPixelStatus(s, x, y);
 }
 
@@ -312,34 +314,34 @@ void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button
   if (Layers().empty() || !ActiveLayer()) return;
   const TRasViewControler& vc = ViewController();
   const bool click = std::abs(box->UpX - box->DownX) <= 5 && std::abs(box->UpY - box->DownY) <= 5;
-  const TPoint d = vc.ViewToCanvas(MainView, box->DownX, box->DownY);
-  const TPoint u = vc.ViewToCanvas(MainView, box->UpX, box->UpY);
-  if (!Alone(ShiftState)) return;
+  const TPoint d = vc.ViewToCanvas(MainView(), box->DownX, box->DownY);
+  const TPoint u = vc.ViewToCanvas(MainView(), box->UpX, box->UpY);
+  if (!Alone(pointer_.Shift)) return;
   if (click) {
     if (button != Qt::LeftButton && button != Qt::RightButton) return;
     const bool inCanvas =
         u.X >= 0 && u.Y >= 0 && u.X < WorkCanvas().wWidth && u.Y < WorkCanvas().wHeight;
-    const bool show = inCanvas && ToolMode != kFreeMode;
+    const bool show = inCanvas && ToolMode() != kFreeMode;
     if (show != display_.ShowActLyrFrame) SetShowActLyrFrame(show);
-    if (ToolMode != kFreeMode || !inCanvas) return;
-    vc.SetCenter(MainView, u);
+    if (ToolMode() != kFreeMode || !inCanvas) return;
+    vc.SetCenter(MainView(), u);
     AfterViewChange();
     if (button == Qt::LeftButton)
-      vc.ZoomIn(MainView);
+      vc.ZoomIn(MainView());
     else
-      vc.ZoomOut(MainView);
+      vc.ZoomOut(MainView());
     box->Render();
     CenterPointer(box);
     return;
   }
   if (button == Qt::LeftButton) {
-    if (Locked) return;
-    vc.FitWindow(MainView,
-                 vc.ViewRectToCanvas(MainView, box->DownX, box->DownY, box->UpX, box->UpY));
+    if (Locked()) return;
+    vc.FitWindow(MainView(),
+                 vc.ViewRectToCanvas(MainView(), box->DownX, box->DownY, box->UpX, box->UpY));
     AfterViewChange();
     box->Render();
   } else if (button == Qt::RightButton) {
-    vc.SetCenter(MainView, MainView.CenterX - (u.X - d.X), MainView.CenterY - (u.Y - d.Y));
+    vc.SetCenter(MainView(), MainView().CenterX - (u.X - d.X), MainView().CenterY - (u.Y - d.Y));
     AfterViewChange();
     box->Render();
   }
@@ -352,10 +354,10 @@ void TRasFrame::pbRasSmallMouseMove(TBasePaintboxRender*, Qt::MouseButton, Qt::M
   if (Layers().empty()) return;
   actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
-    const TPoint c = vc.ViewToCanvas(NavView, x, y);
+    const TPoint c = vc.ViewToCanvas(NavView(), x, y);
     SetStatusText(1, TrFormat("(%1,%2)", c.X, c.Y));
     if (bs & Qt::RightButton) {
-      vc.SetCenter(MainView, c);
+      vc.SetCenter(MainView(), c);
       AfterViewChange();
       RenderCurrent();
     }
@@ -369,10 +371,10 @@ void TRasFrame::pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt:
   actions_->RunQuiet([&] {
     const TRasViewControler& vc = ViewController();
     if (std::abs(s->UpX - s->DownX) > 5 && std::abs(s->UpY - s->DownY) > 5) {
-      vc.FitWindow(MainView, vc.ViewRectToCanvas(NavView, s->DownX, s->DownY, s->UpX, s->UpY));
+      vc.FitWindow(MainView(), vc.ViewRectToCanvas(NavView(), s->DownX, s->DownY, s->UpX, s->UpY));
       AfterViewChange();
     } else {
-      vc.SetCenter(MainView, vc.ViewToCanvas(NavView, s->UpX, s->UpY));
+      vc.SetCenter(MainView(), vc.ViewToCanvas(NavView(), s->UpX, s->UpY));
       AfterViewChange();
     }
     RenderCurrent();

@@ -19,8 +19,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/frame_layers.h"
@@ -45,9 +45,9 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
   processor_ = &services.Processor;
   qtDialogs_ = std::make_unique<QtEditorDialogs>(this);
   dialogs_ = qtDialogs_.get();
-  DebugMode = DebuggerAttached();
-  ViewController().InitView(MainView);
-  ViewController().InitView(NavView);
+  SetDebugMode(DebuggerAttached());
+  ViewController().InitView(MainView());
+  ViewController().InitView(NavView());
   SetDefaults();
 
   auto* outer = new QVBoxLayout(this);
@@ -67,7 +67,8 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
   spV->setStretchFactor(0, 1);
   spV->setStretchFactor(1, 0);
   // ---- tools: the mode commands, the tools tool bar, the settings panel
-  tools_ = std::make_unique<TToolController>(*this);
+  tools_ = std::make_unique<TToolController>(static_cast<EditorContext&>(*this),
+                                             static_cast<ToolHost&>(*this));
   pnlSettings = new TSettingsPanel(*this, *tools_, pnlRasLyr);
   static_cast<QVBoxLayout*>(pnlRasLyr->layout())
       ->insertWidget(pnlRasLyr->layout()->indexOf(pnlLayerList), pnlSettings);
@@ -107,6 +108,14 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
   actions_->RefreshStates();
 }
 
+int TRasFrame::ToolMode() const { return tools_ ? tools_->Mode() : kFreeMode; }
+
+void TRasFrame::BrushRecoloured() {
+  if (pnlSettings) pnlSettings->RefreshPreview();
+}
+
+void TRasFrame::FreeModeChosen() { edit_->LeaveDebugMode(); }
+
 TRasFrame::~TRasFrame() {
   UnbindManagerEvents();
   // Paint boxes must not call back into a half-destroyed frame.
@@ -119,7 +128,7 @@ TRasFrame::~TRasFrame() {
   }
   project_.Unsubscribe(docListener_);
   manager_->FreeImageList(project_.Layers());
-  manager_->FreeImageList(BrushList);
+  manager_->FreeImageList(BrushList());
 }
 
 void TRasFrame::SetDialogs(EditorDialogs* dialogs) {
@@ -131,7 +140,7 @@ void TRasFrame::DocumentChanged(const Project::Notice& n) {
   using Change = Project::Change;
   switch (n.Kind) {
     case Change::Layers:
-      manager_->GetImagesBounds(&project_.Layers(), allRect_);
+      manager_->GetImagesBounds(&project_.Layers(), view_.ScrollRect);
       RefreshLayersPanel(*this);
       RenderCurrent();
       pbRasSmall->Render();
@@ -179,11 +188,11 @@ void TRasFrame::ShowActiveLayer() {
   // frame selects layer 0 when it gets the focus.
   if (isVisible()) SelectInLayersPanel(*this, index);
   const PRasImage layer = project_.ActiveLayer();
-  const bool saved = Locked;
-  Locked = true;
+  const bool saved = Locked();
+  SetLocked(true);
   tkbarAlpha->setValue(layer ? layer->Alpha : 255);
   edAlpha->setText(layer ? QString::number(layer->Alpha) : QString());
-  Locked = saved;
+  SetLocked(saved);
   if (layer) tcActLyr->SetTabColor(0, PixelToColor(layer->AverageColor));
   UpdateStatus();
   if (pnlSettings) pnlSettings->RefreshPreview();
@@ -350,7 +359,7 @@ bool TRasFrame::PaintOnMask() const {
 
 void TRasFrame::tkbarAlphaChange(int position) {
   PRasImage layer = ActiveLayer();
-  if (!layer || Locked) return;
+  if (!layer || Locked()) return;
   edAlpha->setText(QString::number(position));
   // The navigator and the canvas show opacity from now on; their checks
   // follow with the document's notice (ShowActiveLayer).
@@ -361,14 +370,14 @@ void TRasFrame::tkbarAlphaChange(int position) {
 
 void TRasFrame::FitCanvasToLayers() {
   project_.FitCanvasToLayers();
-  manager_->GetImagesBounds(&project_.Layers(), allRect_);
+  manager_->GetImagesBounds(&project_.Layers(), view_.ScrollRect);
 }
 
 void TRasFrame::ShowFirstPage() {
-  Locked = true;
+  SetLocked(true);
   pgRas->setCurrentIndex(kPageAllLayers);
   tcActLyr->setCurrentIndex(0);
-  Locked = false;
+  SetLocked(false);
 }
 
 void TRasFrame::FrameEnter() {

@@ -1,7 +1,8 @@
-// TRasFrame: the editor frame. It owns the project's layer list and the
-// brush library, the two views (MainView for the main canvas, NavView for
-// the navigator) and the display settings, and lays out the pages, the
-// right panel and the status bar. Its code is split by area:
+// TRasFrame: the editor frame. It owns the project's document and the brush
+// library, and holds its state in small values (editor_state.h): the two
+// views (MainView for the main canvas, NavView for the navigator), the
+// display settings, the tool settings and the file history; it lays out the
+// pages, the right panel and the status bar, and has no public data. Its code is split by area:
 //   ras_frame.cpp      construction, layout, active layer
 //   frame_commands.cpp the frame's commands as actions (the command table)
 //   frame_settings.cpp defaults (their one home) and the settings file
@@ -14,8 +15,9 @@
 //   frame_files.cpp    the file commands and dropped files
 // Commands are actions in Actions() (editor_actions.h) and run through its
 // guarded path; their dialogs and questions go through Dialogs()
-// (editor_dialogs.h), which tests replace. Tools and command files get the
-// frame as an EditorContext (editor_context.h), not its widgets.
+// (editor_dialogs.h), which tests replace. Command files get the frame as an
+// EditorContext (editor_context.h); the tools get it as an EditorContext and
+// a ToolHost (tools/tool_host.h), never as the frame.
 #pragma once
 #include <QElapsedTimer>
 #include <QWidget>
@@ -26,8 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "app/frame/editor_context.h"
+#include "app/context/editor_context.h"
+#include "app/context/editor_state.h"
 #include "app/frame_services.h"
+#include "app/tools/tool_host.h"
+#include "app/tools/tool_settings.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
@@ -67,37 +72,13 @@ class EditorActions;
 class EditorDialogs;
 class QtEditorDialogs;
 
-// Members of ActLyrDisplay.
-enum TActLyrDisplayItem : uint8_t { adMask = 1, adAlpha = 2 };
-
-inline constexpr int kDisplayRealImage = 0;
-inline constexpr int kDisplayRectangle = 1;
-inline constexpr int kPageAllLayers = 0;
-inline constexpr int kPageActiveLayer = 1;
 inline constexpr int kFreeMode = 0;
-inline constexpr size_t kMaxRecentFiles = 10;
 
 using CommandLineRunner =
     std::function<CommandLineOutcome(TRasImageManager&, const std::vector<std::string>&,
                                      TRasImageList&, TColor, const CommandLineMessageSink&)>;
 
-// How the workspace shows the document; the start values are set in
-// SetDefaults only. A failed command puts the whole struct back.
-struct TDisplaySettings {
-  TColor CanvasFillColor = {};
-  TColor CanvasFontColor = {};
-  bool WorkCanvasOn = {};
-  bool CanvasFrameOn = {};
-  bool OnlyInside = {};
-  bool DarkOutside = {};
-  int DisplayMode = {};
-  bool AlphaOn = {};
-  bool ShowActLyrFrame = {};
-  uint8_t ActLyrDisplay = {};
-  bool AutoZoomSmall = true;
-};
-
-class TRasFrame : public QWidget, public EditorContext {
+class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   Q_OBJECT
 
  public:
@@ -121,14 +102,21 @@ class TRasFrame : public QWidget, public EditorContext {
   // corrections and clears once at the start of an edit.
   void SaveUndo(const PRasImage& layer) override;
   // Told of every snapshot after the store took it (tests count them).
-  std::function<void(const PRasImage&)> OnSaveUndo;
+  void SetOnSaveUndo(std::function<void(const PRasImage&)> f) { onSaveUndo_ = std::move(f); }
   // ---- tools (tools/tool_controller.h, settings_panel.h)
   bool PaintOnMask() const override;
   TToolController& Tools() const { return *tools_; }
+  // The tool mode (Free Mode before the tools exist).
+  int ToolMode() const;
   TSettingsPanel* SettingsPanel() const { return pnlSettings; }
-  // Set while a stroke repaints the main canvas: the navigator waits for
-  // the button up.
-  bool PaintingStroke = false;
+  // ---- ToolHost
+  TViewRec& MainView() override { return view_.Main; }
+  const TViewRec& MainView() const override { return view_.Main; }
+  const TDisplaySettings& Display() const override { return display_; }
+  TToolSettings& ToolSettings() override { return toolSettings_; }
+  const TToolSettings& ToolSettings() const { return toolSettings_; }
+  void BrushRecoloured() override;
+  void FreeModeChosen() override;
 
   // Replaces the dialogs (tests answer them); nullptr restores the real ones.
   void SetDialogs(EditorDialogs* dialogs);
@@ -154,24 +142,27 @@ class TRasFrame : public QWidget, public EditorContext {
   void ShowFirstPage();
 
   // ---- project state
-  TRasImageList BrushList;
-  TViewRec MainView;
-  TViewRec NavView;
+  // The brush library.
+  TRasImageList& BrushList() { return brushList_; }
+  const TRasImageList& BrushList() const override { return brushList_; }
+  TViewRec& NavView() { return view_.Nav; }
+  const TViewRec& NavView() const { return view_.Nav; }
   // The scroll bars' range: the layers' bounds, or the active layer's after
   // Home Active Layer.
-  const TRect& ScrollRect() const { return allRect_; }
-  bool Locked = false;
-  int ToolMode = kFreeMode;
-  bool DebugMode = false;
+  const TRect& ScrollRect() const { return view_.ScrollRect; }
+  // Set while a command holds the document (reading, writing, a restore):
+  // renders and pointer handlers wait.
+  bool Locked() const override { return locked_; }
+  void SetLocked(bool v) { locked_ = v; }
+  // Debug mode (typed on the canvas, left with Esc): a tool bar, the "Debug"
+  // menu and more in the status bar.
+  bool DebugMode() const { return debugMode_; }
+  void SetDebugMode(bool v) { debugMode_ = v; }
 
-  // ---- settings kept in the settings file (start values: SetDefaults)
-  std::string FLastOpenRoot;
-  std::string FLastSaveRoot;
-  uint8_t FDrawStrength;
-  int32_t FDrawSize;
-  TColor FDrawForeColor;
-  TColor FDrawBackColor;
-  std::vector<std::string> RecentFiles;
+  // ---- kept in the settings file (start values: SetDefaults)
+  // The file windows' folders, the recent files and the demo folder.
+  TFileHistory& Files() { return files_; }
+  const TFileHistory& Files() const { return files_; }
 
   // ---- display settings (frame_display.cpp)
   TColor CanvasFillColor() const { return display_.CanvasFillColor; }
@@ -179,7 +170,7 @@ class TRasFrame : public QWidget, public EditorContext {
   TColor CanvasFontColor() const { return display_.CanvasFontColor; }
   void SetCanvasFontColor(TColor c);
   bool WorkCanvasOn() const { return display_.WorkCanvasOn; }
-  void SetWorkCanvasOn(bool v);
+  void SetWorkCanvasOn(bool v) override;
   bool CanvasFrameOn() const { return display_.CanvasFrameOn; }
   void SetCanvasFrameOn(bool v);
   bool OnlyInside() const { return display_.OnlyInside; }
@@ -191,9 +182,9 @@ class TRasFrame : public QWidget, public EditorContext {
   bool AlphaOn() const { return display_.AlphaOn; }
   void SetAlphaOn(bool v);
   bool ShowActLyrFrame() const { return display_.ShowActLyrFrame; }
-  void SetShowActLyrFrame(bool v);
+  void SetShowActLyrFrame(bool v) override;
   uint8_t ActLyrDisplay() const { return display_.ActLyrDisplay; }
-  void SetActLyrDisplay(uint8_t s);
+  void SetActLyrDisplay(uint8_t s) override;
   bool AutoZoomSmall() const { return display_.AutoZoomSmall; }
   void SetAutoZoomSmall(bool v);
 
@@ -216,11 +207,11 @@ class TRasFrame : public QWidget, public EditorContext {
   void RightPanelOnOffClick();
 
   // ---- rendering (frame_render.cpp)
-  int CurrentPage() const;
+  int CurrentPage() const override;
   void SetCurrentPage(int page);
   TBasePaintboxRender* CurrentBox() const;
-  TBasePaintboxRender* MainBox() const { return pbRas; }
-  TBasePaintboxRender* ActiveLayerBox() const { return pbRas1; }
+  TBasePaintboxRender* MainBox() const override { return pbRas; }
+  TBasePaintboxRender* ActiveLayerBox() const override { return pbRas1; }
   TBasePaintboxRender* NavigatorBox() const { return pbRasSmall; }
   // The layers panel (thumbnail list) goes into this widget's layout.
   QWidget* LayerPanelHost() const { return pnlLayerList; }
@@ -234,13 +225,11 @@ class TRasFrame : public QWidget, public EditorContext {
   void pbRasSmallRender(TBasePaintboxRender* sender, Bitmap& b);
   void pbRasSmallPaint(TBasePaintboxRender* sender, Bitmap& canvas);
   // Between layers of a long render: true when Esc was pressed. Only polls
-  // the event queue once the render has run for EscPollAfterMs.
+  // the event queue once the render has run for the poll delay (40 ms).
   bool EscPending();
-  int EscPollAfterMs = 40;
+  void SetEscPollAfterMs(int ms) { escPollAfterMs_ = ms; }
   // Set when the last main canvas render stopped at an Esc.
-  bool RenderAborted = false;
-  // The tools' outline memory, forgotten on every repaint of the main canvas.
-  TPoint ToolOutline{-500, -500};
+  bool RenderAborted() const { return renderAborted_; }
 
   // ---- status (frame_status.cpp)
   void UpdateStatus();
@@ -258,7 +247,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void PanRight();
   void PanUp();
   void PanDown();
-  void AfterViewChange();
+  void AfterViewChange() override;
   void HomeAll();
   void HomeCanvas();
   void HomeActiveLayer();
@@ -289,8 +278,7 @@ class TRasFrame : public QWidget, public EditorContext {
   void pbRasSmallMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::MouseButtons bs,
                          Qt::KeyboardModifiers m, int x, int y);
   // Free Mode at button up: click zoom, drag zoom, right-drag pan.
-  void FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button);
-  Qt::KeyboardModifiers ShiftState;
+  void FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button) override;
   // Moves the pointer to the centre of a box (after a click zoom).
   void CenterPointer(TBasePaintboxRender* box);
 
@@ -298,16 +286,16 @@ class TRasFrame : public QWidget, public EditorContext {
   TBrushCommands& Brushes() const { return *brushes_; }
   TEditCommands& Edit() const { return *edit_; }
 
-  // Fired after the panels changed their layout (full view, right panel).
-  std::function<void(TRasFrame*)> OnInterfaceRefresh;
+  // Told after the panels changed their layout (full view, right panel).
+  void SetOnInterfaceRefresh(std::function<void(TRasFrame*)> f) {
+    onInterfaceRefresh_ = std::move(f);
+  }
 
   // ---- full view (frame_full_view.cpp): F11 hides the tool bar, the tools
   // and the right panel (the main form its menu); F11 again brings back
   // what was shown before.
   bool FullView() const { return fullView_; }
   void SetFullView(bool on);
-  // "Load Demo Files" reads its pictures here; empty: the program's folder.
-  std::string DemoFolder;
 
   // ---- the layers panel (frame_layers.cpp)
   TRasListBoxFrame* LayersPanel() const { return RasListFrame1; }
@@ -326,12 +314,8 @@ class TRasFrame : public QWidget, public EditorContext {
   // The tab changed: re-render pbRas1 and the correction preview.
   void tcActLyrChange();
   // From the "All Layers" page, switch to "Active Layer" (the tool modes).
-  void ShowActiveLayerPage();
+  void ShowActiveLayerPage() override;
   TTabControlColor* ActiveLayerTabs() const { return tcActLyr; }
-  // Drag state of the panel, taken at every press on a thumbnail.
-  int DragIndex = -1;
-  Qt::MouseButtons DragButtons;
-  Qt::KeyboardModifiers DragShift;
 
   // The pop-up menus of the tool buttons, for the main menu to mirror.
   QMenu* CanvasMenu() const { return pmCanvas; }
@@ -407,9 +391,28 @@ class TRasFrame : public QWidget, public EditorContext {
   // What full view hid: tool bar, tools tool bar, right panel.
   bool shownBeforeFullView_[3] = {true, true, true};
 
+  // The pointer over the views: the modifiers of the last press on a paint
+  // box, and the layers panel's drag, taken at every press on a thumbnail.
+  struct TPointerState {
+    Qt::KeyboardModifiers Shift;
+    int DragIndex = -1;
+    Qt::MouseButtons DragButtons;
+    Qt::KeyboardModifiers DragShift;
+  };
+
+  TViewState view_;
   TDisplaySettings display_;
+  TToolSettings toolSettings_;
+  TFileHistory files_;
+  TPointerState pointer_;
+  TRasImageList brushList_;
+  bool locked_ = false;
+  bool debugMode_ = false;
   bool previewMask_ = false;
-  std::optional<TRect> homeWindow_;
+  int escPollAfterMs_ = 40;
+  bool renderAborted_ = false;
+  std::function<void(const PRasImage&)> onSaveUndo_;
+  std::function<void(TRasFrame*)> onInterfaceRefresh_;
 
   // The views follow the document's notices.
   void DocumentChanged(const Project::Notice& n);
@@ -419,7 +422,6 @@ class TRasFrame : public QWidget, public EditorContext {
 
   Project project_;
   Project::ListenerId docListener_ = 0;
-  TRect allRect_;
 
   // Dark Outside scratch bitmaps.
   Bitmap darkA_;

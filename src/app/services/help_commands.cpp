@@ -5,8 +5,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/i18n/language_walk.h"
 #include "app/i18n/tr.h"
 #include "engine/settings_store.h"

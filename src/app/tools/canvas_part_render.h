@@ -7,12 +7,13 @@
 
 namespace tv::app {
 
-class TRasFrame;
+class EditorContext;
+class ToolHost;
 
 // Renders the viewport rectangle r (clipped to the box) of the main canvas
 // into its render bitmap. False when this display cannot be rendered in
 // parts (rectangle display, Dark Outside, no bitmap yet); the caller then
 // renders the whole canvas.
-bool RenderMainPart(TRasFrame& frame, TRect r);
+bool RenderMainPart(const EditorContext& ctx, const ToolHost& host, TRect r);
 
 }  // namespace tv::app

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/context/editor_context.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
@@ -23,15 +23,14 @@ const ToolInfo TCanvasSizeTool::kInfo{.Id = tmCanvasSize,
                                       .Bar = ToolBarPlace::BeforePaint};
 
 void TCanvasSizeTool::Move(const ToolEvent& e) {
-  TRasFrame& f = c_.Frame();
+  const TViewRec& v = c_.Host().MainView();
   const TRasViewControler& vc = ViewController();
   const TPoint down = c_.DownView();
-  f.SetStatusText(3,
-                  TrFormat("Size: %1 x %2",
-                           static_cast<int>(vc.ViewLenToCanvas(
-                               f.MainView, static_cast<uint32_t>(std::abs(e.View.X - down.X)))),
-                           static_cast<int>(vc.ViewLenToCanvas(
-                               f.MainView, static_cast<uint32_t>(std::abs(e.View.Y - down.Y))))));
+  c_.Ctx().SetStatusText(3, TrFormat("Size: %1 x %2",
+                                     static_cast<int>(vc.ViewLenToCanvas(
+                                         v, static_cast<uint32_t>(std::abs(e.View.X - down.X)))),
+                                     static_cast<int>(vc.ViewLenToCanvas(
+                                         v, static_cast<uint32_t>(std::abs(e.View.Y - down.Y))))));
 }
 
 bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {

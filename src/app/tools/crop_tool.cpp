@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/context/editor_context.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"

@@ -1,6 +1,5 @@
 #include "app/tools/fill_tool.h"
 
-#include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
 #include "engine/flood_fill.h"
 
@@ -21,9 +20,9 @@ const ToolInfo TFillTool::kInfo{.Id = tmFill,
 bool TFillTool::Click(const ToolEvent& e) {
   Bitmap* target = c_.TargetBitmap();
   if (!target) return false;
-  const TRasFrame& f = c_.Frame();
-  const TColor colour = e.Increase ? f.FDrawForeColor : f.FDrawBackColor;
-  return FloodFill(*target, e.Layer.X, e.Layer.Y, colour, Tolerance(f.FDrawStrength));
+  const TToolSettings& s = c_.Settings();
+  const TColor colour = e.Increase ? s.ForeColor : s.BackColor;
+  return FloodFill(*target, e.Layer.X, e.Layer.Y, colour, Tolerance(s.Strength));
 }
 
 }  // namespace tv::app

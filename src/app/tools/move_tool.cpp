@@ -1,6 +1,6 @@
 #include "app/tools/move_tool.h"
 
-#include "app/frame/ras_frame.h"
+#include "app/context/editor_context.h"
 #include "app/tools/tool_controller.h"
 #include "model/document/layer_geometry.h"
 

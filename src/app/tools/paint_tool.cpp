@@ -1,6 +1,6 @@
 #include "app/tools/paint_tool.h"
 
-#include "app/frame/ras_frame.h"
+#include "app/context/editor_context.h"
 #include "app/tools/tool_controller.h"
 #include "engine/effect_paint.h"
 #include "engine/painter.h"
@@ -92,13 +92,14 @@ bool TPaintTool::Down(const ToolEvent&, bool inside) {
 }
 
 bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
-  TRasFrame& f = c_.Frame();
-  const PRasImage layer = f.ActiveLayer();
+  EditorContext& ctx = c_.Ctx();
+  TToolSettings& s = c_.Settings();
+  const PRasImage layer = ctx.ActiveLayer();
   Bitmap* target = c_.TargetBitmap();
   if (!layer || !target || !target->HasPixels()) return false;
-  if (c_.Brush.Empty()) c_.Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
-  if (c_.Brush.Empty()) return false;
-  TRasImage& brush = c_.Brush.Brush();
+  if (s.Brush.Empty()) s.Brush.Build(s.Size, s.Strength, s.ForeColor);
+  if (s.Brush.Empty()) return false;
+  TRasImage& brush = s.Brush.Brush();
   const Bitmap& mask = *brush.Mask;
   const TPoint p = e.Layer;
   const TPoint q{p.X - mask.Width() / 2, p.Y - mask.Height() / 2};
@@ -106,30 +107,30 @@ bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
   switch (Info().Id) {
     case tmSpray: {
       const TRect clip{0, 0, target->Width(), target->Height()};
-      changed = f.Painter().PaintBitmap_Brush(brush, p, &clip, *target);
+      changed = ctx.Painter().PaintBitmap_Brush(brush, p, &clip, *target);
       break;
     }
     case tmEraser: {
       // The brush's footprint in the background colour.
       TRasImage eraser;
       eraser.Image = std::make_unique<Bitmap>(brush.Image->Width(), brush.Image->Height());
-      TRasProcessor().FillBitmap(eraser.Image.get(), f.FDrawBackColor);
+      TRasProcessor().FillBitmap(eraser.Image.get(), s.BackColor);
       eraser.Mask = std::make_unique<Bitmap>(mask);
       eraser.Alpha = brush.Alpha;
       eraser.TransparentColor = clNone;
       const TRect clip{0, 0, target->Width(), target->Height()};
-      changed = f.Painter().PaintBitmap_Brush(eraser, p, &clip, *target);
+      changed = ctx.Painter().PaintBitmap_Brush(eraser, p, &clip, *target);
       break;
     }
     case tmSaturation:
     case tmBrightness:
     case tmContrast: {
       const int kind = Info().Id == tmSaturation ? 2 : Info().Id == tmBrightness ? 1 : 0;
-      changed = PaintBitmap_Effect(*target, mask, q.Y, q.X, !e.Increase, kind, f.FDrawStrength);
+      changed = PaintBitmap_Effect(*target, mask, q.Y, q.X, !e.Increase, kind, s.Strength);
       break;
     }
     case tmBlur:
-      changed = PaintBitmap_Blur(*target, mask, q.Y, q.X, f.FDrawStrength);
+      changed = PaintBitmap_Blur(*target, mask, q.Y, q.X, s.Strength);
       break;
     default:
       return false;

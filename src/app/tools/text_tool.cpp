@@ -2,8 +2,8 @@
 
 #include <QPainter>
 
+#include "app/context/editor_context.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/bitmap_view.h"
 
@@ -33,8 +33,8 @@ TextStampRequest& LastRequest() {
 bool TTextTool::Click(const ToolEvent& e) {
   Bitmap* target = c_.TargetBitmap();
   if (!target || !target->HasPixels()) return false;
-  const TRasFrame& f = c_.Frame();
-  const TColor colour = e.Increase ? f.FDrawForeColor : f.FDrawBackColor;
+  const TToolSettings& s = c_.Settings();
+  const TColor colour = e.Increase ? s.ForeColor : s.BackColor;
   std::optional<TextStampRequest> r;
   {
     const DialogScope open(c_.InDialog);

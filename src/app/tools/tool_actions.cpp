@@ -6,10 +6,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "app/context/editor_actions.h"
+#include "app/context/editor_context.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
-#include "app/frame/frame_edit.h"
-#include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/settings_panel.h"
@@ -27,33 +26,33 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
     QAction* action = a.AddCheck(
         command, [t, mode] { return t->Mode() == mode; },
         [t, mode] {
-          if (mode == tmFree) t->Frame().Edit().LeaveDebugMode();
+          if (mode == tmFree) t->Host().FreeModeChosen();
           t->SetToolMode(mode);
         });
     if (info.Icon) action->setIcon(QIcon(QString::fromLatin1(info.Icon)));
   }
   a.Add({"acFillColor", "Fill with Color", "Fill the active layer with one colour"}, [t] {
-    TRasFrame& f = t->Frame();
-    const PRasImage layer = f.ActiveLayer();
-    if (f.Layers().empty() || !layer || !layer->Image) return;
-    const auto c = f.Dialogs().PickColor(Tr("Fill with Color"), f.FDrawForeColor);
+    EditorContext& ctx = t->Ctx();
+    const PRasImage layer = ctx.ActiveLayer();
+    if (ctx.Layers().empty() || !layer || !layer->Image) return;
+    const auto c = ctx.Dialogs().PickColor(Tr("Fill with Color"), t->Settings().ForeColor);
     if (!c) return;
-    f.Painter().FillColor(*layer->Image, *c);
-    f.LayersChanged();
+    ctx.Painter().FillColor(*layer->Image, *c);
+    ctx.LayersChanged();
   });
   a.Add({"acBriContrSatur", "Brightness / Contrast / Saturation"}, [panel, t] {
-    if (!panel || t->Frame().Layers().empty()) return;
+    if (!panel || t->Ctx().Layers().empty()) return;
     panel->ShowSettings(kSettingsCorrection);
-    t->Frame().ShowActiveLayerPage();
+    t->Host().ShowActiveLayerPage();
   });
   // "Brush Mode": a solid colour through the brush's shape, or its own picture.
   a.AddCheck(
-      {"acUserDefineColor", "User Define Color"}, [t] { return t->Brush.MonoColor; },
+      {"acUserDefineColor", "User Define Color"}, [t] { return t->Settings().Brush.MonoColor; },
       [panel] {
         if (panel) panel->SetMonoColor(true);
       });
   a.AddCheck(
-      {"acOriginalBrush", "Original Brush"}, [t] { return !t->Brush.MonoColor; },
+      {"acOriginalBrush", "Original Brush"}, [t] { return !t->Settings().Brush.MonoColor; },
       [panel] {
         if (panel) panel->SetMonoColor(false);
       });

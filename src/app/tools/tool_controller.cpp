@@ -6,13 +6,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame/editor_actions.h"
-#include "app/frame/ras_frame.h"
+#include "app/context/editor_context.h"
 #include "app/i18n/tr.h"
 #include "app/tools/canvas_part_render.h"
 #include "app/tools/tool_registry.h"
 #include "app/widgets/paintbox_render.h"
-#include "app/widgets/settings_panel.h"
 #include "engine/polygon_math.h"
 #include "engine/raster.h"
 #include "engine/shape_decoder.h"
@@ -59,20 +57,17 @@ ShiftKind ClassifyShift(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifier
   return ShiftKind::Other;
 }
 
-TToolController::TToolController(TRasFrame& frame) : frame_(frame), all_(MakeTools(*this)) {
+TToolController::TToolController(EditorContext& ctx, ToolHost& host)
+    : ctx_(ctx), host_(host), all_(MakeTools(*this)) {
   for (const auto& t : all_) {
     const auto id = static_cast<size_t>(t->Info().Id);
     if (byMode_.size() <= id) byMode_.resize(id + 1, nullptr);
     byMode_[id] = t.get();
   }
-  Brush.SetSource(*TBrushSettings::BuiltInBrush());
+  Settings().Brush.SetSource(*TBrushSettings::BuiltInBrush());
 }
 
 TToolController::~TToolController() = default;
-
-EditorContext& TToolController::Ctx() const { return frame_; }
-
-int TToolController::Mode() const { return frame_.ToolMode; }
 
 TTool* TToolController::ToolOf(int mode) const {
   return mode >= 0 && static_cast<size_t>(mode) < byMode_.size()
@@ -83,41 +78,42 @@ TTool* TToolController::ToolOf(int mode) const {
 TTool* TToolController::GestureTool() const { return Mode() == tmFree ? nullptr : ToolOf(Mode()); }
 
 void TToolController::SetToolMode(int mode) {
-  TRasFrame& f = frame_;
-  f.ToolMode = tmFree;
-  f.MainBox()->SetDrawMode(TDrawMode::dmFrame);
-  f.ActiveLayerBox()->SetDrawMode(TDrawMode::dmFrame);
+  ToolHost& h = host_;
+  mode_ = tmFree;
+  h.MainBox()->SetDrawMode(TDrawMode::dmFrame);
+  h.ActiveLayerBox()->SetDrawMode(TDrawMode::dmFrame);
   if (OnShowSettings) OnShowSettings(0);
   QApplication::restoreOverrideCursor();
   while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
   const TTool* tool = ToolOf(mode);
-  if (f.Layers().empty() || !tool) {
-    f.SetStatusText(2, QString());
+  if (ctx_.Layers().empty() || !tool) {
+    ctx_.SetStatusText(2, QString());
     return;
   }
   const ToolInfo& info = tool->Info();
-  f.ToolMode = mode;
+  mode_ = mode;
   if (info.Cursor) QApplication::setOverrideCursor(tool->Cursor());
-  if (!info.LayerFrame) f.SetShowActLyrFrame(false);
+  if (!info.LayerFrame) h.SetShowActLyrFrame(false);
   // The layer may move or grow past the work canvas.
-  if (info.LeavesWorkCanvas && f.WorkCanvasOn()) f.SetWorkCanvasOn(false);
+  if (info.LeavesWorkCanvas && h.Display().WorkCanvasOn) h.SetWorkCanvasOn(false);
   if (info.Paint) PreparePainting();
-  if (info.Page == ToolPage::ActiveLayer) f.ShowActiveLayerPage();
+  if (info.Page == ToolPage::ActiveLayer) h.ShowActiveLayerPage();
   const TDrawMode dm = info.RubberBand ? TDrawMode::dmFrame : TDrawMode::dmNone;
-  f.MainBox()->SetDrawMode(dm);
-  f.ActiveLayerBox()->SetDrawMode(dm);
-  if (info.LayerFrame) f.SetShowActLyrFrame(true);
-  f.SetStatusText(2, *info.Hint ? Tr(info.Hint) : QString());
+  h.MainBox()->SetDrawMode(dm);
+  h.ActiveLayerBox()->SetDrawMode(dm);
+  if (info.LayerFrame) h.SetShowActLyrFrame(true);
+  ctx_.SetStatusText(2, *info.Hint ? Tr(info.Hint) : QString());
 }
 
 void TToolController::PreparePainting() {
-  TRasFrame& f = frame_;
-  f.SetActLyrDisplay(f.ActLyrDisplay() & static_cast<uint8_t>(~(adMask | adAlpha)));
-  if (!libraryBrushTaken_ && !Brush.Chosen()) {
+  ToolHost& h = host_;
+  h.SetActLyrDisplay(h.Display().ActLyrDisplay & static_cast<uint8_t>(~(adMask | adAlpha)));
+  TToolSettings& s = Settings();
+  if (!libraryBrushTaken_ && !s.Brush.Chosen()) {
     // The library's start brush, once it has brushes.
-    if (const TRasImage* b = ChooseStartBrush(f.BrushList)) {
-      Brush.SetSource(*b);
-      Brush.Build(f.FDrawSize, f.FDrawStrength, f.FDrawForeColor);
+    if (const TRasImage* b = ChooseStartBrush(h.BrushList())) {
+      s.Brush.SetSource(*b);
+      s.Brush.Build(s.Size, s.Strength, s.ForeColor);
       libraryBrushTaken_ = true;
     }
   }
@@ -125,17 +121,17 @@ void TToolController::PreparePainting() {
 }
 
 Bitmap* TToolController::TargetBitmap() const {
-  const PRasImage layer = frame_.ActiveLayer();
+  const PRasImage layer = ctx_.ActiveLayer();
   if (!layer) return nullptr;
-  return frame_.PaintOnMask() ? layer->Mask.get() : layer->Image.get();
+  return ctx_.PaintOnMask() ? layer->Mask.get() : layer->Image.get();
 }
 
 ToolEvent TToolController::MakeEvent(TPoint view) const {
   ToolEvent e;
   e.View = view;
-  e.Canvas = ViewController().ViewToCanvas(frame_.MainView, view.X, view.Y);
+  e.Canvas = ViewController().ViewToCanvas(host_.MainView(), view.X, view.Y);
   e.Layer = e.Canvas;
-  if (const PRasImage layer = frame_.ActiveLayer())
+  if (const PRasImage layer = ctx_.ActiveLayer())
     e.Layer = {e.Canvas.X - layer->Left, e.Canvas.Y - layer->Top};
   e.Increase = shift_ != ShiftKind::CtrlLeft;
   return e;
@@ -170,7 +166,7 @@ void TToolController::ShowOutline(std::vector<TPoint> points) {
   outlineShown_ = !outline_.empty();
   if (outlineShown_) {
     XorPolygon(outline_, 0, 0);
-    frame_.ToolOutline = downView_;
+    outlineAt_ = downView_;
   }
 }
 
@@ -180,7 +176,7 @@ std::vector<TPoint> TToolController::RotatedOutline(int, int y, int* degrees) co
   TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
   const int a = (y - downView_.Y) / 3;
   if (degrees) {
-    const PRasImage layer = frame_.ActiveLayer();
+    const PRasImage layer = ctx_.ActiveLayer();
     *degrees = ((layer ? layer->Angle : 0) - a) % 360;
   }
   std::vector<TPoint> pts = outline_;
@@ -205,10 +201,9 @@ std::vector<TPoint> TToolController::ResizedOutline(int, int y, double* factor) 
 }
 
 void TToolController::MoveOutline(int x, int y) {
-  // ToolOutline holds the pointer position the drawn outline belongs to; a
-  // repaint of the box wipes the outline and resets it.
-  TPoint& last = frame_.ToolOutline;
-  const bool drawn = last.X != -500 || last.Y != -500;
+  // A repaint of the box wipes the outline and forgets its position.
+  TPoint& last = outlineAt_;
+  const bool drawn = last.X != kNoOutline.X || last.Y != kNoOutline.Y;
   const TTool* tool = GestureTool();
   const OutlineKind kind = layerDrag_ || !tool ? OutlineKind::LayerRect : tool->Info().Outline;
   switch (kind) {
@@ -216,7 +211,7 @@ void TToolController::MoveOutline(int x, int y) {
       int deg = 0;
       if (drawn) XorPolygon(RotatedOutline(last.X, last.Y, nullptr), 0, 0);
       XorPolygon(RotatedOutline(x, y, &deg), 0, 0);
-      frame_.SetStatusText(3, TrFormat("Degree:%1", deg));
+      ctx_.SetStatusText(3, TrFormat("Degree:%1", deg));
       break;
     }
     case OutlineKind::ScaledLayerRect: {
@@ -228,8 +223,8 @@ void TToolController::MoveOutline(int x, int y) {
       if (f > 0) {
         int32_t l = INT32_MAX, t = INT32_MAX, r = INT32_MIN, b = INT32_MIN;
         TPolygonOperate::PolygonBounds(outline_, l, t, r, b);
-        const TRect c = ViewController().ViewRectToCanvas(frame_.MainView, l, t, r, b);
-        frame_.SetStatusText(
+        const TRect c = ViewController().ViewRectToCanvas(host_.MainView(), l, t, r, b);
+        ctx_.SetStatusText(
             3, TrFormat("(%1 x %2)", static_cast<int>(std::nearbyint((c.Right - c.Left) * f)),
                         static_cast<int>(std::nearbyint((c.Bottom - c.Top) * f))));
       }
@@ -248,7 +243,8 @@ void TToolController::MoveOutline(int x, int y) {
 void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button,
                                 Qt::MouseButtons buttons, Qt::KeyboardModifiers mods, int x,
                                 int y) {
-  TRasFrame& f = frame_;
+  EditorContext& ctx = ctx_;
+  ToolHost& h = host_;
   box_ = box;
   outlineShown_ = false;
   outline_.clear();
@@ -256,44 +252,44 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
   layerDrag_ = false;
   resizeFactor_ = 0;
   StampsInGesture = 0;
-  f.ToolOutline = {-500, -500};
-  if (f.Layers().empty()) return;
-  if (!f.ActiveLayer()) f.SetActiveLayer(0);
-  const PRasImage layer = f.ActiveLayer();
+  outlineAt_ = kNoOutline;
+  if (ctx.Layers().empty()) return;
+  if (!ctx.ActiveLayer()) ctx.SetActiveLayer(0);
+  const PRasImage layer = ctx.ActiveLayer();
   if (!layer) return;
   downView_ = {x, y};
   stampPoint_ = {x, y};
   firstMove_ = true;
   shift_ = ClassifyShift(buttons | button, mods);
-  const TPoint p = ViewController().ViewToCanvas(f.MainView, x, y);
+  const TPoint p = ViewController().ViewToCanvas(h.MainView(), x, y);
   if (Mode() != tmFree) {
     if (!layer->Visible) {
       layer->Visible = true;
-      f.LayersChanged();
+      ctx.LayersChanged();
     }
     dragging_ = IsToolButton(shift_);
   }
   layerHit_ = Inside(ImageRect(*layer), p);
   layerDrag_ = shift_ == ShiftKind::ShiftRight && layerHit_;
   if (layerDrag_ || dragging_) {
-    f.SaveUndo(layer);
-    if (!f.ShowActLyrFrame()) f.SetShowActLyrFrame(true);
+    ctx.SaveUndo(layer);
+    if (!h.Display().ShowActLyrFrame) h.SetShowActLyrFrame(true);
     box->Paint();
   }
   const auto layerOutline = [&] {
-    const TRect r = ViewController().CanvasRectToView(f.MainView, ImageRect(*layer));
+    const TRect r = ViewController().CanvasRectToView(h.MainView(), ImageRect(*layer));
     return RectOutline(r);
   };
   // On the active-layer page a paint stroke takes the foreground colour
   // with Shift and the background colour with Ctrl (a mono brush changes),
   // and every paint mode needs the layer under the pointer.
-  const bool layerPage = box == f.ActiveLayerBox();
+  const bool layerPage = box == h.ActiveLayerBox();
   TTool* tool = GestureTool();
   const OutlineKind outline = tool ? tool->Info().Outline : OutlineKind::None;
   if (dragging_ && layerPage && tool && tool->Info().Paint) {
-    if (Brush.Recolour(shift_ == ShiftKind::ShiftLeft ? f.FDrawForeColor : f.FDrawBackColor) &&
-        f.SettingsPanel())
-      f.SettingsPanel()->RefreshPreview();
+    const TToolSettings& s = Settings();
+    if (Settings().Brush.Recolour(shift_ == ShiftKind::ShiftLeft ? s.ForeColor : s.BackColor))
+      h.BrushRecoloured();
     if (!layerHit_) dragging_ = false;
   }
   if (dragging_) {
@@ -303,7 +299,8 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
     } else if (dragging_ && (outline == OutlineKind::BrushCircle ||
                              (outline == OutlineKind::BrushCircleOnLayerPage && layerPage))) {
       const int32_t radius = static_cast<int32_t>(
-          ViewController().CanvasLenToView(f.MainView, static_cast<uint32_t>(f.FDrawSize)) / 2);
+          ViewController().CanvasLenToView(h.MainView(), static_cast<uint32_t>(Settings().Size)) /
+          2);
       int32_t count = 0;
       std::vector<TPoint> pts(static_cast<size_t>(kShapePointCapacity));
       TShapeDecoder().CirclePoints({x, y}, radius, count, pts.data());
@@ -319,12 +316,11 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
 
 void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons buttons,
                                 Qt::KeyboardModifiers mods, int x, int y) {
-  TRasFrame& f = frame_;
   if (box != box_ || !buttons) return;
   shift_ = ClassifyShift(buttons, mods);
   dragging_ = IsToolButton(shift_) && Mode() != tmFree && !InDialog;
   bool stamp = false;
-  if (!f.Layers().empty()) {
+  if (!ctx_.Layers().empty()) {
     if (firstMove_) {
       firstMove_ = false;
       stamp = true;
@@ -332,7 +328,7 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
     } else {
       const double d = std::hypot(static_cast<double>(x - stampPoint_.X),
                                   static_cast<double>(y - stampPoint_.Y));
-      stamp = d >= FDrawSmooth;
+      stamp = d >= Settings().Smooth;
       if (stamp) stampPoint_ = {x, y};
     }
   }
@@ -357,21 +353,21 @@ void TToolController::MouseMove(TBasePaintboxRender* box, Qt::MouseButtons butto
 }
 
 void TToolController::PickLayer(TPoint canvas) {
-  TRasFrame& f = frame_;
   bool found = false;
-  const int index = f.Manager().FindImageAt(&f.Layers(), canvas, found);
+  const int index = ctx_.Manager().FindImageAt(&ctx_.Layers(), canvas, found);
   if (found && index >= 0) {
-    f.SetActiveLayer(index);
-    f.SetShowActLyrFrame(true);
+    ctx_.SetActiveLayer(index);
+    host_.SetShowActLyrFrame(true);
   } else {
-    f.SetShowActLyrFrame(false);
+    host_.SetShowActLyrFrame(false);
   }
 }
 
 void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
                               Qt::KeyboardModifiers mods, int x, int y) {
-  TRasFrame& f = frame_;
-  if (InDialog || f.Layers().empty() || !f.ActiveLayer()) return;
+  EditorContext& ctx = ctx_;
+  ToolHost& h = host_;
+  if (InDialog || ctx.Layers().empty() || !ctx.ActiveLayer()) return;
   box_ = box;
   const bool hadOutline = outlineShown_;
   outlineShown_ = false;
@@ -386,27 +382,28 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
   switch (shift_) {
     case ShiftKind::Left:
     case ShiftKind::Right:
-      f.FreeModeMouseUp(box, button);
+      h.FreeModeMouseUp(box, button);
       break;
     case ShiftKind::ShiftLeft:
     case ShiftKind::CtrlLeft:
       if (!dragging_ || !tool) break;
-      if (click ? tool->Click(u) : tool->Drag(d, u)) f.LayersChanged();
+      if (click ? tool->Click(u) : tool->Drag(d, u)) ctx.LayersChanged();
       break;
     case ShiftKind::ShiftRight:
       if (click) {
         // The active-layer page shows one layer: there is nothing to pick.
-        if (box != f.ActiveLayerBox()) PickLayer(u.Canvas);
+        if (box != h.ActiveLayerBox()) PickLayer(u.Canvas);
       } else if (layerDrag_) {
-        if (const PRasImage layer = f.ActiveLayer())
+        if (const PRasImage layer = ctx.ActiveLayer())
           TranslateLayer(*layer, u.Canvas.X - d.Canvas.X, u.Canvas.Y - d.Canvas.Y);
         layerDrag_ = false;
-        f.LayersChanged();
+        ctx.LayersChanged();
       } else {
         const TRasViewControler& vc = ViewController();
-        vc.SetCenter(f.MainView, f.MainView.CenterX - (u.Canvas.X - d.Canvas.X),
-                     f.MainView.CenterY - (u.Canvas.Y - d.Canvas.Y));
-        f.AfterViewChange();
+        TViewRec& v = h.MainView();
+        vc.SetCenter(v, v.CenterX - (u.Canvas.X - d.Canvas.X),
+                     v.CenterY - (u.Canvas.Y - d.Canvas.Y));
+        h.AfterViewChange();
         box->Render();
       }
       break;
@@ -421,27 +418,28 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
 namespace tv::app {
 
 void TToolController::RenderCanvasRect(const TRect& canvasRect) {
-  TRasFrame& f = frame_;
-  TBasePaintboxRender* box = f.MainBox();
-  if (f.CurrentPage() != kPageAllLayers) {
-    f.RenderCurrent();
+  ToolHost& h = host_;
+  TBasePaintboxRender* box = h.MainBox();
+  if (h.CurrentPage() != kPageAllLayers) {
+    ctx_.RenderCurrent();
     return;
   }
   // A canvas pixel shows as 1 / Scale viewport pixels around its mapped
   // point; one canvas pixel more on every side covers the rounding.
-  TRect r = ViewController().CanvasRectToView(f.MainView, canvasRect);
-  const double perPixel = f.MainView.Scale > 0 ? 1.0 / f.MainView.Scale : 1.0;
+  const TViewRec& v = h.MainView();
+  TRect r = ViewController().CanvasRectToView(v, canvasRect);
+  const double perPixel = v.Scale > 0 ? 1.0 / v.Scale : 1.0;
   const int32_t m = static_cast<int32_t>(std::min(std::ceil(perPixel), 1e6)) + 2;
   r = {r.Left - m, r.Top - m, r.Right + m, r.Bottom + m};
-  if (!RenderMainPart(f, r)) {
+  if (!RenderMainPart(ctx_, h, r)) {
     box->Render();
     return;
   }
   // The copy wipes the brush circle too: its last place is repainted.
   const QRect changed = QRect(QPoint(r.Left, r.Top), QPoint(r.Right, r.Bottom)) | outlineRect_;
-  f.PaintingStroke = true;
+  paintingStroke_ = true;
   box->Paint(changed);
-  f.PaintingStroke = false;
+  paintingStroke_ = false;
 }
 
 }  // namespace tv::app

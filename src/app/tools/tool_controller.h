@@ -2,7 +2,9 @@
 // between button down, moves and button up. It owns one TTool per mode,
 // draws the XOR outlines (drawing one twice erases it), keeps the brush
 // settings the paint tools use and re-renders only the part of the canvas a
-// stamp touched. The frame forwards its paint boxes' pointer events here.
+// stamp touched. The frame forwards its paint boxes' pointer events here;
+// the controller and its tools see the editor through EditorContext (the
+// document, services, dialogs) and ToolHost (the views and settings) only.
 #pragma once
 #include <QRect>
 #include <QString>
@@ -11,14 +13,14 @@
 #include <memory>
 #include <vector>
 
-#include "app/tools/brush_settings.h"
 #include "app/tools/tool.h"
+#include "app/tools/tool_host.h"
+#include "app/tools/tool_settings.h"
 #include "engine/bitmap.h"
 #include "engine/geometry.h"
 
 namespace tv::app {
 
-class TRasFrame;
 class TBasePaintboxRender;
 class EditorContext;
 
@@ -28,14 +30,18 @@ ShiftKind ClassifyShift(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifier
 
 class TToolController {
  public:
-  explicit TToolController(TRasFrame& frame);
+  TToolController(EditorContext& ctx, ToolHost& host);
   ~TToolController();
 
-  TRasFrame& Frame() const { return frame_; }
-  EditorContext& Ctx() const;
-  int Mode() const;
+  EditorContext& Ctx() const { return ctx_; }
+  ToolHost& Host() const { return host_; }
+  TToolSettings& Settings() const { return host_.ToolSettings(); }
+  int Mode() const { return mode_; }
   // A registered mode; anything else, or an empty project, leaves Free Mode.
   void SetToolMode(int mode);
+  // The mode number alone, nothing armed: a mode that waits for a layer, or
+  // the mode a failed command puts back.
+  void SetModeOnly(int mode) { mode_ = mode; }
   // The tool of a mode; nullptr for a number no tool has.
   TTool* ToolOf(int mode) const;
   // Every tool, in mode order.
@@ -74,15 +80,17 @@ class TToolController {
   std::vector<TPoint> RotatedOutline(int x, int y, int* degrees) const;
   std::vector<TPoint> ResizedOutline(int x, int y, double* factor) const;
 
-  // ---- brush and paint settings
-  TBrushSettings Brush;
-  int FDrawSmooth = 1;
   // Stamps made since the last button down (read by tests).
   int StampsInGesture = 0;
 
   // Re-renders the main canvas where a canvas rectangle shows, then repaints
   // it; falls back to a full render where a part cannot be rendered alone.
   void RenderCanvasRect(const TRect& canvasRect);
+  // Set while a stroke repaints the main canvas: the navigator waits for
+  // the button up.
+  bool PaintingStroke() const { return paintingStroke_; }
+  // The main canvas was repainted: the XOR outline on it is gone.
+  void ForgetOutline() { outlineAt_ = kNoOutline; }
 
   // The settings panel (nullptr before it is built) and its hooks.
   std::function<void(int kind)> OnShowSettings;
@@ -97,7 +105,11 @@ class TToolController {
   void MoveOutline(int x, int y);
   void PickLayer(TPoint canvas);
 
-  TRasFrame& frame_;
+  static constexpr TPoint kNoOutline{-500, -500};
+
+  EditorContext& ctx_;
+  ToolHost& host_;
+  int mode_ = tmFree;
   std::vector<std::unique_ptr<TTool>> all_;
   std::vector<TTool*> byMode_;  // indexed by mode number
   TBasePaintboxRender* box_ = nullptr;
@@ -113,6 +125,10 @@ class TToolController {
   bool outlineShown_ = false;
   QRect outlineRect_;  // pixels of the outline drawn last
   bool libraryBrushTaken_ = false;
+  // The pointer position the drawn outline belongs to; kNoOutline when the
+  // box shows none.
+  TPoint outlineAt_ = kNoOutline;
+  bool paintingStroke_ = false;
 };
 
 }  // namespace tv::app

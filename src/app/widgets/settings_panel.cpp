@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/editor_dialogs.h"
-#include "app/frame/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
@@ -123,11 +123,11 @@ TSettingsPanel::TSettingsPanel(TRasFrame& frame, TToolController& tools, QWidget
   connect(sbGetSetting, &QToolButton::clicked, this, [this] { ApplySettings(); });
   connect(sbReset, &QToolButton::clicked, this, [this] { ResetSettings(); });
   connect(shpFore, &QToolButton::clicked, this, [this] {
-    if (auto c = frame_.Dialogs().PickColor(Tr("Foreground Color"), frame_.FDrawForeColor))
+    if (auto c = frame_.Dialogs().PickColor(Tr("Foreground Color"), tools_.Settings().ForeColor))
       SetForeColor(*c);
   });
   connect(shpBack, &QToolButton::clicked, this, [this] {
-    if (auto c = frame_.Dialogs().PickColor(Tr("Background Color"), frame_.FDrawBackColor))
+    if (auto c = frame_.Dialogs().PickColor(Tr("Background Color"), tools_.Settings().BackColor))
       SetBackColor(*c);
   });
   PaintSwatches();
@@ -136,7 +136,7 @@ TSettingsPanel::TSettingsPanel(TRasFrame& frame, TToolController& tools, QWidget
 
 bool TSettingsPanel::eventFilter(QObject* watched, QEvent* e) {
   if (watched == pbBrush && e->type() == QEvent::MouseButtonRelease && kind_ == kSettingsBrush)
-    SetMonoColor(!tools_.Brush.MonoColor);
+    SetMonoColor(!tools_.Settings().Brush.MonoColor);
   return QFrame::eventFilter(watched, e);
 }
 
@@ -145,8 +145,8 @@ void TSettingsPanel::PaintSwatches() {
     b->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 1px solid #888; }")
                          .arg(ToQColor(c).name()));
   };
-  fill(shpFore, frame_.FDrawForeColor);
-  fill(shpBack, frame_.FDrawBackColor);
+  fill(shpFore, tools_.Settings().ForeColor);
+  fill(shpBack, tools_.Settings().BackColor);
 }
 
 void TSettingsPanel::ShowSettings(int kind) {
@@ -159,16 +159,17 @@ void TSettingsPanel::ShowSettings(int kind) {
   }
   loading_ = true;
   if (kind == kSettingsBrush) {
-    if (tools_.Brush.Empty()) BuildBrush();
-    if (tools_.Brush.Empty()) {
+    if (tools_.Settings().Brush.Empty()) BuildBrush();
+    if (tools_.Settings().Brush.Empty()) {
       loading_ = false;
       return;
     }
-    stSettingHead->setText(Tr("Brush") + TrFormat("[ %1 ]", tools_.Brush.Brush().Name));
+    stSettingHead->setText(Tr("Brush") + TrFormat("[ %1 ]", tools_.Settings().Brush.Brush().Name));
     const TRect& all = frame_.ScrollRect();
     const int maxSize = std::max(1, std::min(all.Right - all.Left, all.Bottom - all.Top));
     const char* names[3] = {"Size", "Strength", "Smooth"};
-    const int values[3] = {frame_.FDrawSize, frame_.FDrawStrength, tools_.FDrawSmooth};
+    const TToolSettings& s = tools_.Settings();
+    const int values[3] = {s.Size, s.Strength, s.Smooth};
     const int maxima[3] = {maxSize, 255, 255};
     for (int i = 0; i < 3; ++i) {
       label_[i]->setText(Tr(names[i]));
@@ -231,9 +232,9 @@ void TSettingsPanel::ApplySettings() {
   frame_.Actions().Run(Tr("Apply Settings"), [this] {
     if (kind_ == kSettingsBrush) {
       const DialogScope open(tools_.InDialog);
-      frame_.FDrawSize = std::max(track_[0]->value(), 1);
-      frame_.FDrawStrength = static_cast<uint8_t>(std::clamp(track_[1]->value(), 0, 255));
-      tools_.FDrawSmooth = track_[2]->value();
+      tools_.Settings().Size = std::max(track_[0]->value(), 1);
+      tools_.Settings().Strength = static_cast<uint8_t>(std::clamp(track_[1]->value(), 0, 255));
+      tools_.Settings().Smooth = track_[2]->value();
       BuildBrush();
     } else if (kind_ == kSettingsCorrection) {
       const PRasImage layer = frame_.ActiveLayer();
@@ -254,24 +255,25 @@ void TSettingsPanel::ResetSettings() {
 }
 
 void TSettingsPanel::SetForeColor(TColor c) {
-  frame_.FDrawForeColor = c;
-  if (tools_.Brush.Recolour(c)) UpdatePreview(false);
+  tools_.Settings().ForeColor = c;
+  if (tools_.Settings().Brush.Recolour(c)) UpdatePreview(false);
   PaintSwatches();
 }
 
 void TSettingsPanel::SetBackColor(TColor c) {
-  frame_.FDrawBackColor = c;
+  tools_.Settings().BackColor = c;
   PaintSwatches();
 }
 
 void TSettingsPanel::SetMonoColor(bool mono) {
-  if (tools_.Brush.Empty()) return;
-  tools_.Brush.MonoColor = mono;
+  if (tools_.Settings().Brush.Empty()) return;
+  tools_.Settings().Brush.MonoColor = mono;
   BuildBrush();
 }
 
 void TSettingsPanel::BuildBrush() {
-  tools_.Brush.Build(frame_.FDrawSize, frame_.FDrawStrength, frame_.FDrawForeColor);
+  TToolSettings& s = tools_.Settings();
+  s.Brush.Build(s.Size, s.Strength, s.ForeColor);
   if (kind_ == kSettingsBrush && isVisible()) UpdatePreview(false);
 }
 
@@ -284,8 +286,8 @@ void TSettingsPanel::UpdatePreview(bool live) {
   Bitmap box(w, h);
   TRasPainter& painter = frame_.Painter();
   TRasTransformer transformer;
-  if (kind_ == kSettingsBrush && !tools_.Brush.Empty()) {
-    const TRasImage& brush = tools_.Brush.Brush();
+  if (kind_ == kSettingsBrush && !tools_.Settings().Brush.Empty()) {
+    const TRasImage& brush = tools_.Settings().Brush.Brush();
     painter.FillColor(box, live ? clBlack : painter.FBackgroundColor);
     // The brush fitted into the box, keeping its proportions.
     const double f = std::min(static_cast<double>(w) / brush.Image->Width(),
@@ -298,7 +300,8 @@ void TSettingsPanel::UpdatePreview(bool live) {
     p.Alpha = live ? static_cast<uint8_t>(std::clamp(track_[1]->value(), 0, 255)) : brush.Alpha;
     p.TransparentColor = clNone;
     painter.PaintBitmap_Brush(p, {w / 2, h / 2}, nullptr, box);
-    PaintText(box, 2, 2, tools_.Brush.MonoColor ? Tr("Mono") : Tr("Color"), clWhite, font());
+    PaintText(box, 2, 2, tools_.Settings().Brush.MonoColor ? Tr("Mono") : Tr("Color"), clWhite,
+              font());
   } else if (kind_ == kSettingsCorrection) {
     painter.FillColor(box, painter.FBackgroundColor);
     if (Bitmap* target = tools_.TargetBitmap(); target && target->HasPixels()) {

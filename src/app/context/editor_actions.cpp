@@ -1,4 +1,4 @@
-#include "app/frame/editor_actions.h"
+#include "app/context/editor_actions.h"
 
 #include <QAction>
 #include <QFile>
