@@ -1,9 +1,11 @@
 // The editor frame: start-up, workspace rendering, display settings, view
 // commands, status texts and the settings file.
 #include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 #include <cmath>
@@ -319,6 +321,51 @@ class FrameTest : public QObject {
       const QRect r(panel->mapTo(form_.get(), QPoint(0, 0)), panel->size());
       QVERIFY2(r.right() < form_->width() && r.width() > 20, qPrintable(QString::number(i)));
     }
+  }
+
+  // Tiled beside another window on a 1920-pixel screen: the window narrows
+  // below 800 pixels. At 780 every tool stays reachable, on its bar or in
+  // the bar's overflow menu, and the right panel keeps its layers.
+  void NarrowWindowKeepsEveryToolReachable() {
+    f_->MainBox()->setMinimumSize(1, 1);
+    f_->MainBox()->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // each layout level in turn
+    for (QWidget* w : {static_cast<QWidget*>(form_.get()), form_->centralWidget()}) {
+      const int min = qMax(w->minimumSizeHint().width(), w->minimumWidth());
+      QVERIFY2(min < 800, qPrintable(QString("%1: %2").arg(w->metaObject()->className()).arg(min)));
+    }
+    form_->resize(780, 700);
+    QCoreApplication::processEvents();
+    QCOMPARE(form_->width(), 780);
+    const auto inWindow = [this](const QWidget* w) {
+      return w->isVisible() &&
+             form_->rect().contains(QRect(w->mapTo(form_.get(), QPoint(0, 0)), w->size()));
+    };
+    QStringList unreachable;
+    int overflowing = 0;
+    for (QToolBar* bar : f_->findChildren<QToolBar*>()) {
+      QList<QAction*> overflow;
+      const auto* ext = bar->findChild<QToolButton*>("qt_toolbar_ext_button");
+      if (ext && ext->isVisible() && ext->menu()) {
+        ++overflowing;
+        emit ext->menu()->aboutToShow();  // filled as it opens
+        overflow = ext->menu()->actions();
+      }
+      for (QAction* a : bar->actions()) {
+        if (a->isSeparator() || !a->isVisible()) continue;
+        const QWidget* w = bar->widgetForAction(a);
+        if (!(w && inWindow(w)) && !overflow.contains(a))
+          unreachable << bar->objectName() + ": " + a->text();
+      }
+    }
+    QVERIFY2(unreachable.isEmpty(), qPrintable(unreachable.join("\n")));
+    QVERIFY(overflowing > 0);  // the main tool bar no longer fits at 780
+    QWidget* panel = f_->findChild<QWidget*>("pnlRasLyr");
+    QWidget* layers = f_->findChild<QWidget*>("pnlLayerList");
+    QVERIFY(panel && layers);
+    QVERIFY(inWindow(panel) && panel->width() >= 200);
+    QVERIFY(inWindow(layers) && layers->height() >= 100);
+    QVERIFY(f_->MainBox()->width() >= 200);
   }
 
   // "[ Alpha On ] [ Mask On ]" keeps its colour and reads over a white

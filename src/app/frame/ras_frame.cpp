@@ -201,14 +201,15 @@ void TRasFrame::ShowActiveLayer() {
 
 namespace {
 
-QToolButton* MenuButton(QToolBar* bar, QAction* action, QMenu* menu) {
-  auto* b = new QToolButton(bar);
-  b->setDefaultAction(action);
-  b->setMenu(menu);
-  b->setPopupMode(QToolButton::MenuButtonPopup);
-  b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  bar->addWidget(b);
-  return b;
+// The action's own button with a drop-down beside it. An action rather than
+// a widget of ours, so that on a narrow window the bar's overflow menu
+// lists it with the others.
+void MenuButton(QToolBar* bar, QAction* action, QMenu* menu) {
+  bar->addAction(action);
+  if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+    b->setMenu(menu);
+    b->setPopupMode(QToolButton::MenuButtonPopup);
+  }
 }
 
 }  // namespace
