@@ -80,18 +80,6 @@ bool CanHoldBlocks(const jpeg_decompress_struct& cinfo, size_t size) {
   return blocks <= uint64_t{size} * 8;
 }
 
-// CMYK without a usable profile: colour = (255 - C) * (255 - K) / 255.
-// Adobe's writers (an APP14 marker) store the inks inverted, as 255 - C.
-void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w, bool inverted) {
-  const unsigned flip = inverted ? 0 : 255;
-  for (int32_t x = 0; x < w; ++x, in += 4, out += 3) {
-    const unsigned k = in[3] ^ flip;
-    out[0] = static_cast<uint8_t>(((in[2] ^ flip) * k + 127) / 255);
-    out[1] = static_cast<uint8_t>(((in[1] ^ flip) * k + 127) / 255);
-    out[2] = static_cast<uint8_t>(((in[0] ^ flip) * k + 127) / 255);
-  }
-}
-
 // The orientation (first EXIF APP1 segment) and the colour profile (the
 // library joins the numbered APP2 chunks and checks their sequence). Both
 // are only looked at when the markers were kept, i.e. with extras.
@@ -223,6 +211,18 @@ bool Encode(jpeg_compress_struct& cinfo, ErrorManager& err, FILE* f, const Bitma
 }
 
 }  // namespace
+
+// CMYK without a usable profile: colour = (255 - C) * (255 - K) / 255.
+// Adobe's writers (an APP14 marker) store the inks inverted, as 255 - C.
+void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w, bool inverted) {
+  const unsigned flip = inverted ? 0 : 255;
+  for (int32_t x = 0; x < w; ++x, in += 4, out += 3) {
+    const unsigned k = in[3] ^ flip;
+    out[0] = static_cast<uint8_t>(((in[2] ^ flip) * k + 127) / 255);
+    out[1] = static_cast<uint8_t>(((in[1] ^ flip) * k + 127) / 255);
+    out[2] = static_cast<uint8_t>(((in[0] ^ flip) * k + 127) / 255);
+  }
+}
 
 bool LooksLikeJpeg(const uint8_t* head, size_t n) {
   return n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;

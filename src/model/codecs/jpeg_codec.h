@@ -27,6 +27,10 @@ FileResult ReadJpeg(const uint8_t* data, size_t size, Bitmap& out, const std::st
 using JpegRowsDone = std::function<void(int32_t rows)>;
 FileResult ReadJpegRows(const uint8_t* data, size_t size, Bitmap& out, const std::string& path,
                         const JpegRowsDone* rowsDone, PictureExtras* extras = nullptr);
+// Four-channel rows (C, M, Y, K as the library gives them) to blue, green,
+// red, for pictures without a usable profile; `inverted` for Adobe's
+// writers (an APP14 marker). Shared with the reduced decode.
+void CmykRowToBgr(const uint8_t* in, uint8_t* out, int32_t w, bool inverted);
 // Writes at the stream's position; every other setting is the library's default.
 FileResult WriteJpeg(FILE* f, const Bitmap& b, int quality, const std::string& path);
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "model/codecs/jpeg_codec.h"
 #include "model/io/decode_budget.h"
 #include "model/io/image_limits.h"
 
@@ -99,17 +100,9 @@ bool Decode(jpeg_decompress_struct& cinfo, Guard& g, const uint8_t* data, size_t
   while (cinfo.output_scanline < cinfo.output_height) {
     const int32_t y = static_cast<int32_t>(cinfo.output_scanline);
     if (cmyk) {
-      // Adobe CMYK stores inverted values: colour = C * K / 255.
       JSAMPROW row = cmykRow.data();
       jpeg_read_scanlines(&cinfo, &row, 1);
-      const uint8_t* in = cmykRow.data();
-      uint8_t* o = out.ScanLine(y);
-      for (int32_t x = 0; x < w; ++x, in += 4, o += 3) {
-        const unsigned k = in[3];
-        o[0] = static_cast<uint8_t>((in[2] * k + 127) / 255);
-        o[1] = static_cast<uint8_t>((in[1] * k + 127) / 255);
-        o[2] = static_cast<uint8_t>((in[0] * k + 127) / 255);
-      }
+      CmykRowToBgr(cmykRow.data(), out.ScanLine(y), w, cinfo.saw_Adobe_marker);
     } else {
       JSAMPROW rows[16];
       int32_t k = 0;
