@@ -101,7 +101,7 @@ TEST_F(CommandLine, HelpIsShownAndTheParseGoesOn) {
   EXPECT_TRUE(o.Parse.HelpShown);
   ASSERT_EQ(shown_.size(), 1u);
   EXPECT_EQ(shown_[0].rfind("[ ", 0), 0u);
-  EXPECT_NE(shown_[0].find("Hlep Info\r\r"), std::string::npos);
+  EXPECT_NE(shown_[0].find("Help Info\r\r"), std::string::npos);
   EXPECT_EQ(shown_[0].find('\n'), std::string::npos);
   EXPECT_EQ(list_.size(), 1u);
   const std::string help = CommandLineHelpForTerminal("tollvane");

@@ -1,5 +1,6 @@
 #include "app/main_form.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QIcon>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "app/context/editor_actions.h"
+#include "app/context/standard_keys.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
@@ -15,6 +17,7 @@
 #include "app/i18n/tr.h"
 #include "app/services/shell_services.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/mnemonics.h"
 #include "app/widgets/settings_panel.h"
 #include "engine/settings_store.h"
 #include "model/document/brush_library.h"
@@ -35,6 +38,22 @@ TMainForm::TMainForm(const FrameServices& services, QWidget* parent) : QMainWind
   shell_ = new TShellServices(*frame_, maker, this);
   RegisterFormCommands();
   BuildMenus();
+  AddStandardKeys(frame_->Actions());
+  InstallMnemonics(this);
+  // F10 opens the first menu, as on other desktops; Alt alone reaches the
+  // bar through the style.
+  auto* menuKey = new QAction(this);
+  menuKey->setObjectName(QStringLiteral("acMenuBarKey"));
+  menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+  connect(menuKey, &QAction::triggered, this, [this] {
+    if (!menuBar()->isVisible()) return;
+    for (QAction* a : menuBar()->actions()) {
+      if (!a->isVisible() || !a->isEnabled()) continue;
+      menuBar()->setActiveAction(a);
+      return;
+    }
+  });
+  addAction(menuKey);
   // Full view removes the menu; its commands keep their keys (the actions
   // live on the frame).
   frame_->SetOnInterfaceRefresh([this](TRasFrame* f) { menuBar()->setVisible(!f->FullView()); });
@@ -115,7 +134,7 @@ void TMainForm::BuildMenus() {
   // ---- File: the frame's file commands; the submenus (Import, recent
   // files, Debug) are the frame's own, filled when the frame's drop-down
   // would be.
-  mnuFile = AddMenu(nullptr, "mnuFile", "File");
+  mnuFile = AddMenu(nullptr, "mnuFile", "&File");
   mnuFile->setToolTipsVisible(true);  // a disabled item says why
   AddActions(mnuFile, {"acNewProject", "acOpenProject", "acSaveProject"});
   mnuFile->addAction(frameSubMenu("mnuImport"));
@@ -127,14 +146,14 @@ void TMainForm::BuildMenus() {
   connect(mnuFile, &QMenu::aboutToShow, frameFile, &QMenu::aboutToShow);
 
   // ---- Layer: every layer and mask command of the layers panel.
-  mnuLayer = AddMenu(nullptr, "mnuLayer", "Layer");
+  mnuLayer = AddMenu(nullptr, "mnuLayer", "&Layer");
   AddActions(mnuLayer, {"acNewImage", "acNewMask", "acDuplicateImage", "acTrashImage",
                         "acTrashMask", "acClearImage", nullptr});
   mnuLayer->addActions(frame_->LayerEditMenu()->actions());
   AddActions(mnuLayer, {nullptr, "acShowAll", "acHideAll", "acResizeCanvasWithAll"});
 
   // ---- Edit
-  mnuEdit = AddMenu(nullptr, "mnuEdit", "Edit");
+  mnuEdit = AddMenu(nullptr, "mnuEdit", "&Edit");
   frame_->Edit().FillMenu(mnuEdit);  // Undo, Redo, Clip Board
   QMenu* tools = AddMenu(mnuEdit, "mnuEditTools", "Edit");
   AddActions(tools, {"acFreeMode", nullptr, "acMove", "acCrop", "acRotate", "acResize"});
@@ -151,13 +170,13 @@ void TMainForm::BuildMenus() {
   AddActions(process, {"acBriContrSatur"});
 
   // ---- Settings
-  mnuSettings = AddMenu(nullptr, "mnuSettings", "Settings");
+  mnuSettings = AddMenu(nullptr, "mnuSettings", "&Settings");
   AddActions(mnuSettings, {"acTransparentColor", "acDefineCanvasColor", "acDefineFontColor"});
   QMenu* canvasSize = AddMenu(mnuSettings, "mnuSettingsCanvas", "Canvas");
   AddActions(canvasSize, {"acDefineCanvasSize", "acInputCanvasSize", "acAutoCanvasSize"});
 
   // ---- Display
-  mnuDisplay = AddMenu(nullptr, "mnuDisplay", "Display");
+  mnuDisplay = AddMenu(nullptr, "mnuDisplay", "&Display");
   QMenu* view = AddMenu(mnuDisplay, "mnuView", "View");
   AddActions(view,
              {"acHomeAll", "acHomeCanvas", "acHomeActiveLayer", "acActualSize", nullptr, "acZoomIn",
@@ -170,12 +189,12 @@ void TMainForm::BuildMenus() {
   AddActions(mnuDisplay, {"acRightPanel", "acFullView"});
 
   // ---- Brush
-  mnuBrush = AddMenu(nullptr, "mnuBrush", "Brush");
+  mnuBrush = AddMenu(nullptr, "mnuBrush", "&Brush");
   frame_->Brushes().FillMenu(mnuBrush);  // Brushes, library commands (frame_brushes.cpp)
   AddActions(mnuBrush, {nullptr, "acMonoColor", "acForeColor", "acBackColor"});
 
   // ---- Help
-  mnuHelp = AddMenu(nullptr, "mnuHelp", "Help");
+  mnuHelp = AddMenu(nullptr, "mnuHelp", "&Help");
   mnuHelp->setToolTipsVisible(true);
   AddActions(mnuHelp, {"acHelp"});
   QMenu* tutorials = mnuHelp->addMenu(Tr("Tutorials"));

@@ -298,26 +298,28 @@ class EditCommandsTest : public QObject {
     bool reported = false;
     f_->Edit().OnDebugModeChanged = [&](bool on) { reported = on; };
     QWidget* w = f_->MainBox();
+    constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    constexpr Qt::KeyboardModifiers ctrlShift = Qt::ControlModifier | Qt::ShiftModifier;
     struct Keys {
       const char* label;
-      QList<std::pair<Qt::Key, bool>> keys;  // key, with Ctrl
+      QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
       bool toggles;
     };
+    // Ctrl+Q quits (main form test): the sequence starts with Ctrl+Shift+Q.
     const Keys cases[] = {
-        {"Ctrl+Q J K", {{Qt::Key_Q, true}, {Qt::Key_J, true}, {Qt::Key_K, true}}, true},
+        {"Ctrl+Shift+Q J K", {{Qt::Key_Q, ctrlShift}, {Qt::Key_J, ctrl}, {Qt::Key_K, ctrl}}, true},
         {"X between",
-         {{Qt::Key_Q, true}, {Qt::Key_X, false}, {Qt::Key_J, true}, {Qt::Key_K, true}},
+         {{Qt::Key_Q, ctrlShift}, {Qt::Key_X, {}}, {Qt::Key_J, ctrl}, {Qt::Key_K, ctrl}},
          false},
         {"other Ctrl key between",
-         {{Qt::Key_Q, true}, {Qt::Key_B, true}, {Qt::Key_J, true}, {Qt::Key_K, true}},
+         {{Qt::Key_Q, ctrlShift}, {Qt::Key_B, ctrl}, {Qt::Key_J, ctrl}, {Qt::Key_K, ctrl}},
          false},
-        {"wrong order", {{Qt::Key_J, true}, {Qt::Key_Q, true}, {Qt::Key_K, true}}, false},
+        {"wrong order", {{Qt::Key_J, ctrl}, {Qt::Key_Q, ctrlShift}, {Qt::Key_K, ctrl}}, false},
     };
     for (const Keys& c : cases) {
       const bool before = f_->DebugMode();
       QTest::keyClick(w, Qt::Key_Semicolon);  // empties the buffer
-      for (const auto& [k, ctrl] : c.keys)
-        QTest::keyClick(w, k, ctrl ? Qt::ControlModifier : Qt::NoModifier);
+      for (const auto& [k, mods] : c.keys) QTest::keyClick(w, k, mods);
       QVERIFY2(f_->DebugMode() == (before != c.toggles), c.label);
     }
     QVERIFY(f_->DebugMode());
@@ -329,8 +331,9 @@ class EditCommandsTest : public QObject {
     QVERIFY(!f_->DebugMode());
     QVERIFY(!bar->isVisibleTo(form_.get()));
     for (int round = 0; round < 2; ++round) {
-      for (Qt::Key k : {Qt::Key_Q, Qt::Key_J, Qt::Key_K})
-        QTest::keyClick(w, k, Qt::ControlModifier);
+      // The second time with Shift still held for J and K.
+      QTest::keyClick(w, Qt::Key_Q, ctrlShift);
+      for (Qt::Key k : {Qt::Key_J, Qt::Key_K}) QTest::keyClick(w, k, round == 0 ? ctrl : ctrlShift);
       QCOMPARE(f_->DebugMode(), round == 0);
       QCOMPARE(bar->isVisibleTo(form_.get()), round == 0);
     }

@@ -30,6 +30,7 @@
 #include "app/main_form.h"
 #include "app/print/print_preview_dlg.h"
 #include "app/startup.h"
+#include "app/widgets/mnemonics.h"
 #include "app_test_support.h"
 #include "engine/settings_store.h"
 #include "model/document/ras_image_manager.h"
@@ -302,14 +303,18 @@ class LanguageTest : public QObject {
     const QString actualSize = Action(form.get(), "acActualSize")->text();
     t_->ApplyLanguage(form.get(), QString::fromStdString(path));
     QAction* zoomIn = Action(form.get(), "acZoomIn");
-    QCOMPARE(zoomIn->text(), QString("Open File") + QString(10, ' '));
+    // The menus give a caption without a mnemonic one of its letters.
+    QCOMPARE(PlainCaption(zoomIn->text()), QString("Open File") + QString(10, ' '));
+    QVERIFY(!MnemonicOf(zoomIn->text()).isNull());
     QCOMPARE(zoomIn->iconText(), QString("Open File"));
     QCOMPARE(zoomIn->statusTip(), QString("Hineinzoomen"));
     QVERIFY(zoomIn->toolTip().startsWith("Hineinzoomen ("));
     QCOMPARE(zoomIn->toolTip(),
              "Hineinzoomen (" + zoomIn->shortcut().toString(QKeySequence::NativeText) + ")");
-    QCOMPARE(TrimRightText(Action(form.get(), "acZoomOut")->text()), QString("FromFrame"));
-    QCOMPARE(TrimRightText(Action(form.get(), "acHomeAll")->text()), QString("OnlyForm"));
+    QCOMPARE(PlainCaption(TrimRightText(Action(form.get(), "acZoomOut")->text())),
+             QString("FromFrame"));
+    QCOMPARE(PlainCaption(TrimRightText(Action(form.get(), "acHomeAll")->text())),
+             QString("OnlyForm"));
     QCOMPARE(Action(form.get(), "acActualSize")->text(), actualSize);
     auto* pages = form->findChild<QTabWidget*>("pgRas");
     QCOMPARE(pages->tabText(0), QString("Alle Ebenen"));

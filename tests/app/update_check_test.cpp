@@ -190,7 +190,7 @@ class UpdateCheckTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(d.Messages.size() == 3, 10000);
     QVERIFY(d.Messages[2].startsWith("Check Update: Download from\n\n   " + server_.Base() +
                                      "/release.bin"));
-    QVERIFY(d.Messages[2].contains("Successed ("));
+    QVERIFY(d.Messages[2].contains("Succeeded ("));
     QCOMPARE(server_.paths.last(), QString("/tv/release.bin"));
     QFile saved(target);
     QVERIFY(saved.open(QIODevice::ReadOnly));

@@ -1,22 +1,51 @@
 #include "app/context/editor_actions.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
+#include <QPalette>
+#include <QPixmap>
 #include <QWidget>
 #include <exception>
 
 #include "app/dialogs/editor_dialogs.h"
 #include "app/i18n/tr.h"
+#include "app/widgets/mnemonics.h"
 
 namespace tv::app {
+
+QIcon BundledIcon(const QString& path) {
+  const QPalette palette = QGuiApplication::palette();
+  const QColor window = palette.color(QPalette::Window);
+  const QColor text = palette.color(QPalette::WindowText);
+  // The drawings' outline colour: dark grey, made for light windows.
+  static const QByteArray kOutline = QByteArrayLiteral("#2e3436");
+  if (window.lightness() >= 128 || text.lightness() <= window.lightness()) return QIcon(path);
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QIcon(path);
+  QByteArray svg = file.readAll();
+  if (!svg.contains(kOutline)) return QIcon(path);
+  svg.replace(kOutline, text.name().toLatin1());
+  QIcon icon;
+  for (int size : {16, 20, 22, 24, 32, 48}) {
+    QBuffer buffer(&svg);
+    QImageReader reader(&buffer, "svg");
+    reader.setScaledSize(QSize(size, size));
+    const QImage image = reader.read();
+    if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon.isNull() ? QIcon(path) : icon;
+}
 
 QIcon EditorIcon(const char* name) {
   if (!name) return {};
   const QString n = QString::fromLatin1(name);
   const QString bundled = QStringLiteral(":/icons/%1.svg").arg(n);
   QIcon fallback;
-  if (QFile::exists(bundled)) fallback = QIcon(bundled);
+  if (QFile::exists(bundled)) fallback = BundledIcon(bundled);
   return QIcon::fromTheme(n, fallback);
 }
 
@@ -51,7 +80,7 @@ QAction* EditorActions::Add(const CommandInfo& info, std::function<void()> run) 
 }
 
 void EditorActions::ApplyInfo(QAction* a, const CommandInfo& info) {
-  const QString hint = info.Hint ? Tr(info.Hint) : Tr(info.Caption);
+  const QString hint = info.Hint ? Tr(info.Hint) : PlainCaption(Tr(info.Caption));
   a->setStatusTip(hint);
   if (!info.Keys.isEmpty()) {
     a->setShortcuts(info.Keys);
@@ -146,8 +175,7 @@ bool EditorActions::Guard(const QString& caption, const std::function<void()>& f
   }
   if (quiet) return false;
   LastError = error;
-  QString text = caption;
-  text.remove(QLatin1Char('&'));
+  const QString text = PlainCaption(caption);
   const QString message = text.isEmpty() ? error : TrFormat("%1: %2", text, error);
   if (dialogs_) dialogs_->ShowError(Tr("Error"), message);
   return false;

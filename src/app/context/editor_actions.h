@@ -54,6 +54,12 @@ struct CommandInfo {
 // (":/icons/<name>.svg"), else an empty icon.
 QIcon EditorIcon(const char* name);
 
+// A bundled drawing (":/icons/....svg") in the application palette's
+// colours: under a dark palette its dark outline colour becomes the
+// palette's text colour, so the icon stays visible. Read at call time; a
+// palette changed later keeps the icons made before.
+QIcon BundledIcon(const QString& path);
+
 class EditorActions : public QObject {
   Q_OBJECT
 

@@ -45,7 +45,7 @@ TScanSourceDlg::TScanSourceDlg(SaneSession& session, const std::vector<SaneDevic
                                QWidget* parent)
     : QDialog(parent), session_(session), devices_(devices) {
   setObjectName("ScanSourceDlg");
-  setWindowTitle(Tr("Twain Accauire"));
+  setWindowTitle(Tr("Twain Acquire"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout();
   cbDevice = new QComboBox(this);

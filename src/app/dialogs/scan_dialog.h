@@ -1,4 +1,4 @@
-// The scanner's source dialog ("Twain Accauire"): the devices SANE reports,
+// The scanner's source dialog ("Twain Acquire"): the devices SANE reports,
 // the chosen device's main options (mode, resolution, scan area where it
 // offers them) and a Scan button. The scanned picture is kept for the caller.
 #pragma once

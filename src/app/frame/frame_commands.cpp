@@ -108,8 +108,8 @@ void TRasFrame::BuildActions() {
         [this] { tbActLyrDisplayClick(); });
   a.AddCheck(
       {"acRightPanel",
-       "Left Panel Visible",
-       "Left Panel On/Off",
+       "Right Panel Visible",
+       "Show or hide the right panel (layers, navigator, tool settings)",
        {key(Qt::CTRL | Qt::Key_L)},
        "tollvane-panel"},
       [this] { return RightPanelVisible(); }, [this] { RightPanelOnOffClick(); });

@@ -77,10 +77,20 @@ TEditCommands::TEditCommands(TRasFrame& frame)
   a.SetEnabledWhen("acCopy", [this] { return !frame_.Layers().empty(); });
   a.SetEnabledWhen("acCopyActiveLayer", [this] { return frame_.ActiveLayer() != nullptr; });
 
-  // The debug sequence: Ctrl+Q, Ctrl+J, Ctrl+K.
-  a.Add({"acTypeQ", "Debug Key Q", nullptr, {key(Qt::CTRL | Qt::Key_Q)}}, [this] { TypeKey('Q'); });
-  a.Add({"acTypeJ", "Debug Key J", nullptr, {key(Qt::CTRL | Qt::Key_J)}}, [this] { TypeKey('J'); });
-  a.Add({"acTypeK", "Debug Key K", nullptr, {key(Qt::CTRL | Qt::Key_K)}}, [this] { TypeKey('K'); });
+  // The debug sequence: Ctrl+Shift+Q, Ctrl+J, Ctrl+K (Ctrl+Q quits). Shift
+  // may stay held for the last two.
+  a.Add({"acTypeQ", "Debug Key Q", nullptr, {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Q)}},
+        [this] { TypeKey('Q'); });
+  a.Add({"acTypeJ",
+         "Debug Key J",
+         nullptr,
+         {key(Qt::CTRL | Qt::Key_J), key(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}},
+        [this] { TypeKey('J'); });
+  a.Add({"acTypeK",
+         "Debug Key K",
+         nullptr,
+         {key(Qt::CTRL | Qt::Key_K), key(Qt::CTRL | Qt::SHIFT | Qt::Key_K)}},
+        [this] { TypeKey('K'); });
   // Every other key empties the buffer: keys that reach a widget are not
   // shortcuts, so they are not in the frame's key table.
   qApp->installEventFilter(this);

@@ -296,11 +296,11 @@ void TRasFrame::BuildFileCommands() {
           }
           AfterLoad(f);
         });
-  a.Add({"acTwainAcquire", "Twain Accauire", nullptr, {}, "scanner"}, [&f] {
+  a.Add({"acTwainAcquire", "Twain Acquire", nullptr, {}, "scanner"}, [&f] {
     Bitmap picture;
     QString message;
     if (!AcquireScannedPicture(f.DialogParent(), picture, message)) {
-      if (!message.isEmpty()) f.Dialogs().ShowMessage(Tr("Twain Accauire"), message);
+      if (!message.isEmpty()) f.Dialogs().ShowMessage(Tr("Twain Acquire"), message);
       return;
     }
     AddAcquiredImage(f.Manager(), f.Layers(), picture);
@@ -326,7 +326,7 @@ void TRasFrame::BuildFileCommands() {
     if (FileResult r = SaveRaster(path, picture, options); !r)
       f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
   });
-  a.Add({"acClearOpenedHistry", "Clear Opened Histry"}, [&f] { f.Files().RecentFiles.clear(); });
+  a.Add({"acClearOpenedHistry", "Clear Opened History"}, [&f] { f.Files().RecentFiles.clear(); });
   // Debug menu: four pictures beside the program, three of them with masks
   // (02.jpg is its own mask). A missing picture is said, the others still load.
   a.Add({"acLoadDemoFiles", "Load Demo Files"}, [&f] {
@@ -372,7 +372,7 @@ void TRasFrame::BuildFileCommands() {
   import->addActions({a.Get("acImportRaster"), a.Get("acTwainAcquire")});
   pmFile->addAction(a.Get("acExportRaster"));
   pmFile->addSeparator();
-  QMenu* recent = pmFile->addMenu(Tr("Recentlly Opened Files"));
+  QMenu* recent = pmFile->addMenu(Tr("Recently Opened Files"));
   recent->setObjectName(QStringLiteral("mnuRecent"));
   pmFile->addAction(a.Get("acClearOpenedHistry"));
   pmFile->addSeparator();
@@ -396,7 +396,7 @@ void TRasFrame::BuildFileCommands() {
       item->setObjectName(QString("gHistryFiles%1").arg(i));
       const std::string path = Files().RecentFiles[i];
       connect(item, &QAction::triggered, this, [this, path] {
-        actions_->Run(Tr("Recentlly Opened Files"), [this, path] {
+        actions_->Run(Tr("Recently Opened Files"), [this, path] {
           TRasFrame& f = *this;
           f.SetLocked(true);
           f.Files().LastOpenRoot = FolderOf(path);

@@ -86,7 +86,7 @@ void TRasFrame::BuildLayerPanel() {
   TRasFrame& f = *this;
 
   // ---- commands
-  a.Add({"acNewImage", "New Image", "New an Image", {}, "document-new"}, [&f] {
+  a.Add({"acNewImage", "New Image", "Add a new blank layer", {}, "document-new"}, [&f] {
     const CanvasSize proposed = DefaultNewImageSize(f.Layers(), ToCanvas(f.WorkCanvas()));
     TwoValueRequest req;
     req.Title = Tr("Settings Size");
@@ -107,7 +107,7 @@ void TRasFrame::BuildLayerPanel() {
     f.SetActiveTab(0);
     f.HomeAll();
   });
-  a.Add({"acNewMask", "New Mask", "New a Mask", {}, "tollvane-new-mask"}, [&f] {
+  a.Add({"acNewMask", "New Mask", "Add a mask", {}, "tollvane-new-mask"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
         AskScope(f, "Are you sure to New Mask(s)?", CheckedLayersWithoutMask(f.Layers()));
@@ -125,7 +125,7 @@ void TRasFrame::BuildLayerPanel() {
     Apply(f, DuplicateLayers(f.Manager(), f.Layers(), f.ActiveLayerIndex(),
                              static_cast<LayerScope>(choice)));
   });
-  a.Add({"acTrashImage", "Trash Image", "Drop Image", {}, "edit-delete"}, [&f] {
+  a.Add({"acTrashImage", "Trash Image", "Delete the active layer", {}, "edit-delete"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
         AskScope(f, "Are you sure to Delete Image(s)?", CheckedLayerCount(f.Layers()));
@@ -304,8 +304,18 @@ void TRasFrame::BuildLayerPanel() {
   row->addWidget(sbUnSelectAll);
   pnlLayerList->layout()->addWidget(buttons);
 
+  a.Add({"acRenameLayer", "Rename", "Rename the active layer"}, [this] {
+    if (ActiveLayer()) RasListFrame1->RenameClick();
+  });
+  a.SetEnabledWhen("acRenameLayer", [&f] { return f.ActiveLayer() != nullptr; });
   pmThumb = new QMenu(this);
   pmThumb->setObjectName(QStringLiteral("pmThumb"));
+  // What a layer's right-click offers first: its name, a copy, removal and
+  // the brush library.
+  pmThumb->addActions({a.Get("acRenameLayer"), a.Get("acDuplicateImage"), a.Get("acTrashImage")});
+  pmThumb->addSeparator();
+  pmThumb->addActions({a.Get("acAddToBrushes"), a.Get("acMakeBrush")});
+  pmThumb->addSeparator();
   pmThumb->addActions({a.Get("acShowThisOnly"), a.Get("acShowAll"), a.Get("acHideAll")});
   QMenu* file = pmThumb->addMenu(Tr("File"));
   file->setObjectName(QStringLiteral("mnuThumbFile"));
@@ -316,6 +326,9 @@ void TRasFrame::BuildLayerPanel() {
   RasListFrame1->pbRas->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(RasListFrame1->pbRas, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& p) {
+            // The commands act on the active layer: the one right-clicked.
+            const int item = RasListFrame1->ItemIndex();
+            if (item >= 0 && item != ActiveLayerIndex()) SetActiveLayer(item);
             actions_->RefreshStates();
             pmThumb->popup(RasListFrame1->pbRas->mapToGlobal(p));
           });

@@ -70,6 +70,9 @@ void TRasFrame::ReadSettings(const SettingsStore& s) {
   toolSettings_.Size = std::max(ReadInt32(s, kBrush, "FDrawSize", 50), 2);
   toolSettings_.ForeColor = ReadColour(s, kBrush, "FDrawForeColor", 0xFFFFFF);
   toolSettings_.BackColor = ReadColour(s, kBrush, "FDrawBackColor", 0x808080);
+  WheelUpZoomsIn = s.ReadInteger(kFrame, "FWheelUpZoomsIn", 1) != 0;
+  if (s.HasKey(kFrame, "FRightPanelWidth"))
+    SetRightPanelWidth(ReadInt32(s, kFrame, "FRightPanelWidth", kRightPanelWidth));
   files_.RecentFiles.clear();
   for (size_t i = 0; i < kMaxRecentFiles; ++i) {
     const std::string path = s.ReadString(kHistory, HistoryKey(i), "");
@@ -85,6 +88,8 @@ void TRasFrame::WriteSettings(SettingsStore& s) const {
   s.WriteInteger(kFrame, "FCanvasFontColor", display_.CanvasFontColor);
   s.WriteInteger(kFrame, "FWorkCanvas.wWidth", WorkCanvas().wWidth);
   s.WriteInteger(kFrame, "FWorkCanvas.wHeight", WorkCanvas().wHeight);
+  s.WriteInteger(kFrame, "FWheelUpZoomsIn", WheelUpZoomsIn ? 1 : 0);
+  s.WriteInteger(kFrame, "FRightPanelWidth", RightPanelWidth());
   s.WriteInteger(kBrush, "FDrawStrength", toolSettings_.Strength);
   s.WriteInteger(kBrush, "FDrawSize", toolSettings_.Size);
   s.WriteInteger(kBrush, "FDrawForeColor", toolSettings_.ForeColor);

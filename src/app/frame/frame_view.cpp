@@ -169,14 +169,28 @@ void TRasFrame::WheelZoom(const QPoint& globalPos, int delta) {
   TBasePaintboxRender* box = CurrentBox();
   const QPoint p = box->mapFromGlobal(globalPos);
   const TRasViewControler& vc = ViewController();
-  vc.SetCenter(MainView(), vc.ViewToCanvas(MainView(), p.x(), p.y()));
-  AfterViewChange();
-  if (delta < 0)
+  // Over the box the zoom turns round the point under the pointer, which
+  // stays there (the pointer is not moved); from elsewhere (the navigator)
+  // round the view's centre.
+  const bool over = box->rect().contains(p);
+  const TPoint anchor = vc.ViewToCanvas(MainView(), p.x(), p.y());
+  if (over) {
+    vc.SetCenter(MainView(), anchor);
+    AfterViewChange();
+  }
+  if ((delta > 0) == WheelUpZoomsIn)
     vc.ZoomIn(MainView());
   else
     vc.ZoomOut(MainView());
+  if (over) {
+    // The centre that maps the pointer's pixel to the anchor again.
+    const TViewRec& v = MainView();
+    vc.SetCenter(MainView(),
+                 CheckedSub(anchor.X, ViewToCanvasAxis(p.x(), v.ViewCenterX, v.Scale, 0)),
+                 CheckedSub(anchor.Y, ViewToCanvasAxis(p.y(), v.ViewCenterY, v.Scale, 0)));
+  }
+  AfterViewChange();
   box->Render();
-  CenterPointer(box);
 }
 
 bool TRasFrame::FrameWheel(const QPoint& globalPos, int delta) {

@@ -18,8 +18,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/context/editor_actions.h"
+#include "app/context/standard_keys.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
@@ -66,6 +68,10 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
   spV->addWidget(pnlRasLyr);
   spV->setStretchFactor(0, 1);
   spV->setStretchFactor(1, 0);
+  SetRightPanelWidth(kRightPanelWidth);
+  connect(spV, &QSplitter::splitterMoved, this, [this] {
+    if (spV->sizes().value(1) > 0) panelWidth_ = spV->sizes().value(1);
+  });
   // ---- tools: the mode commands, the tools tool bar, the settings panel
   tools_ = std::make_unique<TToolController>(static_cast<EditorContext&>(*this),
                                              static_cast<ToolHost&>(*this));
@@ -105,6 +111,7 @@ TRasFrame::TRasFrame(const FrameServices& services, QWidget* parent) : QWidget(p
                                                     {pmActLyrDisplay, "pmActLyrDisplay"}};
   for (const auto& [object, name] : names) object->setObjectName(QString::fromLatin1(name));
   docListener_ = project_.Subscribe([this](const Project::Notice& n) { DocumentChanged(n); });
+  AddStandardKeys(*actions_);
   actions_->RefreshStates();
 }
 
@@ -285,7 +292,8 @@ void TRasFrame::BuildPages() {
 void TRasFrame::BuildRightPanel() {
   pnlRasLyr = new QWidget(spV);
   pnlRasLyr->setObjectName(QStringLiteral("pnlRasLyr"));
-  pnlRasLyr->setFixedWidth(240);
+  // The splitter sets the width; narrower than this the buttons would not fit.
+  pnlRasLyr->setMinimumWidth(200);
   auto* col = new QVBoxLayout(pnlRasLyr);
   col->setContentsMargins(4, 4, 4, 4);
   col->setSpacing(4);
@@ -352,6 +360,20 @@ void TRasFrame::BuildStatusBar() {
     StatusPanels[i] = panel;
     StatusBar1->addWidget(panel, widths[i]);
   }
+}
+
+int TRasFrame::RightPanelWidth() const {
+  const int shown = pnlRasLyr->isHidden() ? 0 : spV->sizes().value(1);
+  return shown > 0 ? shown : panelWidth_;
+}
+
+void TRasFrame::SetRightPanelWidth(int width) {
+  // Wide enough for the panel's buttons, never more than most of a screen.
+  panelWidth_ = std::clamp(width, pnlRasLyr->minimumWidth(), 1200);
+  int total = 0;
+  for (int size : spV->sizes()) total += size;
+  if (total <= panelWidth_) total = panelWidth_ + 800;  // not laid out yet
+  spV->setSizes({total - panelWidth_, panelWidth_});
 }
 
 bool TRasFrame::PaintOnMask() const {

@@ -255,8 +255,17 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   void ActualSize();
   void RefreshClick();
   void PageChange();
-  // Wheel at a global position: delta < 0 zooms in.
+  // Wheel at a global position: delta > 0 (up, away from the user) zooms in,
+  // or out with WheelUpZoomsIn off; the canvas point under the pointer stays
+  // under it.
   void WheelZoom(const QPoint& globalPos, int delta);
+  // Settings key "FWheelUpZoomsIn" (section TRasFrame); 0 keeps wheel down
+  // zooming in.
+  bool WheelUpZoomsIn = true;
+  // The right panel's width, dragged on the splitter (key "FRightPanelWidth").
+  static constexpr int kRightPanelWidth = 240;
+  int RightPanelWidth() const;
+  void SetRightPanelWidth(int width);
   // The wheel anywhere over the frame (ignored while the layer list has the focus).
   bool FrameWheel(const QPoint& globalPos, int delta);
   void SyncScrollBars();
@@ -388,6 +397,7 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   bool eventsBound_ = false;
   QElapsedTimer progressPump_;
   bool fullView_ = false;
+  int panelWidth_ = kRightPanelWidth;  // the right panel's last width while shown
   // What full view hid: tool bar, tools tool bar, right panel.
   bool shownBeforeFullView_[3] = {true, true, true};
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/i18n/language_walk.h"
+#include "app/widgets/mnemonics.h"
 #include "engine/diagnostics.h"
 #include "engine/settings_store.h"
 #include "model/i18n/language_file.h"
@@ -105,6 +106,7 @@ void TLanguageTranslater::TranslateForm(QWidget* form, bool buildMenu) {
     FLastLangFile = DefaultFile();
   }
   ApplyLanguage(form, QStr(FLastLangFile));
+  InstallMnemonics(form);  // the language menu, also without a language file
 }
 
 std::vector<std::pair<std::string, std::vector<std::string>>> TLanguageTranslater::CollectKeys(
@@ -169,6 +171,8 @@ void TLanguageTranslater::ApplyLanguage(QWidget* form, const QString& fileName) 
       form->setWindowTitle(QStr(*caption));
   }
   WalkForm(form, file, section, WalkMode::Read);
+  // Captions the file gave without a mnemonic get one again.
+  InstallMnemonics(form);
 }
 
 void TLanguageTranslater::UseCatalogueFor(const std::string& languageFile) {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <set>
 
+#include "app/widgets/mnemonics.h"
 #include "model/i18n/language_file.h"
 
 namespace tv::app {
@@ -155,7 +156,8 @@ class Walker {
     const QString oldHint = a->property(kComputedHintProperty).toBool() ? QString() : ActionHint(a);
     if (!Reading()) {
       if (!oldText.isEmpty() && oldText != QLatin1String("-")) Put(name, oldText);
-      if (!oldHint.isEmpty() && oldHint != oldText) Put(name + QLatin1String("Hint"), oldHint);
+      if (!oldHint.isEmpty() && oldHint != PlainCaption(oldText))
+        Put(name + QLatin1String("Hint"), oldHint);
       return;
     }
     QString newText = oldText;
@@ -164,13 +166,14 @@ class Walker {
       a->setText(newText == QLatin1String("-")
                      ? newText
                      : newText + QString(kMenuCaptionPadding, QLatin1Char(' ')));
-      // Tool buttons show the caption without the menu's padding.
-      a->setIconText(newText);
+      // Tool buttons show the caption without the menu's padding or mnemonic.
+      a->setIconText(PlainCaption(newText));
     }
     if (oldHint.isEmpty()) return;
     // A hint that only repeated the caption follows the new caption.
     const QString hint =
-        Get(a, name + QLatin1String("Hint")).value_or(oldHint == oldText ? newText : oldHint);
+        Get(a, name + QLatin1String("Hint"))
+            .value_or(oldHint == PlainCaption(oldText) ? PlainCaption(newText) : oldHint);
     if (hint != oldHint) SetActionHint(a, hint);
   }
 
@@ -191,7 +194,7 @@ class Walker {
       } else if (const auto v = Get(m, name)) {
         const QString t = TrimRightText(*v);
         m->setTitle(OnMenuBar(m) ? t : t + QString(kMenuCaptionPadding, QLatin1Char(' ')));
-        m->menuAction()->setIconText(t);
+        m->menuAction()->setIconText(PlainCaption(t));
       }
     }
     for (QAction* a : m->actions()) ActAction(a);

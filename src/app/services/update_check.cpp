@@ -334,7 +334,7 @@ void TURLDownloader::Finish(bool success) {
     delete file_;
     file_ = nullptr;
   }
-  emit Done(success ? Tr("Download Successed.") : Tr("Download Failed."), elapsed_.elapsed(),
+  emit Done(success ? Tr("Download Succeeded.") : Tr("Download Failed."), elapsed_.elapsed(),
             success);
 }
 
@@ -432,7 +432,7 @@ void TUpdateCheck::SaveRelease(const QString& location) {
             dialogs->ShowMessage(
                 Tr("Check Update"),
                 TrFormat("Download from\n\n   %1\n\n\n\nto\n\n   %2\n\n%3 (%4 sec).", location,
-                         target, Tr(ok ? "Successed" : "Failed"), FixedText(ms / 1000.0, 3)));
+                         target, Tr(ok ? "Succeeded" : "Failed"), FixedText(ms / 1000.0, 3)));
             download->deleteLater();
           });
   if (ShowDownload) ShowDownload(download);

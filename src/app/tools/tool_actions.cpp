@@ -29,7 +29,7 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
           if (mode == tmFree) t->Host().FreeModeChosen();
           t->SetToolMode(mode);
         });
-    if (info.Icon) action->setIcon(QIcon(QString::fromLatin1(info.Icon)));
+    if (info.Icon) action->setIcon(BundledIcon(QString::fromLatin1(info.Icon)));
   }
   a.Add({"acFillColor", "Fill with Color", "Fill the active layer with one colour"}, [t] {
     EditorContext& ctx = t->Ctx();
@@ -93,13 +93,25 @@ QToolBar* BuildToolsToolBar(QWidget* parent, const EditorActions& a, const TTool
   paint->setObjectName(QStringLiteral("tbPaint"));
   paint->setText(Tr("Paint"));
   paint->setToolTip(Tr("Paint"));
-  paint->setIcon(QIcon(QStringLiteral(":/icons/tollvane-tool-spray.svg")));
+  paint->setIcon(BundledIcon(QStringLiteral(":/icons/tollvane-tool-spray.svg")));
   paint->setMenu(drawMenu);
   paint->setPopupMode(QToolButton::InstantPopup);
+  // The current paint mode shows on the bar: the button is pressed and
+  // carries that mode's icon.
+  paint->setCheckable(true);
+  const auto follow = [paint, drawMenu, plain = paint->icon()] {
+    QAction* current = nullptr;
+    for (QAction* m : drawMenu->actions())
+      if (!m->menu() && m->isCheckable() && m->isChecked()) current = m;
+    paint->setChecked(current != nullptr);
+    paint->setIcon(current && !current->icon().isNull() ? current->icon() : plain);
+  };
+  for (QAction* m : drawMenu->actions())
+    if (!m->menu()) QObject::connect(m, &QAction::toggled, paint, follow);
   bar->addWidget(paint);
   place(ToolBarPlace::AfterPaint);
   QAction* fill = a.Get("acFillColor");
-  fill->setIcon(QIcon(QStringLiteral(":/icons/tollvane-tool-fill.svg")));
+  fill->setIcon(BundledIcon(QStringLiteral(":/icons/tollvane-tool-fill.svg")));
   fill->setIconText(Tr("Fill"));
   bar->addAction(fill);
   // "Brushes": the brush browser (frame_brushes.cpp).

@@ -112,7 +112,7 @@ TSettingsPanel::TSettingsPanel(TRasFrame& frame, TToolController& tools, QWidget
   sbGetSetting->setText(Tr("Apply Settings"));
   sbReset = new QToolButton(this);
   sbReset->setObjectName(QStringLiteral("sbReset"));
-  sbReset->setText(Tr("Rest Settings"));
+  sbReset->setText(Tr("Reset Settings"));
   for (QToolButton* b : {sbGetSetting, sbReset}) {
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -2,7 +2,7 @@
 // brush (size, strength, smoothness) or the brightness / contrast /
 // saturation of the active layer: three rows of track bar and edit box, a
 // header, the colour swatches, a live preview and "Apply Settings" /
-// "Rest Settings".
+// "Reset Settings".
 #pragma once
 #include <QFrame>
 
@@ -31,7 +31,7 @@ class TSettingsPanel : public QFrame {
   int SettingKind() const { return kind_; }
   // 0 hides the panel; 1 the brush group (only with a brush); 2 the correction group.
   void ShowSettings(int kind);
-  // "Apply Settings" (sbGetSetting) and "Rest Settings" (sbReset).
+  // "Apply Settings" (sbGetSetting) and "Reset Settings" (sbReset).
   void ApplySettings();
   void ResetSettings();
   void SetForeColor(TColor c);

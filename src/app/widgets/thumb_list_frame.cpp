@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -72,7 +73,9 @@ TRasListBoxFrame::TRasListBoxFrame(QWidget* parent) : QWidget(parent) {
   stRasName->setAlignment(Qt::AlignCenter);
   stRasName->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   stRasName->setAutoFillBackground(true);
-  stRasName->setStyleSheet("QLabel { background: white; color: navy; font-weight: bold; }");
+  // The palette's own field colours: readable under light and dark themes.
+  stRasName->setStyleSheet(
+      "QLabel { background: palette(base); color: palette(text); font-weight: bold; }");
   stRasName->setFocusPolicy(Qt::StrongFocus);
   stRasName->setCursor(Qt::PointingHandCursor);
   stRasName->installEventFilter(this);
@@ -628,27 +631,40 @@ void TRasListBoxFrame::pbRasPaint(Bitmap& canvas) {
       const TRect r = CellPixelRect(v, thumbs_[static_cast<size_t>(i)]);
       FrameRect(canvas, r, clGray, PenMode::Copy, 2);
       if (showImageName_)
-        PaintTextBk(canvas, r.Left + 2, r.Bottom - 15, QString::fromStdString(ItemName(i)), clAqua,
-                    clBlack, font);
+        PaintTextBk(canvas, r.Left + 2, r.Bottom - 15, ShownName(i, font), clAqua, clBlack, font);
     }
     if (itemIndex_ >= 0 && itemIndex_ < Count()) {
       const TRect r = CellPixelRect(v, thumbs_[static_cast<size_t>(itemIndex_)]);
       FrameRect(canvas, r, clWhite, PenMode::Copy, 3);
       painter_.DrawCornerMarks(canvas, r, false, PenMode::Copy, clWhite);
       if (showImageName_)
-        PaintTextBk(canvas, r.Left + 2, r.Bottom - 15, QString::fromStdString(ItemName(itemIndex_)),
-                    clWhite, clBlack, font);
+        PaintTextBk(canvas, r.Left + 2, r.Bottom - 15, ShownName(itemIndex_, font), clWhite,
+                    clBlack, font);
     }
     const QString counter =
         QString("%1/%2").arg(QString::number(topIndex_), 5).arg(QString::number(Count()), -5);
-    PaintText(canvas, canvas.Width() - 5 * static_cast<int>(counter.size()), innerSpace_, counter,
-              clBlue, font);
+    // Light blue: pure blue hardly shows on the list's black.
+    PaintText(canvas, canvas.Width() - QFontMetrics(font).horizontalAdvance(counter) - 4,
+              innerSpace_, counter, RGBColor(0x80, 0xC0, 0xFF), font);
     if (enableCheckBox_)
       for (const TThumbCell& c : thumbs_)
         painter_.DrawCheckBox(canvas, CheckPixelRect(v, c), c.Checked, clWhite);
     DrawDropMarker(canvas);
   } catch (const ArithmeticError&) {
   }
+}
+
+QRect TRasListBoxFrame::NameRect(int index) const {
+  if (index < 0 || static_cast<size_t>(index) >= thumbs_.size()) return {};
+  const TRect r = CellPixelRect(layout_.View, thumbs_[static_cast<size_t>(index)]);
+  return QRect(QPoint(r.Left, r.Bottom - 15), QPoint(r.Right - 1, r.Bottom - 1));
+}
+
+QString TRasListBoxFrame::ShownName(int index, const QFont& font) const {
+  // Within the cell: a long name would run over the next thumbnail.
+  const int width = std::max(NameRect(index).width() - 4, 0);
+  return QFontMetrics(font).elidedText(QString::fromStdString(ItemName(index)), Qt::ElideRight,
+                                       width);
 }
 
 void TRasListBoxFrame::DrawDropMarker(Bitmap& canvas) {
@@ -758,7 +774,14 @@ void TRasListBoxFrame::pbRasMouseUp(Qt::MouseButton button, int x, int y) {
 
 void TRasListBoxFrame::pbRasDblClick(int x, int y) {
   const int i = ItemAt(x, y);
-  if (i < 0 || static_cast<size_t>(i) >= thumbs_.size() || !OnDblClickThumb) return;
+  if (i < 0 || static_cast<size_t>(i) >= thumbs_.size()) return;
+  // A double click on the name written in the cell renames the item.
+  if (showImageName_ && NameRect(i).contains(x, y)) {
+    SelectItem(i);
+    RenameClick();
+    return;
+  }
+  if (!OnDblClickThumb) return;
   TRasImage& layer = *(*list_)[static_cast<size_t>(i)];
   if (!IsEmptyBitmap(layer.Image.get())) OnDblClickThumb(pbRas, layer, i);
 }

@@ -132,6 +132,11 @@ class TRasListBoxFrame : public QWidget {
   int DropTarget() const { return dropTarget_; }
   bool Dragging() const { return dragging_; }
 
+  // The strip at the cell's foot where the item's name is written (panel
+  // pixels; a double click there renames), and the name as it fits there.
+  QRect NameRect(int index) const;
+  QString ShownName(int index, const QFont& font) const;
+
   // ---- commands
   void RenameClick();
   void DefineThumbSizeClick();

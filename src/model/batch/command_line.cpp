@@ -363,7 +363,7 @@ std::string GetCommandLineHelp(const std::string& app) {
   const auto line = [&](const std::string& usage, const char* what) {
     return "  " + app + usage + "  -> " + what + end;
   };
-  return "[ " + app + " ] Commandline Options:" + end + line(" /?", "Hlep Info") +
+  return "[ " + app + " ] Commandline Options:" + end + line(" /?", "Help Info") +
          line(" -Close", "Close without Show Window") +
          line(" -Inn xxx.jpg xxx.gif xxx.bmp", "Input Image Files") +
          line(" -Msk xxx.jpg xxx.gif xxx.bmp", "Input Mask Image Files (must followup -Inn)") +
