@@ -3,11 +3,14 @@
 // mnemonics in every language, one letter per tool with the current paint
 // mode shown on the tools bar, the wheel zooming round the pointer, the
 // right panel's splitter, and the layers panel's rename and right-click menu.
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QSplitterHandle>
+#include <QStyleFactory>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
@@ -15,6 +18,7 @@
 
 #include "app/context/editor_actions.h"
 #include "app/context/standard_keys.h"
+#include "app/dialogs/value_input_dialog.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/language_translater.h"
@@ -252,7 +256,7 @@ class DesktopKeysTest : public QObject {
     const QByteArray utf8 = caption.toUtf8();
     QAction* a =
         actions->Add({"acBoom", utf8.constData()}, [] { throw std::runtime_error("went wrong"); });
-    QVERIFY(!a->statusTip().contains(QRegularExpression("&[^&]")));
+    QCOMPARE(a->statusTip(), plain);
     QVERIFY(!actions->Trigger("acBoom"));
     QCOMPARE(dialogs.Errors.size(), 1);
     QVERIFY2(dialogs.Errors.first().contains(plain + ": went wrong"),
@@ -420,7 +424,7 @@ class DesktopKeysTest : public QObject {
     const QRect name = list->NameRect(1);
     QVERIFY(!name.isEmpty());
     const TRect cell = CellPixelRect(list->Layout().View, list->Thumbs()[1]);
-    const QPoint picture((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+    const QPoint picture((cell.Left + cell.Right) / 2, std::max(cell.Top + 1, name.top() - 2));
     QVERIFY(!name.contains(picture));
     QTest::mouseDClick(list->pbRas, Qt::LeftButton, {}, picture);
     QVERIFY(asked.isEmpty());
@@ -455,6 +459,91 @@ class DesktopKeysTest : public QObject {
     QCOMPARE(QString::fromStdString(f_->Layers()[1]->Name), QString("from the menu"));
     QVERIFY(Act("acTrashImage")->toolTip().contains("Delete"));
     QVERIFY(!Act("acRightPanel")->text().contains("Left"));
+  }
+
+  // Under a dark Fusion palette the bundled drawings take the palette's
+  // light text colour instead of their dark outline, which would vanish;
+  // the layer name reads in the palette's field colours. With
+  // TOLLVANE_SCREENSHOT_DIR set, the window (1024 x 700, a dialog open) is
+  // saved there. Last: it changes the application's palette.
+  void DarkPaletteKeepsIconsVisible() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(45, 45, 48));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::AlternateBase, QColor(45, 45, 48));
+    dark.setColor(QPalette::Text, QColor(230, 230, 230));
+    dark.setColor(QPalette::Button, QColor(55, 55, 58));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    dark.setColor(QPalette::HighlightedText, Qt::black);
+    dark.setColor(QPalette::ToolTipBase, QColor(30, 30, 30));
+    dark.setColor(QPalette::ToolTipText, QColor(230, 230, 230));
+    const QPalette saved = QApplication::palette();
+    QApplication::setPalette(dark);
+    MakeForm();
+    form_->resize(1024, 700);
+    QApplication::processEvents();
+    // The brightest pixel of each tool icon is light, as the palette's text.
+    for (const char* id :
+         {"acMove", "acCrop", "acRotate", "acResize", "acSprayPaint", "acEraser"}) {
+      const QImage icon = Act(id)->icon().pixmap(22, 22).toImage();
+      int brightest = 0;
+      for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x) {
+          const QColor c = icon.pixelColor(x, y);
+          if (c.alpha() > 128) brightest = std::max(brightest, c.lightness());
+        }
+      QVERIFY2(brightest > 180, id);
+    }
+    auto* name = f_->LayersPanel()->stRasName;
+    name->ensurePolished();
+    const QImage label = name->grab().toImage();
+    QVERIFY(label.pixelColor(2, label.height() / 2).lightness() < 100);
+
+    const QString dir = qEnvironmentVariable("TOLLVANE_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      const auto save = [&](const QString& file, QWidget* dialog) {
+        QImage shot = form_->grab().toImage();
+        if (dialog) {
+          dialog->show();
+          QApplication::processEvents();
+          const QImage d = dialog->grab().toImage();
+          QPainter p(&shot);
+          p.drawImage((shot.width() - d.width()) / 2, (shot.height() - d.height()) / 2, d);
+          p.setPen(QColor(120, 120, 120));
+          p.drawRect((shot.width() - d.width()) / 2 - 1, (shot.height() - d.height()) / 2 - 1,
+                     d.width() + 1, d.height() + 1);
+          dialog->hide();
+        }
+        QVERIFY(shot.save(dir + "/" + file));
+      };
+      TRasValueInputDlg dialog(form_.get());
+      dialog.setWindowTitle("Settings Size");
+      dialog.SetCaption1("Width");
+      dialog.SetCaption2("Height");
+      dialog.SetValue1(800);
+      dialog.SetValue2(600);
+      save("dark-palette-1024x700.png", nullptr);
+      save("dark-palette-dialog-1024x700.png", &dialog);
+      QTest::keyClick(f_->MainBox(), Qt::Key_B);  // spray: the Paint button shows it
+      emit f_->LayersPanel()->pbRas->customContextMenuRequested(QPoint(20, 20));
+      auto* menu = f_->findChild<QMenu*>("pmThumb");
+      QApplication::processEvents();
+      QImage shot = form_->grab().toImage();
+      {
+        const QImage m = menu->grab().toImage();
+        QPainter p(&shot);
+        const QPoint at = form_->mapFromGlobal(menu->pos());
+        p.drawImage(std::min(at.x(), shot.width() - m.width()),
+                    std::min(at.y(), shot.height() - m.height()), m);
+      }
+      menu->hide();
+      QVERIFY(shot.save(dir + "/dark-palette-layer-menu-1024x700.png"));
+    }
+    form_.reset();
+    QApplication::setPalette(saved);
   }
 };
 

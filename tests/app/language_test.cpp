@@ -347,9 +347,9 @@ class LanguageTest : public QObject {
     t_->TranslateForm(form.get(), true);
     QMenu* menu = form->findChild<QMenu*>("VixLanguage");
     QVERIFY(menu);
-    QCOMPARE(menu->title(), QString("Languages"));
+    QCOMPARE(PlainCaption(menu->title()), QString("Languages"));
     QStringList captions;
-    for (QAction* a : menu->actions()) captions << a->text();
+    for (QAction* a : menu->actions()) captions << PlainCaption(a->text());
     QCOMPARE(captions, (QStringList{"Deutsch", "English", QString::fromUtf8("繁體中文")}));
     QVERIFY(!Action(form.get(), "UpdateLang"));  // developer mode only
 
@@ -358,9 +358,9 @@ class LanguageTest : public QObject {
     const QString germanZoom = QString::fromStdString(de.Read("TRasFrame", "acZoomIn", ""));
     QVERIFY(!germanZoom.isEmpty() && germanZoom != "Zoom In");
     Action(form.get(), "Deutschlang")->trigger();
-    QCOMPARE(TrimRightText(Action(form.get(), "acZoomIn")->text()), germanZoom);
-    QCOMPARE(TrimRightText(menu->title()),
-             QString::fromStdString(de.Read("TMainForm", "VixLanguage", "")));
+    QCOMPARE(PlainCaption(TrimRightText(Action(form.get(), "acZoomIn")->text())), germanZoom);
+    QCOMPARE(PlainCaption(TrimRightText(menu->title())),
+             PlainCaption(QString::fromStdString(de.Read("TMainForm", "VixLanguage", ""))));
     QVERIFY(form->isEnabled());
     QCOMPARE(t_->FLastLangFile, LangFolder() + "Deutsch.lang");
     QCOMPARE(t_->CatalogueLocaleInUse(), std::string("de"));
@@ -375,12 +375,13 @@ class LanguageTest : public QObject {
       QCOMPARE(next.FLastLangFile, LangFolder() + "Deutsch.lang");
       auto again = MakeMainForm();
       next.TranslateForm(again.get(), true);
-      QCOMPARE(TrimRightText(Action(again.get(), "acZoomIn")->text()), germanZoom);
+      QCOMPARE(PlainCaption(TrimRightText(Action(again.get(), "acZoomIn")->text())), germanZoom);
     }
 
     // And back to English, live.
     Action(form.get(), "EnglishDefault")->trigger();
-    QCOMPARE(TrimRightText(Action(form.get(), "acZoomIn")->text()), QString("Zoom In"));
+    QCOMPARE(PlainCaption(TrimRightText(Action(form.get(), "acZoomIn")->text())),
+             QString("Zoom In"));
     QCOMPARE(t_->CatalogueLocaleInUse(), std::string());
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
   }
@@ -542,12 +543,12 @@ class LanguageTest : public QObject {
       const std::string path = LangFolder() + f.name;
       WriteText(path, f.text);
       t_->ApplyLanguage(form.get(), QString::fromStdString(path));
-      QCOMPARE(Action(form.get(), "acZoomIn")->text(), QString("Zoom In"));
+      QCOMPARE(PlainCaption(Action(form.get(), "acZoomIn")->text()), QString("Zoom In"));
       t_->FLastLangFile = path;
       TPrintPreviewDlg preview(nullptr, t_);
       QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("OK"));
     }
-    QCOMPARE(TrimRightText(Action(form.get(), "acZoomOut")->text()), QString("Kept"));
+    QCOMPARE(PlainCaption(TrimRightText(Action(form.get(), "acZoomOut")->text())), QString("Kept"));
   }
 
   // With the longer German texts and with Chinese, every caption on both

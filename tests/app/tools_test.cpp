@@ -140,9 +140,9 @@ class ToolsTest : public QObject {
     QTest::newRow("crop") << 2 << 2 << "Shift + Left Drag" << int(TDrawMode::dmFrame);
     QTest::newRow("transparent") << 5 << 5 << "Shift + Left Click" << int(TDrawMode::dmNone);
     QTest::newRow("canvas") << 6 << 6 << "Shift + Left Drag" << int(TDrawMode::dmFrame);
-    QTest::newRow("spray") << 7 << 7 << "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-"
+    QTest::newRow("spray") << 7 << 7 << "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-"
                            << int(TDrawMode::dmNone);
-    QTest::newRow("text") << 14 << 14 << "Shift+Left:ForeColr/+  Ctrl+Left:BackColor/-"
+    QTest::newRow("text") << 14 << 14 << "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-"
                           << int(TDrawMode::dmNone);
     QTest::newRow("above 14") << 15 << 0 << "" << int(TDrawMode::dmFrame);
   }

@@ -209,7 +209,9 @@ void TEditCommands::FillMenu(QMenu* editMenu) {
 }
 
 void TEditCommands::TypeKey(QChar letter) {
-  typedKeys_ += letter;
+  // The last three letters count: a stray Ctrl+J or Ctrl+K before the
+  // sequence does not spoil it.
+  typedKeys_ = (typedKeys_ + letter).right(3);
   if (typedKeys_.toUpper() == QLatin1String("QJK")) ToggleDebugMode();
 }
 

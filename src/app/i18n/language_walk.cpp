@@ -152,7 +152,8 @@ class Walker {
     if (a->isSeparator() || Skipped(a)) return;
     const QString name = a->objectName();
     if (name.isEmpty()) return;
-    const QString oldText = TrimRightText(a->text());
+    // Mnemonics the menus gave a caption are not the program's text.
+    const QString oldText = TrimRightText(Reading() ? a->text() : GivenCaption(a));
     const QString oldHint = a->property(kComputedHintProperty).toBool() ? QString() : ActionHint(a);
     if (!Reading()) {
       if (!oldText.isEmpty() && oldText != QLatin1String("-")) Put(name, oldText);
@@ -188,7 +189,7 @@ class Walker {
     QString name = m->objectName();
     if (name.isEmpty()) name = m->menuAction()->objectName();
     if (!name.isEmpty() && !Skipped(m) && !Skipped(m->menuAction())) {
-      const QString title = TrimRightText(m->title());
+      const QString title = TrimRightText(Reading() ? m->title() : GivenCaption(m->menuAction()));
       if (!Reading()) {
         if (!title.isEmpty()) Put(name, title);
       } else if (const auto v = Get(m, name)) {

@@ -11,6 +11,9 @@ namespace tv::app {
 namespace {
 
 constexpr const char* kHookedProperty = "tvMnemonicsHooked";
+// The caption before and after a given mnemonic, on the action.
+constexpr const char* kGivenProperty = "tvCaptionGiven";
+constexpr const char* kLetteredProperty = "tvCaptionLettered";
 
 // Index of the mnemonic's letter in `caption`, -1 for none.
 qsizetype MnemonicIndex(const QString& caption) {
@@ -79,13 +82,15 @@ void Assign(const QList<QAction*>& actions, bool titles) {
       used.insert(m);
   }
   for (QAction* a : open) {
-    if (titles && a->menu()) {
-      QMenu* menu = a->menu();
-      menu->setTitle(WithMnemonic(menu->title(), used, spare));
-    } else {
-      // Tool buttons show the icon text, which Qt derives without the '&'.
-      a->setText(WithMnemonic(a->text(), used, spare));
-    }
+    const QString given = titles && a->menu() ? a->menu()->title() : a->text();
+    const QString lettered = WithMnemonic(given, used, spare);
+    if (lettered == given) continue;
+    if (titles && a->menu())
+      a->menu()->setTitle(lettered);
+    else
+      a->setText(lettered);  // tool buttons show the icon text, which Qt derives without '&'
+    a->setProperty(kGivenProperty, given);
+    a->setProperty(kLetteredProperty, a->text());
   }
 }
 
@@ -108,6 +113,13 @@ QString PlainCaption(const QString& caption) {
     out += s[i];
   }
   return out;
+}
+
+QString GivenCaption(const QAction* action) {
+  const QString text = action->text();
+  return action->property(kLetteredProperty).toString() == text
+             ? action->property(kGivenProperty).toString()
+             : text;
 }
 
 QChar MnemonicOf(const QString& caption) {

@@ -7,6 +7,7 @@
 #pragma once
 #include <QString>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -24,6 +25,11 @@ QChar MnemonicOf(const QString& caption);
 // where the letters allow.
 void AssignMnemonics(QMenu* menu);
 void AssignMnemonics(QMenuBar* bar);
+
+// The action's text without a mnemonic that AssignMnemonics gave it (what
+// the program or the language file said), else the text as it is. The
+// developer mode writes these to "English.Default".
+QString GivenCaption(const QAction* action);
 
 // The menu bar and every menu of the window, now and whenever a menu opens
 // (its items may have been filled or translated since). Call again after
