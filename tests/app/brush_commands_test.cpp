@@ -17,6 +17,7 @@
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/mnemonics.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
@@ -72,7 +73,7 @@ QPoint ThumbCentre(TRasListBoxFrame* list, int i) {
 
 QStringList MenuTexts(const QMenu* m) {
   QStringList t;
-  for (const QAction* a : m->actions()) t << a->text();
+  for (const QAction* a : m->actions()) t << PlainCaption(a->text());
   return t;
 }
 
@@ -368,7 +369,7 @@ class BrushCommandsTest : public QObject {
   void BrushMenuInTheMainMenu() {
     QMenu* brush = nullptr;
     for (QAction* a : form_->menuBar()->actions())
-      if (a->text() == "Brush") brush = a->menu();
+      if (PlainCaption(a->text()) == "Brush") brush = a->menu();
     QVERIFY(brush);
     const QStringList texts = MenuTexts(brush);
     QCOMPARE(texts.first(), QString("Brushes"));

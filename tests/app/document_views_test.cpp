@@ -263,8 +263,8 @@ class DocumentViewsTest : public QObject {
     QWidget* canvas = f_->MainBox();
     const QPoint at(canvas->width() / 3, canvas->height() / 3);
     const auto wheel = [&] {
-      // delta < 0 zooms in
-      QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+      // wheel up zooms in
+      QWheelEvent e(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
       QApplication::sendEvent(canvas, &e);
     };

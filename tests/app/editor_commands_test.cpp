@@ -15,6 +15,7 @@
 #include "app/guarded_application.h"
 #include "app/main_form.h"
 #include "app/startup.h"
+#include "app/widgets/mnemonics.h"
 #include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "model/document/ras_image_manager.h"
@@ -155,7 +156,7 @@ class EditorCommandsTest : public QObject {
   void MenuButtonAndKeyAreOneAction() {
     QAction* zoomIn = f_->Actions().Get("acZoomIn");
     QVERIFY(zoomIn);
-    QCOMPARE(zoomIn->text(), QString("Zoom In"));
+    QCOMPARE(PlainCaption(zoomIn->text()), QString("Zoom In"));
     QCOMPARE(zoomIn->shortcut(), QKeySequence(Qt::Key_PageUp));
     QVERIFY(zoomIn->toolTip().contains(
         QKeySequence(Qt::Key_PageUp).toString(QKeySequence::NativeText)));

@@ -460,17 +460,22 @@ class FrameTest : public QObject {
     QCOMPARE(f_->MainView().WindowRect, (TRect{-10, -10, 510, 410}));
   }
 
+  // Wheel up zooms in round the pointer: the canvas point under it stays.
   void WheelZoomsAroundThePointer() {
     f_->HomeCanvas();
     const QPoint p(400, 300);
     TViewRec ref = f_->MainView();
-    ViewController().SetCenter(ref, ViewController().ViewToCanvas(ref, p.x(), p.y()));
+    const TPoint under = ViewController().ViewToCanvas(ref, p.x(), p.y());
+    ViewController().SetCenter(ref, under);
     Clamp(ref, f_->Layers());
     ViewController().ZoomIn(ref);
-    QWheelEvent wheel(QPointF(p), QPointF(f_->MainBox()->mapToGlobal(p)), {}, QPoint(0, -120),
+    QWheelEvent wheel(QPointF(p), QPointF(f_->MainBox()->mapToGlobal(p)), {}, QPoint(0, 120),
                       Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(f_->MainBox(), &wheel);
-    QVERIFY(SameView(f_->MainView(), ref));
+    QCOMPARE(f_->MainView().Scale, ref.Scale);
+    const TPoint after = ViewController().ViewToCanvas(f_->MainView(), p.x(), p.y());
+    QCOMPARE(after.X, under.X);
+    QCOMPARE(after.Y, under.Y);
   }
 
   void FreeModeClickDragAndPan() {

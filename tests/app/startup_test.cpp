@@ -43,6 +43,8 @@ FCanvasFillColor=16777215
 FCanvasFontColor=32768
 FWorkCanvas.wWidth=0
 FWorkCanvas.wHeight=0
+FWheelUpZoomsIn=1
+FRightPanelWidth=240
 
 
 [Brush Settings]

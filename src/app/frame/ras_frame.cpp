@@ -363,8 +363,9 @@ void TRasFrame::BuildStatusBar() {
 }
 
 int TRasFrame::RightPanelWidth() const {
-  const int shown = pnlRasLyr->isHidden() ? 0 : spV->sizes().value(1);
-  return shown > 0 ? shown : panelWidth_;
+  // A splitter not on screen yet has not laid its panels out.
+  const int shown = spV->isVisible() && !pnlRasLyr->isHidden() ? spV->sizes().value(1) : 0;
+  return shown >= pnlRasLyr->minimumWidth() ? shown : panelWidth_;
 }
 
 void TRasFrame::SetRightPanelWidth(int width) {
