@@ -27,6 +27,7 @@
 #include "app/frame/ras_frame.h"
 #include "app/i18n/language_translater.h"
 #include "app/i18n/language_walk.h"
+#include "app/i18n/tr.h"
 #include "app/main_form.h"
 #include "app/print/print_preview_dlg.h"
 #include "app/startup.h"
@@ -219,6 +220,7 @@ class LanguageTest : public QObject {
     ResetLanguageFolder();
     t_->FLastLangFile = LangFolder() + kDefaultLanguageFile;
     t_->DeveloperMode = false;
+    SetTrLookup({});  // the texts of a language an earlier case chose go too
   }
   void cleanupTestCase() {
     t_ = nullptr;
@@ -540,7 +542,7 @@ class LanguageTest : public QObject {
       QCOMPARE(Action(form.get(), "acZoomIn")->text(), QString("Zoom In"));
       t_->FLastLangFile = path;
       TPrintPreviewDlg preview(nullptr, t_);
-      QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("OK"));
+      QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("Print..."));
     }
     QCOMPARE(TrimRightText(Action(form.get(), "acZoomOut")->text()), QString("Kept"));
   }

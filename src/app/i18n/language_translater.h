@@ -82,6 +82,8 @@ class TLanguageTranslater {
 
  private:
   void UseCatalogueFor(const std::string& languageFile);
+  // Checks the "Languages" item of the current language file (and no other).
+  void MarkCurrentLanguage(QWidget* form);
   void UpdateLangClick(QWidget* form);
   void TranslateLangClick(QWidget* form);
   void GetSystemPageCodeClick(QWidget* form);

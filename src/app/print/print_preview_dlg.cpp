@@ -186,7 +186,8 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent, TLanguageTranslater* transla
   auto* btnHome = SpeedButton(this, "btnHome", "Home", "Home All");
   auto* btnZoomIn = SpeedButton(this, "btnZoomIn", "+", "Zoom In");
   auto* btnZoomOut = SpeedButton(this, "btnZoomOut", "-", "Zoom Out");
-  auto* ok = new QPushButton("OK", this);
+  // Accepting the layout leads on to the print dialog.
+  auto* ok = new QPushButton("Print...", this);
   ok->setObjectName("OKBtn");
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
