@@ -226,7 +226,7 @@ class EditCommandsTest : public QObject {
     form_.reset();
     f_ = nullptr;
     QVERIFY(!QFile::exists(file));
-    QVERIFY(!folder.exists());
+    QVERIFY(!QFileInfo::exists(folder.filePath()));
     init();
   }
 

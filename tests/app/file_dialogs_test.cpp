@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/context/editor_actions.h"
 #include "app/dialogs/dialog_filters.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/picture_preview.h"
@@ -38,7 +39,7 @@ QStringList Listed(QFileDialog& dlg, const QString& folder) {
   auto* model = dlg.findChild<QFileSystemModel*>();
   if (!model) return {};
   const QModelIndex root = model->index(folder);
-  QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 10000);
+  if (!QTest::qWaitFor([&] { return model->rowCount(root) > 0; }, 10000)) return {};
   QStringList names;
   for (int i = 0; i < model->rowCount(root); ++i)
     names << model->index(i, 0, root).data().toString();
@@ -117,7 +118,7 @@ class FileDialogsTest : public QObject {
     auto* edit = dlg->findChild<QLineEdit*>("fileNameEdit");
     QVERIFY(edit);
     edit->setText(typed);
-    dlg->accept();
+    static_cast<QDialog*>(dlg.get())->accept();  // as the Open button does
     QCOMPARE(dlg->result(), int(QDialog::Accepted));
     QStringList got;
     for (const QString& path : ChosenFiles(*dlg)) got << QFileInfo(path).fileName();
@@ -144,7 +145,7 @@ class FileDialogsTest : public QObject {
       Listed(*dlg, folder.path());
       dlg->findChild<QLineEdit*>("fileNameEdit")->setText("\"jetty.png\" \"photo.jpg\"");
       answered = true;
-      dlg->accept();
+      static_cast<QDialog*>(dlg)->accept();
     });
     // Whatever else opens (an error) is closed, so the test cannot hang.
     QTimer guard;

@@ -595,7 +595,8 @@ class LanguageTest : public QObject {
   }
 
   // The shipped translations hold every key of English.Default with a text,
-  // and nothing else: the update tool finds nothing to add to them.
+  // and nothing else but their texts of messages and dialogs: the update
+  // tool finds nothing to add to them.
   void ShippedTranslationsAreComplete() {
     LanguageFile def;
     QVERIFY(def.Load(ShippedFolder() + kDefaultLanguageFile));
@@ -620,9 +621,10 @@ class LanguageTest : public QObject {
                                                text);
         }
       }
+      // [Texts] is keyed by the English texts themselves, not by the forms.
       for (const std::string& section : lang.Sections())
         for (const auto& [key, value] : lang.Entries(section))
-          if (!def.HasKey(section, key))
+          if (section != "Texts" && !def.HasKey(section, key))
             problems << QString::fromStdString("extra " + section + "/" + key);
       if (!problems.isEmpty()) QFAIL(qPrintable(QString(name) + ":\n" + problems.join('\n')));
       QCOMPARE(UpdateLanguageFile(LangFolder() + kDefaultLanguageFile, path), 0);
