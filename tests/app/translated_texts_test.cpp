@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <functional>
@@ -24,6 +25,7 @@
 #include "app/i18n/language_translater.h"
 #include "app/i18n/tr.h"
 #include "app/main_form.h"
+#include "app/print/ras_printer.h"
 #include "app/services/help_commands.h"
 #include "app/startup.h"
 #include "app_test_support.h"
@@ -142,7 +144,8 @@ class TranslatedTextsTest : public QObject {
     const QStringList english = show();
     QVERIFY(!english.isEmpty());
     UseLanguage("Deutsch.lang");
-    const QString german = FirstUntranslated(english, show(), {"OK", "Text", "Zoom: %1"});
+    const QString german =
+        FirstUntranslated(english, show(), {"OK", "Text", "Test", "mm", "Zoom: %1"});
     UseLanguage(kChinese);
     const QString chinese = FirstUntranslated(english, show(), {});
     UseLanguage(kDefaultLanguageFile);
@@ -224,6 +227,7 @@ class TranslatedTextsTest : public QObject {
     QTest::newRow("text stamp") << 2;
     QTest::newRow("progress") << 3;
     QTest::newRow("brush list") << 4;
+    QTest::newRow("print preview of the Print command") << 5;
   }
   void DialogLabels() {
     QFETCH(int, which);
@@ -251,6 +255,19 @@ class TranslatedTextsTest : public QObject {
         case 3: {
           TGProgressDlg d;
           return DialogTexts(d);
+        }
+        case 5: {
+          QStringList texts;
+          QTimer::singleShot(0, [&texts] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+              texts = DialogTexts(*d);
+              d->reject();
+            }
+          });
+          Bitmap picture(20, 10);
+          PrintChoice choice;
+          QtPrintQuestions(nullptr).Preview(picture, PrintPage{800, 1100, 8.0, 11.0}, choice);
+          return texts;
         }
         default: {
           TImageListDlg d(scripted, manager);

@@ -89,9 +89,14 @@ std::function<QString(const char*)> TextLookup(const LanguageFile& file) {
   };
 }
 
+TLanguageTranslater* g_current = nullptr;
+
 }  // namespace
 
+TLanguageTranslater* TLanguageTranslater::Current() { return g_current; }
+
 TLanguageTranslater::TLanguageTranslater() {
+  g_current = this;
   FLastLangFile = DefaultFile();
   FLastUnitFilePath = AppPath();
   DeveloperMode = DebuggerAttached();
@@ -118,6 +123,7 @@ TLanguageTranslater::TLanguageTranslater() {
 }
 
 TLanguageTranslater::~TLanguageTranslater() {
+  if (g_current == this) g_current = nullptr;
   if (catalogue_ && QCoreApplication::instance())
     QCoreApplication::removeTranslator(catalogue_.get());
 }

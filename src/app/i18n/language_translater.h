@@ -30,6 +30,9 @@ class TLanguageTranslater {
  public:
   TLanguageTranslater();
   ~TLanguageTranslater();
+  // The editor's one translator (the latest made), for dialogs built far
+  // from the services; nullptr when there is none.
+  static TLanguageTranslater* Current();
   TLanguageTranslater(const TLanguageTranslater&) = delete;
   TLanguageTranslater& operator=(const TLanguageTranslater&) = delete;
 

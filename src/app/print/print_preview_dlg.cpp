@@ -671,7 +671,8 @@ void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
 }
 
 bool QtPrintQuestions::Preview(const Bitmap& picture, const PrintPage& page, PrintChoice& choice) {
-  TPrintPreviewDlg dlg(parent_);
+  // In the language the editor shows.
+  TPrintPreviewDlg dlg(parent_, TLanguageTranslater::Current());
   dlg.SetPicture(&picture);
   dlg.SetPageWidth(page.PW);
   dlg.SetPageHeight(page.PH);
