@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "engine/painter.h"
@@ -28,17 +29,22 @@ TEST(AppInfo, NamesComeFromTheExecutable) {
   EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
 }
 
-TEST(AppInfo, WorkFolderIsCreatedAndTheSettingsFileFallsBackToIt) {
+TEST(AppInfo, WorkFolderIsCreatedAndTheSettingsFileFallsBackToTheConfigFolder) {
   const std::string home = tvtest::TempDir("xdg");
+  const std::string config = tvtest::TempDir("xdg-config");
   setenv("XDG_DATA_HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   SetExecutablePathForTesting("/proc/no-such-dir/Tool");
   const std::string wf = WorkFolder();
   EXPECT_EQ(wf, home + "/Tool/");
   struct stat st;
   EXPECT_EQ(stat(wf.c_str(), &st), 0);
-  // Beside the executable cannot be written: the work folder takes over.
+  // Beside the executable cannot be written: the config folder takes over,
+  // made by the first save rather than by naming the file.
   ResolveSettingsFile();
-  EXPECT_EQ(SettingsFileName(), wf + "Tool.ini");
+  EXPECT_EQ(SettingsFileName(), config + "/Tool/Tool.ini");
+  EXPECT_NE(stat((config + "/Tool").c_str(), &st), 0);
+  unsetenv("XDG_CONFIG_HOME");
   // A writable folder keeps the file beside the executable.
   const std::string dir = tvtest::TempDir("exe");
   SetExecutablePathForTesting(dir + "/Tool");
@@ -55,7 +61,9 @@ TEST(AppInfo, WorkFolderIsCreatedAndTheSettingsFileFallsBackToIt) {
 // where it could be.
 TEST(AppInfo, InstalledTreeFindsItsDataAndWritesToTheUsersFolders) {
   const std::string home = tvtest::TempDir("xdg-installed");
+  const std::string config = tvtest::TempDir("xdg-installed-config");
   setenv("XDG_DATA_HOME", home.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
   const std::string build = tvtest::TempDir("build-tree");
   SetExecutablePathForTesting(build + "/Tool");
   EXPECT_FALSE(InstalledLayout());
@@ -76,7 +84,7 @@ TEST(AppInfo, InstalledTreeFindsItsDataAndWritesToTheUsersFolders) {
   EXPECT_EQ(lib.rfind(prefix + "/lib", 0), 0u) << lib;
   EXPECT_EQ(lib.substr(lib.size() - 10), "/tollvane/") << lib;
   ResolveSettingsFile();  // bin/ is writable here, yet not used
-  EXPECT_EQ(SettingsFileName(), home + "/Tool/Tool.ini");
+  EXPECT_EQ(SettingsFileName(), config + "/Tool/Tool.ini");
   // The user's brush folder starts as a copy of the shipped one ...
   const std::string brushes = BrushFolder();
   EXPECT_EQ(brushes, home + "/Tool/Brushes/");
@@ -91,6 +99,56 @@ TEST(AppInfo, InstalledTreeFindsItsDataAndWritesToTheUsersFolders) {
   EXPECT_TRUE(written.empty());
   SetExecutablePathForTesting("");
   unsetenv("XDG_DATA_HOME");
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// An installed program's settings live in the config folder; the file an
+// earlier version kept in the data folder moves there once, whole, and never
+// over a file already there. Without XDG_CONFIG_HOME the folder is ~/.config.
+TEST(AppInfo, FormerSettingsFileMovesOnceToTheConfigFolder) {
+  const std::string prefix = tvtest::TempDir("prefix-move");
+  ForceFolder(prefix + "/bin");
+  ForceFolder(prefix + "/share/tollvane");
+  SetExecutablePathForTesting(prefix + "/bin/Tool");
+  ASSERT_TRUE(InstalledLayout());
+  const std::string home = tvtest::TempDir("home-move");
+  const char* realHome = std::getenv("HOME");
+  const std::string savedHome = realHome ? realHome : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  const std::string old = home + "/data/Tool/Tool.ini";
+  const std::string moved = home + "/.config/Tool/Tool.ini";
+  const auto text = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  struct Case {
+    const char* name;
+    const char* before;  // at the new place beforehand, nullptr: none
+    const char* after;   // at the new place afterwards
+    bool oldStays;
+  } cases[] = {
+      {"moved", nullptr, "[TRasFrame]\nFDrawSize=7\n", false},
+      {"new place kept", "[TRasFrame]\nFDrawSize=9\n", "[TRasFrame]\nFDrawSize=9\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(home + "/.config");
+    ForceFolder(home + "/data/Tool");
+    tvtest::WriteAll(old, text("[TRasFrame]\nFDrawSize=7\n"));
+    if (c.before) {
+      ForceFolder(home + "/.config/Tool");
+      tvtest::WriteAll(moved, text(c.before));
+    }
+    ResolveSettingsFile();
+    EXPECT_EQ(SettingsFileName(), moved);
+    EXPECT_EQ(tvtest::ReadAll(moved), text(c.after));
+    struct stat st;
+    EXPECT_EQ(stat(old.c_str(), &st) == 0, c.oldStays);
+    // A second start finds nothing more to move.
+    EXPECT_FALSE(MoveFormerSettingsFile());
+  }
+  SetExecutablePathForTesting("");
+  unsetenv("XDG_DATA_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(AppInfo, FolderHelpers) {

@@ -306,6 +306,7 @@ class CupsPrintTest : public QObject {
       QFile::remove(cups_->Output());
       ScriptedPrint q = Answers(job.choice);
       QPrinter printer(QPrinter::HighResolution);
+      q.SetUp(printer);  // the queue as the system's default: the preview shows its page
       QVERIFY2(TRasPrinter().PrintBitmap(job.picture, printer, q), job.name);
       QCOMPARE(printer.outputFormat(), QPrinter::NativeFormat);
       QCOMPARE(q.Shown.PW, 400);
@@ -343,7 +344,7 @@ class CupsPrintTest : public QObject {
       q.AcceptPreview = !previewCancelled;
       QPrinter printer(QPrinter::HighResolution);
       QVERIFY(!TRasPrinter().PrintBitmap(TwoColourPicture(20, 10, 5), printer, q));
-      QCOMPARE(q.Previews, previewCancelled ? 1 : 0);
+      QCOMPARE(q.Previews, 1);  // the preview comes before the print dialog
     }
     QCOMPARE(cups_->JobControlFiles(before.size() + 1, 500), before);
   }

@@ -216,9 +216,17 @@ class EditCommandsTest : public QObject {
     QCOMPARE(dialogs_.Errors.size(), 1);
     const QString file = started[1];
     QVERIFY(QFile::exists(file));
+    // In a private folder named after this process: a run that is killed
+    // leaves it to the next start's sweep.
+    const QFileInfo folder(QFileInfo(file).path());
+    QVERIFY2(folder.fileName().startsWith(
+                 QString("tollvane-%1-").arg(QCoreApplication::applicationPid())),
+             qPrintable(folder.filePath()));
+    QCOMPARE(folder.permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
     form_.reset();
     f_ = nullptr;
     QVERIFY(!QFile::exists(file));
+    QVERIFY(!QFileInfo::exists(folder.filePath()));
     init();
   }
 

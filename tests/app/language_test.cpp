@@ -27,6 +27,7 @@
 #include "app/frame/ras_frame.h"
 #include "app/i18n/language_translater.h"
 #include "app/i18n/language_walk.h"
+#include "app/i18n/tr.h"
 #include "app/main_form.h"
 #include "app/print/print_preview_dlg.h"
 #include "app/startup.h"
@@ -220,6 +221,7 @@ class LanguageTest : public QObject {
     ResetLanguageFolder();
     t_->FLastLangFile = LangFolder() + kDefaultLanguageFile;
     t_->DeveloperMode = false;
+    SetTrLookup({});  // the texts of a language an earlier case chose go too
   }
   void cleanupTestCase() {
     t_ = nullptr;
@@ -546,7 +548,7 @@ class LanguageTest : public QObject {
       QCOMPARE(PlainCaption(Action(form.get(), "acZoomIn")->text()), QString("Zoom In"));
       t_->FLastLangFile = path;
       TPrintPreviewDlg preview(nullptr, t_);
-      QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("OK"));
+      QCOMPARE(preview.findChild<QAbstractButton*>("OKBtn")->text(), QString("Print..."));
     }
     QCOMPARE(PlainCaption(TrimRightText(Action(form.get(), "acZoomOut")->text())), QString("Kept"));
   }
@@ -599,7 +601,8 @@ class LanguageTest : public QObject {
   }
 
   // The shipped translations hold every key of English.Default with a text,
-  // and nothing else: the update tool finds nothing to add to them.
+  // and nothing else but their texts of messages and dialogs: the update
+  // tool finds nothing to add to them.
   void ShippedTranslationsAreComplete() {
     LanguageFile def;
     QVERIFY(def.Load(ShippedFolder() + kDefaultLanguageFile));
@@ -624,9 +627,10 @@ class LanguageTest : public QObject {
                                                text);
         }
       }
+      // [Texts] is keyed by the English texts themselves, not by the forms.
       for (const std::string& section : lang.Sections())
         for (const auto& [key, value] : lang.Entries(section))
-          if (!def.HasKey(section, key))
+          if (section != "Texts" && !def.HasKey(section, key))
             problems << QString::fromStdString("extra " + section + "/" + key);
       if (!problems.isEmpty()) QFAIL(qPrintable(QString(name) + ":\n" + problems.join('\n')));
       QCOMPARE(UpdateLanguageFile(LangFolder() + kDefaultLanguageFile, path), 0);

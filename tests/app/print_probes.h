@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -27,13 +28,17 @@ class ScriptedPrint : public tv::app::PrintQuestions {
   tv::app::PrintChoice Answer;
   tv::app::PrintPage Shown;
   int Previews = 0;
+  // The questions in the order they were asked ("preview", "printer").
+  QStringList Asked;
   bool ChoosePrinter(QPrinter& printer) override {
+    Asked << QStringLiteral("printer");
     if (SetUp) SetUp(printer);
     return AcceptPrinter;
   }
   bool Preview(const Bitmap&, const tv::app::PrintPage& page,
                tv::app::PrintChoice& choice) override {
     ++Previews;
+    Asked << QStringLiteral("preview");
     Shown = page;
     choice = Answer;
     return AcceptPreview;

@@ -156,8 +156,35 @@ class PrinterTest : public QObject {
       const Bitmap picture = which == 2 ? Bitmap() : TwoColourPicture(20, 10, 5);
       QVERIFY(!rp.PrintBitmap(picture, printer, q));
       QVERIFY(!QFile::exists(file));
-      QCOMPARE(q.Previews, which == 1 ? 1 : 0);
+      // The preview comes first; a cancelled one asks for no printer.
+      QCOMPARE(q.Asked, which == 2   ? QStringList()
+                        : which == 1 ? QStringList({"preview"})
+                                     : QStringList({"preview", "printer"}));
     }
+  }
+
+  // The layout preview comes first, and the page of the printer chosen after
+  // it is the one printed on: a preview shown on the default page, then a
+  // 4 x 3 inch page chosen in the print dialog, gives the 4 x 3 layout.
+  void PreviewComesBeforeThePrintDialogAndThePrinterPageIsUsed() {
+    if (access("/usr/bin/pdftoppm", X_OK) != 0) {
+      if (qEnvironmentVariable("TOLLVANE_REQUIRE_TOOLS") == "1") QFAIL("pdftoppm is missing");
+      QSKIP("pdftoppm is missing");
+    }
+    QTemporaryDir dir;
+    QPrinter printer;  // as the system hands it over, before any dialog
+    ScriptedPrint q;
+    q.Answer = Choice(PrintSize::FitToPage);
+    q.SetUp = [&](QPrinter& p) { SetUpPdf(p, dir.filePath("order.pdf")); };
+    QVERIFY(TRasPrinter().PrintBitmap(TwoColourPicture(200, 100, 100), printer, q));
+    QCOMPARE(q.Asked, QStringList({"preview", "printer"}));
+    QVERIFY(q.Shown.PW > 0 && q.Shown.PH > 0);
+    const QList<QImage> got = Rasterise(dir.filePath("order.pdf"), dir.path(), kDpi);
+    QCOMPARE(got.size(), 1);
+    // Fit to the 400 x 300 page: centred at (0, 50, 400, 250).
+    const QString failed = FailedProbe(
+        got, {{0, 100, 47, White}, {0, 100, 52, Red}, {0, 210, 150, Green}, {0, 200, 252, White}});
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
   }
 
   void JobTitleNamesTheProgram() {

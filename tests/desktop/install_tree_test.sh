@@ -37,7 +37,7 @@ fi
 
 touch "$tmp/stamp"
 sleep 1
-user="env HOME=$tmp/home XDG_DATA_HOME=$tmp/home/.local/share"
+user="env -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME=$tmp/home"
 mkdir -p "$tmp/home"
 # The installed batch mode on the installed sample gives what the build tree's gives.
 $user "$r/bin/tollvane" -Inn "$r/share/tollvane/sample.ris" -Out "$tmp/installed.bmp" -Close ||
@@ -48,6 +48,8 @@ $user "$r/bin/tollvane-thumbnailer" -s 64 "$r/share/tollvane/sample.riz" "$tmp/n
   fail "a thumbnail of a missing project"
 $user "$r/bin/tollvane-thumbnailer" -s 64 "$r/share/tollvane/sample.ris" "$tmp/thumb.png" || fail "installed thumbnailer"
 file "$tmp/thumb.png" | grep -q "PNG image data, 64 x 43," || fail "thumbnail: $(file "$tmp/thumb.png")"
+# The batch mode and the thumbnailer leave the user's home as they found it.
+[ -z "$(ls -A "$tmp/home")" ] || fail "batch mode or thumbnailer wrote to home: $(find "$tmp/home")"
 
 if [ "$editor" = 1 ]; then
   # The editor from the installed tree: its module from lib/, the sample
@@ -56,10 +58,15 @@ if [ "$editor" = 1 ]; then
   out=$($user QT_QPA_PLATFORM=offscreen TOLLVANE_EXIT_AFTER_FIRST_PAINT=1 timeout 120 "$r/bin/tollvane" 2>"$tmp/err") ||
     fail "installed editor: $(cat "$tmp/err")"
   case $out in *"first paint"*) ;; *) fail "installed editor did not paint: $out $(cat "$tmp/err")" ;; esac
+  # Settings in the config folder, brushes in the data folder.
   work=$tmp/home/.local/share/tollvane
-  [ -f "$work/tollvane.ini" ] || fail "no settings file in the user's folder"
+  config=$tmp/home/.config/tollvane
+  [ -f "$config/tollvane.ini" ] || fail "no settings file in the user's config folder"
+  [ ! -e "$work/tollvane.ini" ] || fail "a settings file in the data folder"
   [ -f "$work/Brushes/Brushes.ris" ] || fail "the shipped brushes were not copied to the user's folder"
-  grep -q "^FLastOpenRoot=$r/share/tollvane/" "$work/tollvane.ini" || fail "open dialogs do not start in the data folder"
+  if grep -q "^FLastOpenRoot=$r/share/tollvane/" "$config/tollvane.ini"; then
+    fail "open dialogs start in the data folder"
+  fi
 fi
 written=$(find "$tmp/root" -newer "$tmp/stamp")
 [ -z "$written" ] || fail "the installed tree was written to: $written"

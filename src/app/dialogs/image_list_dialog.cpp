@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "app/context/editor_actions.h"
+#include "app/dialogs/dialog_filters.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/guarded_application.h"
 #include "app/i18n/tr.h"
@@ -177,9 +178,7 @@ void TImageListDlg::AddClick() {
   FileRequest r;
   r.Title = Tr("Open Brush File");
   r.Folder = LastOpenRoot;
-  r.Filters = {Tr("RIS file (*.ris *.RIS)"),
-               Tr("All Raster File (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.pcx)"),
-               Tr("All (*)")};
+  r.Filters = {Tr("RIS file (*.ris *.RIS)"), PictureOpenFilters(false).value(0), Tr("All (*)")};
   r.SelectedFilter = r.Filters[1];
   const QStringList files = dialogs_.OpenFileNames(r, true);
   if (files.isEmpty()) return;

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -103,22 +105,54 @@ QString TPicturePreview::InfoText() const { return lblInfo->text(); }
 
 QFileDialog* MakePictureOpenDialog(QWidget* parent, const QString& title, const QString& filters,
                                    int selectedFilter, const QString& folder, bool several) {
+  QStringList list;
+  for (const std::string& f : DialogFilters(filters.toStdString()))
+    list << QString::fromStdString(f);
+  QFileDialog* dlg = MakePictureOpenDialog(parent, title, list, folder, several);
+  if (selectedFilter >= 1 && selectedFilter <= list.size())
+    dlg->selectNameFilter(list[selectedFilter - 1]);
+  return dlg;
+}
+
+QFileDialog* MakePictureOpenDialog(QWidget* parent, const QString& title,
+                                   const QStringList& filters, const QString& folder,
+                                   bool several) {
   auto* dlg = new QFileDialog(parent, title, folder);
   dlg->setOption(QFileDialog::DontUseNativeDialog, true);
   dlg->setAcceptMode(QFileDialog::AcceptOpen);
   dlg->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-  QStringList list;
-  for (const std::string& f : DialogFilters(filters.toStdString()))
-    list << QString::fromStdString(f);
-  dlg->setNameFilters(list);
-  if (selectedFilter >= 1 && selectedFilter <= list.size())
-    dlg->selectNameFilter(list[selectedFilter - 1]);
+  dlg->setNameFilters(filters);
+  if (!filters.isEmpty()) dlg->selectNameFilter(filters.first());
   auto* preview = new TPicturePreview(dlg);
   if (auto* grid = qobject_cast<QGridLayout*>(dlg->layout()))
     grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1, Qt::AlignTop);
   QObject::connect(dlg, &QFileDialog::currentChanged, preview,
                    [preview](const QString& path) { preview->SetFile(path); });
   return dlg;
+}
+
+QStringList ChosenFiles(const QFileDialog& dlg) {
+  QStringList files = dlg.selectedFiles();
+  const auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  if (!edit) return files;
+  const QString text = edit->text().trimmed();
+  QStringList typed;
+  if (text.contains(QLatin1Char('"'))) {
+    // "a" "b": every odd piece between quotes is a name.
+    const QStringList pieces = text.split(QLatin1Char('"'));
+    for (qsizetype i = 1; i < pieces.size(); i += 2)
+      if (!pieces[i].isEmpty()) typed << pieces[i];
+  } else if (!text.isEmpty()) {
+    typed << text;
+  }
+  const QDir folder = dlg.directory();
+  for (const QString& name : typed) {
+    const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
+    if (QFileInfo(path).isFile() && !files.contains(path)) files << path;
+  }
+  // One file only in single mode: the first named.
+  if (dlg.fileMode() == QFileDialog::ExistingFile && files.size() > 1) files = files.mid(0, 1);
+  return files;
 }
 
 }  // namespace tv::app

@@ -43,5 +43,12 @@ class TPicturePreview : public QWidget {
 // platform's own dialog cannot take one). filters are in "Text|*.a;*.b" form.
 QFileDialog* MakePictureOpenDialog(QWidget* parent, const QString& title, const QString& filters,
                                    int selectedFilter, const QString& folder, bool several);
+// The same with Qt filters ("Text (*.a *.b)"); the first one is shown.
+QFileDialog* MakePictureOpenDialog(QWidget* parent, const QString& title,
+                                   const QStringList& filters, const QString& folder, bool several);
+// The files an accepted dialog names: those selected in its list and every
+// existing file typed into its name box ("a.png" or "a.png" "b.jpg"), also
+// one the shown filter hides (selecting in the list alone would drop it).
+QStringList ChosenFiles(const QFileDialog& dlg);
 
 }  // namespace tv::app

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "app/context/editor_actions.h"
+#include "app/dialogs/dialog_filters.h"
 #include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/image_list_dialog.h"
 #include "app/frame/current_page.h"
@@ -340,10 +341,8 @@ void TBrushCommands::MakeActiveImageAsBrush() {
 void TBrushCommands::LoadBrushesClick() {
   FileRequest r;
   r.Title = Tr("Open RIS File");
-  r.Folder = QString::fromStdString(frame_.Files().LastOpenRoot);
-  r.Filters = {Tr("RIS file (*.ris *.RIS)"),
-               Tr("All Raster File (*.bmp *.jpg *.jpeg *.png *.gif *.tif *.tiff *.pcx)"),
-               Tr("All (*)")};
+  r.Folder = OpenStartFolder(frame_.Files().LastOpenRoot);
+  r.Filters = {Tr("RIS file (*.ris *.RIS)"), PictureOpenFilters(false).value(0), Tr("All (*)")};
   r.SelectedFilter = r.Filters.first();
   const bool wasLocked = frame_.Locked();
   frame_.SetLocked(true);

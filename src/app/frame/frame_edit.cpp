@@ -6,12 +6,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryFile>
 #include <QToolBar>
+#include <cstdlib>
 #include <cstring>
 
 #include "app/context/editor_actions.h"
@@ -23,6 +25,7 @@
 #include "engine/settings_store.h"
 #include "model/document/ras_image_manager.h"
 #include "model/io/image_limits.h"
+#include "model/io/temp_files.h"
 #include "model/shell/app_info.h"
 
 namespace tv::app {
@@ -99,7 +102,10 @@ TEditCommands::TEditCommands(TRasFrame& frame)
 // Runs after the frame's own destructor (a child QObject): frame_ is not used.
 TEditCommands::~TEditCommands() {
   if (qApp) qApp->removeEventFilter(this);
-  for (const QString& f : tempFiles_) QFile::remove(f);
+  for (const QString& f : tempFiles_) {
+    QFile::remove(f);
+    QDir().rmdir(QFileInfo(f).absolutePath());  // its private folder
+  }
 }
 
 void TRasFrame::SaveUndo(const PRasImage& layer) {
@@ -177,13 +183,21 @@ void TEditCommands::PasteToImageEditor() {
                                  Tr("The clipboard holds no picture. Copy one first."));
     return;
   }
-  QTemporaryFile file(QDir(QString::fromStdString(TempFolder()))
-                          .filePath(QString::fromStdString(AppName()) + "-clipboard-XXXXXX.png"));
-  file.setAutoRemove(false);
-  if (!file.open() || !image.save(&file, "PNG")) {
+  // A private folder named after this process: a run that is killed
+  // leaves it to the next start's sweep of stale temporary files.
+  std::string folder = TempFolder() + TempFolderPattern();
+  if (!mkdtemp(folder.data())) {
+    frame_.Dialogs().ShowError(
+        Tr("Paste to Image Editor"),
+        TrFormat("Could not write \"%1\".", TempFolder() + TempFolderPattern()));
+    return;
+  }
+  QFile file(QString::fromStdString(folder) + QStringLiteral("/clipboard.png"));
+  if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG")) {
     frame_.Dialogs().ShowError(Tr("Paste to Image Editor"),
                                TrFormat("Could not write \"%1\".", file.fileName()));
     file.remove();
+    QDir().rmdir(QString::fromStdString(folder));
     return;
   }
   file.close();

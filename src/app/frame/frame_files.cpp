@@ -48,19 +48,20 @@ void AddRecent(TRasFrame& f, const std::string& path) {
 
 // Picture dialogs: the real one carries the preview pane; scripted answers
 // (tests) come through the dialogs interface.
-QStringList OpenPictures(TRasFrame& f, const QString& title, const char* filter, int selected,
+QStringList OpenPictures(TRasFrame& f, const QString& title, const QStringList& filters,
                          bool several) {
+  const QString folder = OpenStartFolder(f.Files().LastOpenRoot);
   if (dynamic_cast<QtEditorDialogs*>(&f.Dialogs())) {
-    std::unique_ptr<QFileDialog> dlg(MakePictureOpenDialog(
-        f.DialogParent(), title, filter, selected, Q(f.Files().LastOpenRoot), several));
+    std::unique_ptr<QFileDialog> dlg(
+        MakePictureOpenDialog(f.DialogParent(), title, filters, folder, several));
     if (dlg->exec() != QDialog::Accepted) return {};
-    return dlg->selectedFiles();
+    return ChosenFiles(*dlg);
   }
   FileRequest req;
   req.Title = title;
-  req.Folder = Q(f.Files().LastOpenRoot);
-  req.Filters = Filters(filter);
-  req.SelectedFilter = req.Filters.value(selected - 1);
+  req.Folder = folder;
+  req.Filters = filters;
+  req.SelectedFilter = req.Filters.value(0);
   return f.Dialogs().OpenFileNames(req, several);
 }
 
@@ -229,7 +230,7 @@ void TRasFrame::BuildFileCommands() {
     f.SetLocked(true);
     FileRequest req;
     req.Title = Tr("Open RIS/RIZ File");
-    req.Folder = Q(f.Files().LastOpenRoot);
+    req.Folder = OpenStartFolder(f.Files().LastOpenRoot);
     req.Filters = Filters(kProjectOpenFilter);
     req.SelectedFilter = req.Filters.value(0);
     const QStringList files = f.Dialogs().OpenFileNames(req, true);
@@ -253,7 +254,8 @@ void TRasFrame::BuildFileCommands() {
   });
   a.Add({"acImportRaster", "Raster File", "Import Raster File", {}, "insert-image"}, [&f] {
     f.SetLocked(true);
-    const QStringList files = OpenPictures(f, Tr("Open Raster File"), kRasterOpenFilter, 2, true);
+    const QStringList files =
+        OpenPictures(f, Tr("Open Raster File"), PictureOpenFilters(false), true);
     if (!files.isEmpty()) f.Files().LastOpenRoot = FolderOf(files.front().toStdString());
     for (const QString& file : files) {
       AddRecent(f, file.toStdString());
@@ -267,7 +269,7 @@ void TRasFrame::BuildFileCommands() {
         [&f] {
           f.SetLocked(true);
           const QStringList files =
-              OpenPictures(f, Tr("Open RIS/RIZ Image File"), kAnyOpenFilter, 1, false);
+              OpenPictures(f, Tr("Open RIS/RIZ Image File"), PictureOpenFilters(true), false);
           if (!files.isEmpty()) {
             const std::string path = files.front().toStdString();
             f.Files().LastOpenRoot = FolderOf(path);

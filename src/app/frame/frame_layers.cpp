@@ -198,8 +198,8 @@ void TRasFrame::BuildLayerPanel() {
   const auto openPicture = [&f]() -> std::string {
     FileRequest req;
     req.Title = Tr("Open Raster File");
-    req.Folder = QString::fromStdString(f.Files().LastOpenRoot);
-    req.Filters = Filters(kRasterOpenFilter);
+    req.Folder = OpenStartFolder(f.Files().LastOpenRoot);
+    req.Filters = PictureOpenFilters(false);
     req.SelectedFilter = req.Filters.value(0);
     const QStringList files = f.Dialogs().OpenFileNames(req, false);
     return files.isEmpty() ? std::string() : files.front().toStdString();

@@ -37,7 +37,7 @@ std::string DefaultSaveRoot() {
 
 void TRasFrame::SetDefaults() {
   // The built-in start values, used when there is no settings file at all.
-  files_.LastOpenRoot = DataPath();
+  files_.LastOpenRoot.clear();  // none yet: open dialogs start in Pictures
   files_.LastSaveRoot = DefaultSaveRoot();
   display_.CanvasFillColor = 0xFFFFFF;
   display_.CanvasFontColor = 0x008000;
@@ -58,7 +58,7 @@ void TRasFrame::SetDefaults() {
 
 void TRasFrame::ReadSettings(const SettingsStore& s) {
   if (!s.Exists()) return;
-  files_.LastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", DataPath());
+  files_.LastOpenRoot = s.ReadString(kFrame, "FLastOpenRoot", "");
   files_.LastSaveRoot = s.ReadString(kFrame, "FLastSaveRoot", DefaultSaveRoot());
   display_.CanvasFillColor = ReadColour(s, kFrame, "FCanvasFillColor", 0xFFFFFF);
   display_.CanvasFontColor = ReadColour(s, kFrame, "FCanvasFontColor", 0x008000);

@@ -1,5 +1,6 @@
 // The "Languages" menu and the developer tools behind it.
 #include <QAction>
+#include <QActionGroup>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -48,6 +49,8 @@ void TLanguageTranslater::BuildLanguageMenu(QWidget* form) {
   QMenu* menu = bar->addMenu(Tr("Languages"));
   menu->setObjectName(QStringLiteral("VixLanguage"));
   menu->menuAction()->setObjectName(QStringLiteral("VixLanguage"));
+  auto* group = new QActionGroup(menu);
+  group->setExclusive(true);
   std::set<QString> names;
   for (int j = 0; j < LanguageFiles.size(); ++j) {
     // Names that lose their difference with the dots and spaces stay apart.
@@ -56,8 +59,12 @@ void TLanguageTranslater::BuildLanguageMenu(QWidget* form) {
     QAction* item = AddItem(menu, name, QFileInfo(LanguageFiles[j]).completeBaseName(), j);
     // The caption is the file's name, the language's own word for itself.
     item->setProperty(kFixedTextProperty, true);
+    // The language in use carries the mark; choosing one moves it there.
+    item->setCheckable(true);
+    item->setActionGroup(group);
     QObject::connect(item, &QAction::triggered, item, [this, form, j] { SwitchLanguage(form, j); });
   }
+  MarkCurrentLanguage(form);
   if (!DeveloperMode) return;
   const int n = static_cast<int>(LanguageFiles.size()) + 1;
   menu->addSeparator()->setObjectName(QStringLiteral("VixLanguage%1").arg(n));
@@ -70,6 +77,19 @@ void TLanguageTranslater::BuildLanguageMenu(QWidget* form) {
                    &QAction::triggered, menu, [this, form] { GetSystemPageCodeClick(form); });
   // Kept for the files that name it; choosing it does nothing.
   AddItem(menu, "DeleteEnglishDefault", Tr("Delete Default English Language File"), n + 5);
+}
+
+void TLanguageTranslater::MarkCurrentLanguage(QWidget* form) {
+  auto* bar = form ? form->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+  QMenu* menu = bar ? bar->findChild<QMenu*>(QStringLiteral("VixLanguage")) : nullptr;
+  if (!menu) return;
+  const QString current = QFileInfo(QStr(FLastLangFile)).canonicalFilePath();
+  for (QAction* item : menu->actions()) {
+    if (!item->isCheckable()) continue;
+    const int j = item->data().toInt();
+    item->setChecked(j >= 0 && j < LanguageFiles.size() && !current.isEmpty() &&
+                     QFileInfo(LanguageFiles[j]).canonicalFilePath() == current);
+  }
 }
 
 void TLanguageTranslater::UpdateLangClick(QWidget* form) {

@@ -9,8 +9,12 @@
 #include <QTranslator>
 #include <QUrl>
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
 
 #include "app/i18n/language_walk.h"
+#include "app/i18n/tr.h"
 #include "app/widgets/mnemonics.h"
 #include "engine/diagnostics.h"
 #include "engine/settings_store.h"
@@ -44,9 +48,56 @@ class DisabledWhile {
   bool enabled_;
 };
 
+// Messages, questions, dialog and status texts: one key per English text in
+// this section, as the text stands with its line breaks written "\n" and a
+// backslash before a first "[", ";" or "#". The file drops blanks at a key's
+// ends, so they are matched without them and kept around the translation.
+constexpr char kTextsSection[] = "Texts";
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+std::function<QString(const char*)> TextLookup(const LanguageFile& file) {
+  auto texts = std::make_shared<std::unordered_map<std::string, QString>>();
+  for (const auto& [key, value] : file.Entries(kTextsSection)) {
+    if (value.empty() || value.size() > kMaxLanguageValue) continue;
+    (*texts)[LowerAscii(key)] = QStr(value).replace(QLatin1String("\\n"), QLatin1String("\n"));
+  }
+  if (texts->empty()) return {};
+  return [texts](const char* english) -> QString {
+    const std::string_view text(english);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    const size_t last = text.find_last_not_of(' ');
+    std::string key;
+    for (const char c : text.substr(first, last - first + 1)) {
+      if (c == '\n')
+        key += "\\n";
+      else
+        key += c;
+    }
+    // A line that starts with "[" would open a section, one with ";" or "#"
+    // is a comment: such a key starts with a backslash.
+    if (key[0] == '[' || key[0] == ';' || key[0] == '#') key.insert(0, 1, '\\');
+    const auto it = texts->find(LowerAscii(std::move(key)));
+    if (it == texts->end()) return {};
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(first)) + it->second +
+           QString::fromUtf8(text.data() + last + 1,
+                             static_cast<qsizetype>(text.size() - last - 1));
+  };
+}
+
+TLanguageTranslater* g_current = nullptr;
+
 }  // namespace
 
+TLanguageTranslater* TLanguageTranslater::Current() { return g_current; }
+
 TLanguageTranslater::TLanguageTranslater() {
+  g_current = this;
   FLastLangFile = DefaultFile();
   FLastUnitFilePath = AppPath();
   DeveloperMode = DebuggerAttached();
@@ -73,6 +124,7 @@ TLanguageTranslater::TLanguageTranslater() {
 }
 
 TLanguageTranslater::~TLanguageTranslater() {
+  if (g_current == this) g_current = nullptr;
   if (catalogue_ && QCoreApplication::instance())
     QCoreApplication::removeTranslator(catalogue_.get());
 }
@@ -162,6 +214,10 @@ void TLanguageTranslater::ApplyLanguage(QWidget* form, const QString& fileName) 
   if (!file.Load(path)) return;
   // Qt's own texts first: tool tips name shortcuts in the new language.
   UseCatalogueFor(path);
+  // Then every text the program shows through Tr: messages, questions,
+  // dialogs and the status bar (none in the English file: English stays).
+  SetTrLookup(TextLookup(file));
+  MarkCurrentLanguage(form);
   DisabledWhile disabled(form);
   const std::string section = SectionOf(form);
   // The main window's caption is the program's name and version, which a

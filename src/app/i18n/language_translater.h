@@ -30,6 +30,9 @@ class TLanguageTranslater {
  public:
   TLanguageTranslater();
   ~TLanguageTranslater();
+  // The editor's one translator (the latest made), for dialogs built far
+  // from the services; nullptr when there is none.
+  static TLanguageTranslater* Current();
   TLanguageTranslater(const TLanguageTranslater&) = delete;
   TLanguageTranslater& operator=(const TLanguageTranslater&) = delete;
 
@@ -82,6 +85,8 @@ class TLanguageTranslater {
 
  private:
   void UseCatalogueFor(const std::string& languageFile);
+  // Checks the "Languages" item of the current language file (and no other).
+  void MarkCurrentLanguage(QWidget* form);
   void UpdateLangClick(QWidget* form);
   void TranslateLangClick(QWidget* form);
   void GetSystemPageCodeClick(QWidget* form);

@@ -186,7 +186,8 @@ TPrintPreviewDlg::TPrintPreviewDlg(QWidget* parent, TLanguageTranslater* transla
   auto* btnHome = SpeedButton(this, "btnHome", "Home", "Home All");
   auto* btnZoomIn = SpeedButton(this, "btnZoomIn", "+", "Zoom In");
   auto* btnZoomOut = SpeedButton(this, "btnZoomOut", "-", "Zoom Out");
-  auto* ok = new QPushButton("OK", this);
+  // Accepting the layout leads on to the print dialog.
+  auto* ok = new QPushButton("Print...", this);
   ok->setObjectName("OKBtn");
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
@@ -670,7 +671,8 @@ void TPrintPreviewDlg::wheelEvent(QWheelEvent* e) {
 }
 
 bool QtPrintQuestions::Preview(const Bitmap& picture, const PrintPage& page, PrintChoice& choice) {
-  TPrintPreviewDlg dlg(parent_);
+  // In the language the editor shows.
+  TPrintPreviewDlg dlg(parent_, TLanguageTranslater::Current());
   dlg.SetPicture(&picture);
   dlg.SetPageWidth(page.PW);
   dlg.SetPageHeight(page.PH);

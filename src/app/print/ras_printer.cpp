@@ -89,15 +89,20 @@ void TRasPrinter::DrawPage(QPainter& canvas, const PrintChoice& choice, int32_t 
 
 bool TRasPrinter::PrintBitmap(const Bitmap& bitmap, QPrinter& printer, PrintQuestions& questions) {
   if (IsEmptyBitmap(bitmap)) return false;
-  if (!questions.ChoosePrinter(printer)) return false;
-  printer.setDocName(QStringLiteral("%1 Printing").arg(QString::fromStdString(AppName())));
-
-  // The page size is known before the job opens, so a cancelled preview
-  // leaves no job behind at all (not even an empty one).
-  const PrintPage page = PageOf(printer);
+  // The layout first, on the page of the printer as it stands (the default
+  // one), then the print dialog from the preview's Print button, as desktop
+  // programs do. Nothing opens a job before both are accepted, so a cancel
+  // in either leaves no job behind (not even an empty one).
+  PrintPage page = PageOf(printer);
   if (page.PW <= 0 || page.PH <= 0) return false;
   PrintChoice choice;
   if (!questions.Preview(bitmap, page, choice)) return false;
+  if (!questions.ChoosePrinter(printer)) return false;
+  printer.setDocName(QStringLiteral("%1 Printing").arg(QString::fromStdString(AppName())));
+  // The dialog may have chosen another printer or paper: the layout's sizes
+  // and percentages are laid onto that page.
+  page = PageOf(printer);
+  if (page.PW <= 0 || page.PH <= 0) return false;
   choice.Layout.PW = page.PW;
   choice.Layout.PH = page.PH;
   choice.Layout.BW = bitmap.Width();

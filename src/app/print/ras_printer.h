@@ -31,9 +31,10 @@ struct PrintChoice {
 class PrintQuestions {
  public:
   virtual ~PrintQuestions() = default;
-  // The printer and the number of copies; false on Cancel.
+  // The printer and the number of copies, asked after the preview; false on Cancel.
   virtual bool ChoosePrinter(QPrinter& printer) = 0;
-  // The preview of `picture` on `page`; false on Cancel.
+  // The preview of `picture` on `page` (the printer's page before the print
+  // dialog), asked first; false on Cancel.
   virtual bool Preview(const Bitmap& picture, const PrintPage& page, PrintChoice& choice) = 0;
 };
 

@@ -15,6 +15,13 @@
 
 namespace tv::app {
 
+std::function<bool(const QUrl&)>& HelpPageOpener() {
+  static std::function<bool(const QUrl&)> open = [](const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+  };
+  return open;
+}
+
 void HelpLinks::Read(const SettingsStore& s) {
   WebAddress = QString::fromStdString(s.ReadString("Maker", "WebAddress", "")).trimmed();
   Credits = QString::fromStdString(s.ReadString("Maker", "Credits", kDefaultCredits)).trimmed();
@@ -45,8 +52,13 @@ void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
       a->Dialogs()->ShowError(Tr("Help"), TrFormat("The user's guide \"%1\" is missing.", path));
       return;
     }
-    // Failures of the desktop's handler are not reported.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    // Without a browser the command would seem to do nothing at all.
+    const auto& open = HelpPageOpener();
+    if (!open || !open(QUrl::fromLocalFile(path)))
+      a->Dialogs()->ShowError(
+          Tr("Help"), TrFormat("No web browser or viewer could be started to show the user's "
+                               "guide.\n\nOpen \"%1\" with a web browser, or install one.",
+                               path));
   });
 
   QAction* charity = actions.Add({"acCharity", "Charity"}, [openUrl] {

@@ -36,6 +36,10 @@ QString CharityPagePath();
 // "<name> (<version>)", then the credits and the year when there are credits.
 QString AboutText(const QString& credits, int year);
 
+// How the user's guide is handed to the desktop (QDesktopServices::openUrl);
+// false when no browser or viewer took it. Tests replace it.
+std::function<bool(const QUrl&)>& HelpPageOpener();
+
 // Registers the four commands; pages and addresses open through openUrl.
 void RegisterHelpCommands(EditorActions& actions, const HelpLinks& links,
                           std::function<void(const QUrl&)> openUrl);

@@ -25,6 +25,7 @@
 #include "engine/settings_store.h"
 #include "model/codecs/raster_manager.h"
 #include "model/io/atomic_file.h"
+#include "model/io/temp_files.h"
 #include "model/shell/app_info.h"
 #include "model/shell/news_file.h"
 
@@ -183,7 +184,9 @@ void TShellServices::SendToMaker(const QString& subject, const QString& body,
 void TShellServices::ShareArtWork() {
   // A fresh private folder: a fixed name in the shared temporary folder
   // could be planted by another user. The picture keeps the program's name.
-  QTemporaryDir folder(QString::fromStdString(TempFolder() + AppName() + "-share-XXXXXX"));
+  // It carries the process id, so a run that is killed leaves it to the
+  // next start's sweep.
+  QTemporaryDir folder(QString::fromStdString(TempFolder() + TempFolderPattern()));
   if (!folder.isValid()) return;
   const QString path = folder.filePath(QString::fromStdString(AppName() + ".jpg"));
   // What the user is looking at: the canvas, or the active layer's tab.

@@ -11,9 +11,12 @@
 namespace tv {
 
 std::string BatchSettingsFile() {
-  std::string path = SettingsFileName();
-  if (!IsPlainFile(path)) path = WorkFolder() + AppName() + ".ini";
-  return IsPlainFile(path) ? path : "";
+  // Read only: the batch mode and the thumbnailer make no folder and move
+  // no file; an earlier version's file is read where it lies.
+  for (const std::string& path :
+       {SettingsFileName(), ConfigFolder() + AppName() + ".ini", FormerSettingsFileName()})
+    if (IsPlainFile(path)) return path;
+  return "";
 }
 
 TColor ApplyBatchSettings() {

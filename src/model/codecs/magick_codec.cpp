@@ -101,6 +101,30 @@ std::string MagickFormatOf(const uint8_t* head, size_t n) {
   return Allowed(format) ? std::string(format) : std::string();
 }
 
+std::vector<std::string> MagickReadExtensions() {
+  std::vector<std::string> out;
+  const MagickLibrary* gm = Initialise();
+  if (!gm) return out;
+  for (const Coder& c : kCoders) {
+    if (!*c.extensions) continue;
+    // A coder the library was built without (WebP needs its own library)
+    // reads nothing: its types are not offered.
+    ExceptionInfo e;
+    gm->GetException(&e);
+    const MagickInfo* info = gm->Info(c.format, &e);
+    gm->DestroyException(&e);
+    if (!info || !info->decoder) continue;
+    std::string list = c.extensions;
+    for (size_t start = 0; start < list.size();) {
+      const size_t space = list.find(' ', start);
+      const size_t end = space == std::string::npos ? list.size() : space;
+      if (end > start) out.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  return out;
+}
+
 std::string MagickFormatForExtension(const std::string& ext) {
   if (ext.size() < 2 || ext[0] != '.') return "";
   std::string word = " ";

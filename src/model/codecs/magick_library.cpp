@@ -42,7 +42,8 @@ const MagickLibrary* OpenMagickLibrary(std::string* why) {
                     Resolve(lib, "DestroyImageInfo", api.DestroyInfo) &&
                     Resolve(lib, "BlobToImage", api.BlobToImage) &&
                     Resolve(lib, "DispatchImage", api.Dispatch) &&
-                    Resolve(lib, "DestroyImageList", api.DestroyList);
+                    Resolve(lib, "DestroyImageList", api.DestroyList) &&
+                    Resolve(lib, "GetMagickInfo", api.Info);
     if (!ok) {
       failure = "GraphicsMagick cannot be loaded: " TOLLVANE_MAGICK_SONAME " lacks a function";
       return;  // the library stays open; harmless

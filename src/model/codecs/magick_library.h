@@ -20,6 +20,7 @@ struct MagickLibrary {
   decltype(&::BlobToImage) BlobToImage;
   decltype(&::DispatchImage) Dispatch;
   decltype(&::DestroyImageList) DestroyList;
+  decltype(&::GetMagickInfo) Info;
 };
 
 // The library with every function resolved, or nullptr (and the reason in

@@ -73,6 +73,24 @@ class CursorScope {
 
 }  // namespace
 
+std::vector<std::string> ReadableExtensions() {
+  std::vector<std::string> out;
+  const auto add = [&out](const std::string& ext) {
+    if (std::find(out.begin(), out.end(), ext) == out.end()) out.push_back(ext);
+  };
+  for (const Reader& r : kReaders) {
+    const std::string list = r.extensions;
+    for (size_t start = 0; start < list.size();) {
+      const size_t space = list.find(' ', start);
+      const size_t end = space == std::string::npos ? list.size() : space;
+      if (end > start) add(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const std::string& ext : MagickReadExtensions()) add(ext);
+  return out;
+}
+
 std::string RasterReaderFor(const uint8_t* head, size_t n) {
   for (const Reader& r : kReaders)
     if (r.recognises(head, n)) return r.name;

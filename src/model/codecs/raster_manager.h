@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/bitmap.h"
 #include "engine/settings_store.h"
@@ -49,6 +50,9 @@ bool IsWrittenExtension(const std::string& ext);
 // extension is the last resort for choosing a reader.
 FileResult DecodeRaster(const uint8_t* data, size_t size, const std::string& path, Bitmap& out,
                         Bitmap* alphaMask = nullptr);
+// Every extension (lower case, no dot) a reader of this build takes: the own
+// readers' first, then the GraphicsMagick coders the library can read.
+std::vector<std::string> ReadableExtensions();
 // Name of the reader that recognises the content ("" when none).
 std::string RasterReaderFor(const uint8_t* head, size_t n);
 

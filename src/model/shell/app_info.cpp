@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <string>
 
+#include "model/io/atomic_file.h"
+#include "model/io/byte_source.h"
 #include "model/io/temp_files.h"
 
 #ifndef TOLLVANE_VERSION_STRING
@@ -95,12 +97,62 @@ std::string WorkFolderPath() {
   return base + AppName() + "/";
 }
 
+// $XDG_CONFIG_HOME (or ~/.config) + "/" + AppName + "/"; not created.
+std::string ConfigFolderPath() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+    base = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    base = std::string(home && *home ? home : "/tmp") + "/.config";
+  }
+  if (base.back() != '/') base += '/';
+  return base + AppName() + "/";
+}
+
 }  // namespace
 
 std::string WorkFolder() {
   const std::string folder = WorkFolderPath();
   ForceFolder(folder);
   return folder;
+}
+
+std::string ConfigFolder() { return ConfigFolderPath(); }
+
+std::string FormerSettingsFileName() { return WorkFolderPath() + AppName() + ".ini"; }
+
+namespace {
+
+// Copies `from` to `to` through a temporary name beside `to`, so that a copy
+// cut short is never taken for the settings.
+bool CopyThroughTemporary(const std::string& from, const std::string& to) {
+  std::vector<uint8_t> data;
+  std::string why;
+  if (!ReadWholeFile(from, data, why)) return false;
+  return WriteFileAtomically(to, data.data(), data.size(), &why);
+}
+
+}  // namespace
+
+bool MoveFormerSettingsFile() {
+  const std::string from = FormerSettingsFileName();
+  const std::string to = ConfigFolderPath() + AppName() + ".ini";
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // Once: a settings file at the new place is the user's, never replaced.
+  if (lstat(to.c_str(), &st) == 0) return false;
+  ForceFolder(ConfigFolderPath());
+  // link() refuses an existing name, so a file another run has just put
+  // there is kept; the old name goes only once the new one holds the data.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    ::unlink(from.c_str());
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  if (!CopyThroughTemporary(from, to)) return false;
+  ::unlink(from.c_str());
+  return true;
 }
 
 void RemoveStaleTempFilesAtStart() {
@@ -115,8 +167,9 @@ void RemoveStaleTempFilesAtStart() {
 }
 
 std::string SettingsFileName() {
-  // An installed program's folders belong to the package manager.
-  if (g_settingsInWorkFolder || InstalledLayout()) return WorkFolder() + AppName() + ".ini";
+  // An installed program's folders belong to the package manager. The
+  // folder is made when the file is first written, not when it is named.
+  if (g_settingsInWorkFolder || InstalledLayout()) return ConfigFolderPath() + AppName() + ".ini";
   const std::string exe = ExecutablePath();
   return exe.substr(0, ExtensionStart(exe)) + ".ini";
 }
@@ -125,6 +178,7 @@ void ResolveSettingsFile() {
   g_settingsInWorkFolder = false;
   if (InstalledLayout()) {
     g_settingsInWorkFolder = true;  // see SettingsFileName
+    MoveFormerSettingsFile();
     return;
   }
   const std::string beside = SettingsFileName();
@@ -144,7 +198,10 @@ void ResolveSettingsFile() {
     if (fd >= 0) ::close(fd);
   }
   if (ok && !existed) ::unlink(beside.c_str());
-  if (!ok) g_settingsInWorkFolder = true;
+  if (!ok) {
+    g_settingsInWorkFolder = true;
+    MoveFormerSettingsFile();
+  }
 }
 
 std::string TempFolder() {

@@ -30,13 +30,24 @@ std::string LibraryPath();
 std::string VersionString();
 // $XDG_DATA_HOME (or ~/.local/share) + "/" + AppName + "/", created on every call.
 std::string WorkFolder();
-// The executable's path with ".ini"; WorkFolder + AppName + ".ini" once
-// writing beside the executable has failed (see ResolveSettingsFile), and
-// always in an installed tree.
+// $XDG_CONFIG_HOME (or ~/.config) + "/" + AppName + "/"; never created here.
+std::string ConfigFolder();
+// The executable's path with ".ini" (a build tree or a portable copy keeps
+// its settings beside itself); ConfigFolder + AppName + ".ini" once writing
+// beside the executable has failed (see ResolveSettingsFile), and always in
+// an installed tree. Naming the file creates no folder.
 std::string SettingsFileName();
 // Start-up: tries to create/flush the settings file beside the executable and
-// switches every later access to the work folder when that fails.
+// switches every later access to the config folder when that fails; a
+// settings file of an earlier version in the work folder is then moved there.
 void ResolveSettingsFile();
+// Where earlier versions kept the settings outside the program's folder:
+// WorkFolder + AppName + ".ini" (not created).
+std::string FormerSettingsFileName();
+// Moves the former settings file to the config folder once: only when the
+// config folder holds none, never replacing one, and the old file goes only
+// after the new one holds all of it. True when it was moved.
+bool MoveFormerSettingsFile();
 std::string TempFolder();
 // Start-up: removes what killed runs of this program left (temporary files
 // and folders named after a process that is gone).

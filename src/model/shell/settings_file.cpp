@@ -17,6 +17,8 @@ SettingsFile::SettingsFile() : store_(ResolvedSettingsFileName()) { SetSettings(
 SettingsFile::~SettingsFile() { SetSettings(nullptr); }
 
 std::string SettingsFile::Save() {
+  // The config folder is made by the first save, not by naming the file.
+  if (FolderWithSlash(store_.Path()) == ConfigFolder()) ForceFolder(ConfigFolder());
   if (store_.Flush()) return {};
   const std::string why = !store_.LoadError().empty() ? store_.LoadError() : store_.SaveError();
   return "The settings could not be saved to \"" + store_.Path() + "\"" +
