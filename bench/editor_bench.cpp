@@ -7,7 +7,8 @@
 // what it posted (the widgets' paints), as a key press would.
 //
 // Counters are medians over the run, in milliseconds; rss_over_pixels_mb is
-// the resident memory beyond the layers' pixel bytes once they are loaded.
+// the process's resident memory beyond the layers' pixel bytes once they
+// are loaded, import_growth_mb what the import added to it.
 // The pictures are generated once into $TMPDIR/tollvane-editor-bench.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -29,6 +30,8 @@
 #include "app/frame/ras_frame.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
+#include "app/widgets/settings_panel.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
 #include "model/codecs/raster_manager.h"
@@ -133,7 +136,8 @@ struct Editor {
   BenchDialogs dialogs;
   std::unique_ptr<TGProgressDlg> progress;
   std::unique_ptr<TRasFrame> frame;
-  double loadWallMs = 0, loadCpuMs = 0, rssOverPixelsMb = 0;
+  double loadWallMs = 0, loadCpuMs = 0, pixelsMb = 0, rssMb = 0, rssOverPixelsMb = 0,
+         loadGrowthMb = 0;
 
   Editor() {
     dialogs.files.clear();
@@ -158,7 +162,10 @@ struct Editor {
       pixels += l->Image ? static_cast<double>(l->Image->ByteSize()) : 0;
       pixels += l->Mask ? static_cast<double>(l->Mask->ByteSize()) : 0;
     }
-    rssOverPixelsMb = ResidentMb() - rss0 - pixels / (1024.0 * 1024.0);
+    pixelsMb = pixels / (1024.0 * 1024.0);
+    rssMb = ResidentMb();
+    rssOverPixelsMb = rssMb - pixelsMb;
+    loadGrowthMb = rssMb - rss0;
     frame->FrameEnter();
   }
   ~Editor() { frame->UnbindManagerEvents(); }
@@ -187,7 +194,10 @@ void BM_Load(benchmark::State& state) {
   state.counters["layers"] = static_cast<double>(e.frame->Layers().size());
   state.counters["load_wall_ms"] = e.loadWallMs;
   state.counters["load_cpu_ms"] = e.loadCpuMs;
+  state.counters["pixels_mb"] = e.pixelsMb;
+  state.counters["rss_mb"] = e.rssMb;
   state.counters["rss_over_pixels_mb"] = e.rssOverPixelsMb;
+  state.counters["import_growth_mb"] = e.loadGrowthMb;
 }
 BENCHMARK(BM_Load)->Iterations(1);
 
@@ -207,6 +217,89 @@ void BM_ZoomStep(benchmark::State& state) {
   state.counters["scale"] = f.MainView().Scale;
 }
 BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Where a zoom step's time goes: what the step redraws (renders of the main
+// canvas and the navigator, paint events of the other panels, counted over
+// the steps) and what each part costs alone (CPU ms, medians).
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+void BM_ZoomStepParts(benchmark::State& state) {
+  Editor& e = TheEditor();
+  TRasFrame& f = *e.frame;
+  f.SetCurrentPage(kPageAllLayers);
+  f.HomeCanvas();
+  QCoreApplication::processEvents();
+  TBasePaintboxRender* main = f.MainBox();
+  TBasePaintboxRender* nav = f.NavigatorBox();
+  PaintCounter thumbs, settings, navPaints;
+  f.LayersPanel()->installEventFilter(&thumbs);
+  for (QObject* c : f.LayersPanel()->findChildren<QWidget*>()) c->installEventFilter(&thumbs);
+  f.SettingsPanel()->installEventFilter(&settings);
+  for (QObject* c : f.SettingsPanel()->findChildren<QWidget*>()) c->installEventFilter(&settings);
+  nav->installEventFilter(&navPaints);
+  std::vector<double> mainRender, navRender, mainPaint, navPaint, status, thumbPaint;
+  int steps = 0, thumbSteps = 0, settingsSteps = 0, navSteps = 0;
+  int mainStepRenders = 0, navStepRenders = 0;
+  // Renders counted by wrapping the boxes' render handlers.
+  int mainRenders = 0, navRenders = 0;
+  const auto mainOnRender = main->OnRender, navOnRender = nav->OnRender;
+  main->OnRender = [&](TBasePaintboxRender* s, Bitmap& b) {
+    ++mainRenders;
+    mainOnRender(s, b);
+  };
+  nav->OnRender = [&](TBasePaintboxRender* s, Bitmap& b) {
+    ++navRenders;
+    navOnRender(s, b);
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < 6; ++i) {
+      const int t0 = thumbs.paints, s0 = settings.paints, n0 = navPaints.paints;
+      const int m0 = mainRenders, v0 = navRenders;
+      f.Actions().Trigger(i < 3 ? "acZoomIn" : "acZoomOut");
+      QCoreApplication::processEvents();
+      ++steps;
+      mainStepRenders += mainRenders - m0;
+      navStepRenders += navRenders - v0;
+      thumbSteps += thumbs.paints - t0;
+      settingsSteps += settings.paints - s0;
+      navSteps += navPaints.paints - n0;
+      Bitmap& b = main->RenderBitmap();
+      mainRender.push_back(Step([&] { f.pbRasRender(main, b); }));
+      Bitmap& nb = nav->RenderBitmap();
+      navRender.push_back(Step([&] { f.pbRasSmallRender(nav, nb); }));
+      mainPaint.push_back(Step([&] { main->PaintNow(); }));
+      navPaint.push_back(Step([&] { nav->PaintNow(); }));
+      status.push_back(Step([&] { f.UpdateStatus(); }));
+      thumbPaint.push_back(Step([&] { f.LayersPanel()->repaint(); }));
+    }
+  }
+  main->OnRender = mainOnRender;
+  nav->OnRender = navOnRender;
+  state.counters["main_renders_per_step"] = static_cast<double>(mainStepRenders) / steps;
+  state.counters["nav_renders_per_step"] = static_cast<double>(navStepRenders) / steps;
+  state.counters["nav_paints_per_step"] = static_cast<double>(navSteps) / steps;
+  state.counters["thumb_paints_per_step"] = static_cast<double>(thumbSteps) / steps;
+  state.counters["settings_paints_per_step"] = static_cast<double>(settingsSteps) / steps;
+  state.counters["main_render_ms"] = Median(mainRender);
+  state.counters["nav_render_ms"] = Median(navRender);
+  state.counters["main_paint_ms"] = Median(mainPaint);
+  state.counters["nav_paint_ms"] = Median(navPaint);
+  state.counters["status_ms"] = Median(status);
+  state.counters["thumbs_repaint_ms"] = Median(thumbPaint);
+  f.LayersPanel()->removeEventFilter(&thumbs);
+  f.SettingsPanel()->removeEventFilter(&settings);
+  nav->removeEventFilter(&navPaints);
+  for (QObject* c : f.LayersPanel()->findChildren<QWidget*>()) c->removeEventFilter(&thumbs);
+  for (QObject* c : f.SettingsPanel()->findChildren<QWidget*>()) c->removeEventFilter(&settings);
+}
+BENCHMARK(BM_ZoomStepParts)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PanStep(benchmark::State& state) {
   Editor& e = TheEditor();

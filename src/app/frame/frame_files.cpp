@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QThread>
@@ -146,6 +147,21 @@ FileResult ImportAsking(TRasFrame& f, const std::string& path, const QString& ti
       AskLoadAnyway(f, title));
 }
 
+// Esc pressed while an import runs, whichever pass of the event loop
+// delivers it (the progress window's repaints let posted events through).
+class EscapeWatch : public QObject {
+ public:
+  bool pressed = false;
+  EscapeWatch() { qApp->installEventFilter(this); }
+  ~EscapeWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape)
+      return false;
+    pressed = true;
+    return true;
+  }
+};
+
 // Import of pictures. The file dialog has closed before the work starts (the
 // progress window's first report lets the screen redraw where it was); the
 // pictures decode on every core, as the batch mode's inputs do, and are
@@ -169,13 +185,14 @@ void ImportPictures(TRasFrame& f, const QStringList& files) {
   bool stopped = false;
   {
     WaitCursorScope cursor(m);
+    EscapeWatch escape;
     DecodeAhead decoder(ahead, {ahead.size()});
     const std::string caption = Tr("Import").toStdString();
     for (int i = 0; i < n; ++i) {
       const std::string& path = paths[static_cast<size_t>(i)];
       f.ManagerProgress(caption, TrFormat("Picture %1 of %2", i + 1, n).toStdString(),
                         FileBaseName(path), static_cast<uint8_t>(100 * i / n), 0);
-      if (f.EscapePressed()) {
+      if (escape.pressed || f.EscapePressed()) {
         stopped = true;
         break;
       }
