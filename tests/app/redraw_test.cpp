@@ -93,6 +93,8 @@ class RedrawTest : public QObject {
   // a full render, and nothing may change outside the stamp's reach.
   void CheckStroke(TBasePaintboxRender* box, bool allLayers, const char* what) {
     Spray(box);
+    // Choosing the tool shows its settings, which narrows the canvas.
+    QCoreApplication::processEvents();
     const double scale = f_->MainView().Scale;
     // The brush's reach in viewport pixels, with the re-render's margin.
     const int reach = static_cast<int>(40 / scale) + static_cast<int>(1 / scale) + 6;

@@ -155,9 +155,13 @@ class EscapeWatch : public QObject {
   EscapeWatch() { qApp->installEventFilter(this); }
   ~EscapeWatch() override { qApp->removeEventFilter(this); }
   bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape)
-      return false;
-    pressed = true;
+    const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride;
+    if (!key || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+    // Esc is also Free Mode's shortcut: claimed here, it comes as a key press.
+    if (e->type() == QEvent::ShortcutOverride)
+      e->accept();
+    else
+      pressed = true;
     return true;
   }
 };

@@ -91,7 +91,7 @@ bool TRasFrame::EscapePressed() {
   return filter.escape;
 }
 
-void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
+void TRasFrame::pbRasRender(TBasePaintboxRender*, Bitmap& b) {
   TRasPainter& painter = *painter_;
   const TRasViewControler& vc = ViewController();
   painter.FillColor(b, pbRas->BackGroundColor());
@@ -128,7 +128,8 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
       return;
     }
   }
-  if (sender != pbRasSmall) pbRasSmall->PaintNow();
+  // The navigator's frame follows when the overlays are drawn
+  // (DrawMainOverlays); its picture stays as it is.
   if (display_.DarkOutside) {
     // Outside the work canvas the picture keeps 48/255 of its brightness.
     darkA_.Assign(b);
