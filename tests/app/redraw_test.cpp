@@ -79,22 +79,20 @@ class RedrawTest : public QObject {
 
   QString Path(const char* name) const { return dir_.filePath(name); }
 
-  void Spray(TBasePaintboxRender* box) {
+  // Chooses the spray; a paint tool turns to the Active Layer page itself.
+  void Spray() {
     TToolController& tools = f_->Tools();
     f_->ToolSettings().Size = 40;
     f_->ToolSettings().Strength = 200;
     tools.SetToolMode(tmSpray);
     tools.Settings().Smooth = 1;
     tools.Settings().Brush.Build(40, 200, 0x20E040);
-    (void)box;
+    QCoreApplication::processEvents();
   }
 
   // A stroke of moves on box; after each move the render bitmap must equal
   // a full render, and nothing may change outside the stamp's reach.
   void CheckStroke(TBasePaintboxRender* box, bool allLayers, const char* what) {
-    Spray(box);
-    // Choosing the tool shows its settings, which narrows the canvas.
-    QCoreApplication::processEvents();
     const double scale = f_->MainView().Scale;
     // The brush's reach in viewport pixels, with the re-render's margin.
     const int reach = static_cast<int>(40 / scale) + static_cast<int>(1 / scale) + 6;
@@ -203,6 +201,7 @@ class RedrawTest : public QObject {
   // the All Layers page does, on the tabs drawn pixel by pixel.
   void ActiveLayerStrokeRendersTheStampOnly() {
     f_->SetActiveLayer(1);  // "masked": image and mask
+    Spray();
     f_->SetCurrentPage(kPageActiveLayer);
     struct Case {
       const char* name;
@@ -226,8 +225,10 @@ class RedrawTest : public QObject {
   // full render agree.
   void ZoomedOutStrokeShowsWhatAFullRenderShows() {
     f_->SetActiveLayer(2);
+    Spray();
     f_->SetCurrentPage(kPageAllLayers);
-    ViewController().ResizeView(f_->MainView(), f_->MainBox()->width(), f_->MainBox()->height());
+    QCoreApplication::processEvents();
+    QCOMPARE(f_->CurrentPage(), kPageAllLayers);
     for (int i = 0; i < 12 && f_->MainView().Scale < 2.5; ++i) f_->ZoomOut();
     QVERIFY(f_->MainView().Scale >= 2.5);
     QCoreApplication::processEvents();
