@@ -13,6 +13,8 @@
 
 namespace tv {
 
+class ReducedLevels;
+
 // What the pictures of the stack differ by.
 struct StackPaintOptions {
   // Canvas rectangle to paint inside (the painter's clip: its right and
@@ -26,10 +28,20 @@ struct StackPaintOptions {
   // Asked before each layer that is painted; true stops the paint, with the
   // layers painted so far left in the destination.
   std::function<bool()> cancel;
+  // For the screen only, never for a picture that is written: a view zoomed
+  // out to 2:1 or further samples the layers' reduced copies kept here
+  // (reduced_levels.h), and a layer that an opaque layer above it covers
+  // entirely is not painted (which changes no pixel).
+  ReducedLevels* levels = nullptr;
 };
 
 // Whether a layer takes part in the stack's picture under these options.
 bool StackPaintsLayer(const TRasImage* layer, const StackPaintOptions& options);
+
+// The viewport rectangle (edges included) the layer's walk reaches under
+// these options on dest; false when it reaches none.
+bool LayerExtent(const TViewRec& view, const TRasImage& layer, const StackPaintOptions& options,
+                 const Bitmap& dest, TRect& extent);
 
 // Paints one layer as the stack paints it: its image at (Left, Top) with its
 // mask, its transparent colour and, by the options, its opacity and the

@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QThread>
@@ -25,10 +26,14 @@
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/paintbox_render.h"
+#include "model/batch/decode_ahead.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/file_commands.h"
 #include "model/document/layer_commands.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/decode_budget.h"
+#include "model/io/file_status.h"
+#include "model/io/paths.h"
 #include "model/io/text_case.h"
 #include "model/shell/app_info.h"
 
@@ -141,6 +146,78 @@ FileResult ImportAsking(TRasFrame& f, const std::string& path, const QString& ti
       f.Manager(), f.Layers(), path,
       [&f, &path] { return f.Manager().ImportImage(path, f.Layers(), false); },
       AskLoadAnyway(f, title));
+}
+
+// Esc pressed while an import runs, whichever pass of the event loop
+// delivers it (the progress window's repaints let posted events through).
+class EscapeWatch : public QObject {
+ public:
+  bool pressed = false;
+  EscapeWatch() { qApp->installEventFilter(this); }
+  ~EscapeWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride;
+    if (!key || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape) return false;
+    // Esc is also Free Mode's shortcut: claimed here, it comes as a key press.
+    if (e->type() == QEvent::ShortcutOverride)
+      e->accept();
+    else
+      pressed = true;
+    return true;
+  }
+};
+
+// Import of pictures. The file dialog has closed before the work starts (the
+// progress window's first report lets the screen redraw where it was); the
+// pictures decode on every core, as the batch mode's inputs do, and are
+// taken in their order while the progress window counts them. Esc stops
+// after the pictures taken so far, which stay. Failures are said once the
+// progress window is closed, so that no message hides behind it.
+void ImportPictures(TRasFrame& f, const QStringList& files) {
+  TRasImageManager& m = f.Manager();
+  const int n = static_cast<int>(files.size());
+  std::vector<std::string> paths, ahead;
+  std::vector<long> slot;
+  for (const QString& file : files) {
+    paths.push_back(file.toStdString());
+    const bool readable =
+        WhyNotReadableFile(paths.back()).empty() && m.IsAcceptedFile(paths.back());
+    slot.push_back(readable ? static_cast<long>(ahead.size()) : -1);
+    if (readable) ahead.push_back(paths.back());
+  }
+  const uint64_t refusalsBefore = DecodeRefusals();
+  QStringList errors;
+  bool stopped = false;
+  {
+    WaitCursorScope cursor(m);
+    EscapeWatch escape;
+    DecodeAhead decoder(ahead, {ahead.size()});
+    const std::string caption = Tr("Import").toStdString();
+    for (int i = 0; i < n; ++i) {
+      const std::string& path = paths[static_cast<size_t>(i)];
+      f.ManagerProgress(caption, TrFormat("Picture %1 of %2", i + 1, n).toStdString(),
+                        FileBaseName(path), static_cast<uint8_t>(100 * i / n), 0);
+      if (escape.pressed || f.EscapePressed()) {
+        stopped = true;
+        break;
+      }
+      AddRecent(f, path);
+      FileResult r = FileResult::Fail("");
+      if (slot[static_cast<size_t>(i)] >= 0) {
+        Bitmap image, alpha;
+        r = decoder.Take(static_cast<size_t>(slot[static_cast<size_t>(i)]), image, alpha);
+        if (r) m.ImportDecodedImage(path, image, alpha, f.Layers(), false);
+      }
+      // Unreadable and excluded files get the import's own message, and a
+      // picture the decode budget refused its question, on this thread.
+      if (!r && (slot[static_cast<size_t>(i)] < 0 || DecodeRefusals() != refusalsBefore))
+        r = ImportAsking(f, path, Tr("Import"));
+      if (!r) errors << Q(r.Message());
+    }
+  }
+  f.EndProgress();
+  if (stopped) f.SetStatusText(2, Tr("Import stopped."));
+  if (!errors.isEmpty()) f.Dialogs().ShowError(Tr("Import"), errors.join("\n"));
 }
 
 void ReleaseProject(TRasFrame& f) {
@@ -257,11 +334,7 @@ void TRasFrame::BuildFileCommands() {
     const QStringList files =
         OpenPictures(f, Tr("Open Raster File"), PictureOpenFilters(false), true);
     if (!files.isEmpty()) f.Files().LastOpenRoot = FolderOf(files.front().toStdString());
-    for (const QString& file : files) {
-      AddRecent(f, file.toStdString());
-      if (FileResult r = ImportAsking(f, file.toStdString(), Tr("Import")); !r)
-        f.Dialogs().ShowError(Tr("Import"), Q(r.Message()));
-    }
+    if (!files.isEmpty()) ImportPictures(f, files);
     if (!files.isEmpty()) f.SetActiveLayer(0);
     AfterLoad(f);
   });

@@ -4,13 +4,17 @@
 #include <QPointer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
+#include "app/frame/active_layer_view.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/bitmap_view.h"
 #include "app/widgets/paintbox_render.h"
+#include "app/widgets/tab_control_color.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
 #include "engine/stack_painter.h"
@@ -70,6 +74,10 @@ void TRasFrame::RenderCurrent() { CurrentBox()->Render(); }
 
 bool TRasFrame::EscPending() {
   if (renderClock_.elapsed() < escPollAfterMs_) return false;
+  return EscapePressed();
+}
+
+bool TRasFrame::EscapePressed() {
   EscapeFilter filter;
   qApp->installEventFilter(&filter);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -83,7 +91,7 @@ bool TRasFrame::EscPending() {
   return filter.escape;
 }
 
-void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
+void TRasFrame::pbRasRender(TBasePaintboxRender*, Bitmap& b) {
   TRasPainter& painter = *painter_;
   const TRasViewControler& vc = ViewController();
   painter.FillColor(b, pbRas->BackGroundColor());
@@ -114,12 +122,14 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
     if (display_.OnlyInside) options.clip = TRect{0, 0, WorkCanvas().wWidth, WorkCanvas().wHeight};
     options.useAlpha = display_.AlphaOn;
     options.cancel = [this] { return EscPending(); };
+    options.levels = &screenLevels_;
     if (!PaintLayerStack(MainView(), Layers(), options, b)) {
       renderAborted_ = true;
       return;
     }
   }
-  if (sender != pbRasSmall) pbRasSmall->PaintNow();
+  // The navigator's frame follows when the overlays are drawn
+  // (DrawMainOverlays); its picture stays as it is.
   if (display_.DarkOutside) {
     // Outside the work canvas the picture keeps 48/255 of its brightness.
     darkA_.Assign(b);
@@ -129,6 +139,45 @@ void TRasFrame::pbRasRender(TBasePaintboxRender* sender, Bitmap& b) {
     processor_->MultiplyBitmap(&darkA_, &darkM_, &b);
   }
   UpdateStatus();
+}
+
+bool TRasFrame::RenderActiveLayerPart(const TRect& viewRect) {
+  TBasePaintboxRender* box = pbRas1;
+  const PRasImage layer = ActiveLayer();
+  if (!box->HasRenderBitmap() || Locked() || Layers().empty() || !layer) return false;
+  // Only the pictures made pixel by pixel through the view: the image, and
+  // the raw mask. The channel tabs and the mask preview are made from whole
+  // copies of the layer, and the "No Mask Data!" text sits at the box's middle.
+  const int tab = tcActLyr->currentIndex();
+  const bool maskShown = tab == atMask && !previewMask_ && !IsEmptyBitmap(layer->Mask.get());
+  if (tab != atImage && !maskShown) return false;
+  Bitmap& rb = box->RenderBitmap();
+  if (rb.Width() != box->width() || rb.Height() != box->height()) return false;
+  const TRect r{std::max(viewRect.Left, 0), std::max(viewRect.Top, 0),
+                std::min(viewRect.Right, rb.Width()), std::min(viewRect.Bottom, rb.Height())};
+  if (r.Right <= r.Left || r.Bottom <= r.Top) return true;
+  const int32_t w = r.Right - r.Left, h = r.Bottom - r.Top;
+  // The view moved by the part's corner maps every canvas pixel to the same
+  // place, less that corner: the part holds what a full render puts there.
+  TViewRec v = MainView();
+  v.ViewCenterX -= r.Left;
+  v.ViewCenterY -= r.Top;
+  v.ViewWidth = w;
+  v.ViewHeight = h;
+  thread_local Bitmap part;
+  part.SetSize(w, h);
+  // The same steps as pbRas1Render.
+  painter_->FillColor(part, box->BackGroundColor());
+  if (display_.WorkCanvasOn) {
+    const TRect wr = ViewController().CanvasRectToView(v, 0, 0, (WorkCanvas().wWidth / 2) * 2,
+                                                       (WorkCanvas().wHeight / 2) * 2);
+    painter_->DrawRectangle(part, wr, PenMode::Copy, true, display_.CanvasFillColor);
+  }
+  PaintActiveLayerTab(*painter_, v, *layer, tab, previewMask_, font(), part);
+  for (int32_t y = 0; y < h; ++y)
+    std::memcpy(rb.ScanLine(r.Top + y) + 3 * static_cast<size_t>(r.Left), part.ScanLine(y),
+                3 * static_cast<size_t>(w));
+  return true;
 }
 
 void TRasFrame::DrawCanvasFrame(Bitmap& canvas, const TViewRec& v) {

@@ -147,6 +147,9 @@ void TRasFrame::DocumentChanged(const Project::Notice& n) {
   using Change = Project::Change;
   switch (n.Kind) {
     case Change::Layers:
+      // Layers are announced this way also after their pixels were edited
+      // in place: no reduced copy can be trusted.
+      screenLevels_.DropAll();
       manager_->GetImagesBounds(&project_.Layers(), view_.ScrollRect);
       RefreshLayersPanel(*this);
       RenderCurrent();
@@ -154,6 +157,12 @@ void TRasFrame::DocumentChanged(const Project::Notice& n) {
       ShowActiveLayer();
       break;
     case Change::LayerPixels:
+      if (const PRasImage layer = project_.Layer(n.Index)) {
+        screenLevels_.Drop(layer->Image.get());
+        screenLevels_.Drop(layer->Mask.get());
+      } else {
+        screenLevels_.DropAll();
+      }
       RefreshLayersPanel(*this);
       RenderCurrent();
       pbRasSmall->Render();

@@ -36,6 +36,7 @@
 #include "engine/bitmap.h"
 #include "engine/colour.h"
 #include "engine/ras_image.h"
+#include "engine/reduced_levels.h"
 #include "engine/view_control.h"
 #include "model/batch/command_line.h"
 #include "model/document/project.h"
@@ -212,6 +213,8 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   TBasePaintboxRender* CurrentBox() const;
   TBasePaintboxRender* MainBox() const override { return pbRas; }
   TBasePaintboxRender* ActiveLayerBox() const override { return pbRas1; }
+  ReducedLevels* ScreenLevels() override { return &screenLevels_; }
+  bool RenderActiveLayerPart(const TRect& r) override;
   TBasePaintboxRender* NavigatorBox() const { return pbRasSmall; }
   // The layers panel (thumbnail list) goes into this widget's layout.
   QWidget* LayerPanelHost() const { return pnlLayerList; }
@@ -227,6 +230,8 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   // Between layers of a long render: true when Esc was pressed. Only polls
   // the event queue once the render has run for the poll delay (40 ms).
   bool EscPending();
+  // Polls the event queue now: true when Esc was pressed. Other input waits.
+  bool EscapePressed();
   void SetEscPollAfterMs(int ms) { escPollAfterMs_ = ms; }
   // Set when the last main canvas render stopped at an Esc.
   bool RenderAborted() const { return renderAborted_; }
@@ -421,6 +426,7 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   bool previewMask_ = false;
   int escPollAfterMs_ = 40;
   bool renderAborted_ = false;
+  ReducedLevels screenLevels_;
   std::function<void(const PRasImage&)> onSaveUndo_;
   std::function<void(TRasFrame*)> onInterfaceRefresh_;
 

@@ -42,6 +42,7 @@ bool RenderMainPart(const EditorContext& ctx, const ToolHost& host, TRect r) {
   StackPaintOptions options;
   if (d.OnlyInside) options.clip = TRect{0, 0, wc.wWidth, wc.wHeight};
   options.useAlpha = d.AlphaOn;
+  options.levels = const_cast<ToolHost&>(host).ScreenLevels();
   PaintLayerStack(v, ctx.Layers(), options, part);
   for (int32_t y = 0; y < h; ++y)
     std::memcpy(rb.ScanLine(r.Top + y) + 3 * static_cast<size_t>(r.Left), part.ScanLine(y),

@@ -13,6 +13,7 @@
 #include "app/widgets/paintbox_render.h"
 #include "engine/polygon_math.h"
 #include "engine/raster.h"
+#include "engine/reduced_levels.h"
 #include "engine/shape_decoder.h"
 #include "engine/view_control.h"
 #include "model/document/layer_geometry.h"
@@ -419,11 +420,19 @@ namespace tv::app {
 
 void TToolController::RenderCanvasRect(const TRect& canvasRect) {
   ToolHost& h = host_;
-  TBasePaintboxRender* box = h.MainBox();
-  if (h.CurrentPage() != kPageAllLayers) {
-    ctx_.RenderCurrent();
-    return;
+  // The screen's reduced copies of the painted layer follow the stamp.
+  if (ReducedLevels* levels = h.ScreenLevels()) {
+    if (const PRasImage layer = ctx_.ActiveLayer()) {
+      // One pixel more on every side, whichever edges the rectangle includes.
+      const TRect own{canvasRect.Left - layer->Left - 1, canvasRect.Top - layer->Top - 1,
+                      canvasRect.Right - layer->Left + 2, canvasRect.Bottom - layer->Top + 2};
+      for (const Bitmap* b : {layer->Image.get(), layer->Mask.get()})
+        if (b) levels->Update(*b, own);
+    }
   }
+  // Both pages re-render only the part the stamp touched.
+  const bool allLayers = h.CurrentPage() == kPageAllLayers;
+  TBasePaintboxRender* box = allLayers ? h.MainBox() : h.ActiveLayerBox();
   // A canvas pixel shows as 1 / Scale viewport pixels around its mapped
   // point; one canvas pixel more on every side covers the rounding.
   const TViewRec& v = h.MainView();
@@ -431,7 +440,7 @@ void TToolController::RenderCanvasRect(const TRect& canvasRect) {
   const double perPixel = v.Scale > 0 ? 1.0 / v.Scale : 1.0;
   const int32_t m = static_cast<int32_t>(std::min(std::ceil(perPixel), 1e6)) + 2;
   r = {r.Left - m, r.Top - m, r.Right + m, r.Bottom + m};
-  if (!RenderMainPart(ctx_, h, r)) {
+  if (!(allLayers ? RenderMainPart(ctx_, h, r) : h.RenderActiveLayerPart(r))) {
     box->Render();
     return;
   }

@@ -10,6 +10,10 @@
 #include "engine/ras_image.h"
 #include "engine/view_control.h"
 
+namespace tv {
+class ReducedLevels;
+}
+
 namespace tv::app {
 
 class TBasePaintboxRender;
@@ -48,6 +52,14 @@ class ToolHost {
   virtual void BrushRecoloured() = 0;
   // Free Mode was chosen: the debug display ends with it.
   virtual void FreeModeChosen() = 0;
+
+  // ---- strokes
+  // The layers' reduced copies the main canvas samples when zoomed out
+  // (nullptr: none); a stroke updates the part it painted.
+  virtual ReducedLevels* ScreenLevels() { return nullptr; }
+  // Renders the viewport rectangle r of the Active Layer page into its
+  // render bitmap; false when its picture cannot be made in parts.
+  virtual bool RenderActiveLayerPart(const TRect& /*r*/) { return false; }
 };
 
 }  // namespace tv::app

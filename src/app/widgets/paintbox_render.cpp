@@ -96,6 +96,7 @@ void TBasePaintboxRender::Render() {
     if (renderBitmap_->Width() != width() || renderBitmap_->Height() != height())
       renderBitmap_->SetSize(width(), height());
     renderedHidden_ = !isVisible();
+    ++renderCount_;
     if (OnRender)
       OnRender(this, *renderBitmap_);
     else

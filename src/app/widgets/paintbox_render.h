@@ -55,6 +55,8 @@ class TBasePaintboxRender : public QWidget {
   // Asked for while any render runs, it waits and runs after that one.
   void Render();
   static bool RenderRunning();
+  // How many times OnRender rebuilt the picture (for tests and profiles).
+  uint64_t RenderCount() const { return renderCount_; }
   // Copies RenderBitmap to the screen with the overlays; never renders.
   void Paint();
   // Paint when only the given part of RenderBitmap (and of the overlays)
@@ -121,6 +123,7 @@ class TBasePaintboxRender : public QWidget {
   TDrawMode drawMode_ = TDrawMode::dmFrame;
   TColor backGroundColor_ = clBlack;
   bool showCenter_ = false;
+  uint64_t renderCount_ = 0;
   bool painted_ = false;  // the canvas holds a copy of the current RenderBitmap
   bool rendering_ = false;
   bool errorReported_ = false;  // a failure was reported; no Render succeeded since

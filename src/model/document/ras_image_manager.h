@@ -102,6 +102,10 @@ class TRasImageManager {
   bool LoadMaskFile(const std::string& path, TRasImage& layer);
   bool ImportFolder(const std::string& folder, TRasImageList& list);
   FileResult ImportImage(const std::string& path, TRasImageList& list, bool append);
+  // The layer ImportImage makes, from a picture already decoded from path
+  // (and its transparency, if any): both bitmaps are taken.
+  void ImportDecodedImage(const std::string& path, Bitmap& image, Bitmap& alpha,
+                          TRasImageList& list, bool append);
   // A layer for the picture decoded from `path` into layer.Image: 24-bit
   // pixels, file name, size and name, dimensions and mean colour. Every
   // import ends here, whichever way it decoded.

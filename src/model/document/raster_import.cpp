@@ -46,18 +46,24 @@ FileResult TRasImageManager::ImportImage(const std::string& path, TRasImageList&
     return FileResult::Fail(FileErrorText(op, path, why));
   if (!IsAcceptedFile(path))
     return FileResult::Fail(FileErrorText(op, path, "files of this type are never imported"));
-  auto layer = NewRasImage();
   WaitCursorScope cursor(*this);
   DecodeBudgetScope budget;
-  Bitmap alpha;
-  if (FileResult r = LoadRaster(path, *layer->Image, &alpha); !r) return r;
+  Bitmap image, alpha;
+  if (FileResult r = LoadRaster(path, image, &alpha); !r) return r;
+  ImportDecodedImage(path, image, alpha, list, append);
+  return {};
+}
+
+void TRasImageManager::ImportDecodedImage(const std::string& path, Bitmap& image, Bitmap& alpha,
+                                          TRasImageList& list, bool append) {
+  auto layer = NewRasImage();
+  layer->Image->Swap(image);
   DescribePictureLayer(*layer, path);
   TakeAlphaMask(*layer, alpha);
   if (append || list.empty())
     list.push_back(std::move(layer));
   else
     list.insert(list.begin(), std::move(layer));
-  return {};
 }
 
 void TakeAlphaMask(TRasImage& layer, Bitmap& alpha) {

@@ -1,0 +1,154 @@
+#include "engine/reduced_levels.h"
+
+#include <algorithm>
+
+#include "engine/parallel.h"
+
+namespace tv {
+
+namespace {
+
+bool Reducible(const Bitmap& b) {
+  return b.GetPixelFormat() == PixelFormat::Bit24 && b.Width() >= 2 && b.Height() >= 2;
+}
+
+}  // namespace
+
+void ReducePixelReference(const Bitmap& src, ReduceRule rule, int32_t x, int32_t y,
+                          uint8_t out[3]) {
+  const int32_t x0 = 2 * x, y0 = 2 * y;
+  const int32_t x1 = std::min(x0 + 1, src.Width() - 1), y1 = std::min(y0 + 1, src.Height() - 1);
+  for (int c = 0; c < 3; ++c) {
+    if (rule == ReduceRule::TopLeft) {
+      out[c] = src.ScanLine(y0)[3 * x0 + c];
+      continue;
+    }
+    const int sum = src.ScanLine(y0)[3 * x0 + c] + src.ScanLine(y0)[3 * x1 + c] +
+                    src.ScanLine(y1)[3 * x0 + c] + src.ScanLine(y1)[3 * x1 + c];
+    out[c] = static_cast<uint8_t>((sum + 2) / 4);
+  }
+}
+
+void ReduceLevelPart(const Bitmap& src, Bitmap& dst, ReduceRule rule, int32_t x0, int32_t y0,
+                     int32_t x1, int32_t y1) {
+  x0 = std::max(x0, 0);
+  y0 = std::max(y0, 0);
+  x1 = std::min(x1, dst.Width());
+  y1 = std::min(y1, dst.Height());
+  if (x1 <= x0 || y1 <= y0) return;
+  const int32_t sw = src.Width(), sh = src.Height();
+  // The columns whose right neighbour exists; the last column of an odd
+  // width pairs with itself.
+  const int32_t pairedEnd = std::min(x1, sw / 2);
+  ParallelRows(y1 - y0, int64_t{x1 - x0} * 15, [&](int32_t begin, int32_t end) {
+    for (int32_t y = y0 + begin; y < y0 + end; ++y) {
+      const uint8_t* a = src.ScanLine(2 * y);
+      const uint8_t* b = src.ScanLine(std::min(2 * y + 1, sh - 1));
+      uint8_t* d = dst.ScanLine(y);
+      if (rule == ReduceRule::TopLeft) {
+        for (int32_t x = x0; x < x1; ++x) {
+          d[3 * x] = a[6 * x];
+          d[3 * x + 1] = a[6 * x + 1];
+          d[3 * x + 2] = a[6 * x + 2];
+        }
+        continue;
+      }
+      int32_t x = x0;
+      for (; x < pairedEnd; ++x) {
+        const uint8_t* p = a + 6 * x;
+        const uint8_t* q = b + 6 * x;
+        d[3 * x] = static_cast<uint8_t>((p[0] + p[3] + q[0] + q[3] + 2) >> 2);
+        d[3 * x + 1] = static_cast<uint8_t>((p[1] + p[4] + q[1] + q[4] + 2) >> 2);
+        d[3 * x + 2] = static_cast<uint8_t>((p[2] + p[5] + q[2] + q[5] + 2) >> 2);
+      }
+      for (; x < x1; ++x) {
+        const int32_t sx = std::min(2 * x, sw - 1);
+        const uint8_t* p = a + 3 * sx;
+        const uint8_t* q = b + 3 * sx;
+        d[3 * x] = static_cast<uint8_t>((2 * p[0] + 2 * q[0] + 2) >> 2);
+        d[3 * x + 1] = static_cast<uint8_t>((2 * p[1] + 2 * q[1] + 2) >> 2);
+        d[3 * x + 2] = static_cast<uint8_t>((2 * p[2] + 2 * q[2] + 2) >> 2);
+      }
+    }
+  });
+}
+
+int LevelForScale(double scale) {
+  int level = 0;
+  while (level < 16 && scale >= static_cast<double>(2 << level)) ++level;
+  return level;
+}
+
+ReducedLevels::Entry* ReducedLevels::Find(const Bitmap& source, ReduceRule rule) {
+  for (Entry& e : entries_) {
+    if (e.source == &source && e.rule == rule) {
+      if (e.data == source.Data() && e.width == source.Width() && e.height == source.Height())
+        return &e;
+      // The bitmap was given other pixels: its levels are of no use.
+      e.levels.clear();
+      e.data = source.Data();
+      e.width = source.Width();
+      e.height = source.Height();
+      return &e;
+    }
+  }
+  entries_.push_back({&source, source.Data(), source.Width(), source.Height(), rule, {}});
+  return &entries_.back();
+}
+
+const Bitmap* ReducedLevels::Level(const Bitmap& source, int level, ReduceRule rule) {
+  if (level < 1 || !Reducible(source)) return nullptr;
+  Entry& e = *Find(source, rule);
+  while (static_cast<int>(e.levels.size()) < level) {
+    const Bitmap& above = e.levels.empty() ? source : *e.levels.back();
+    if (!Reducible(above)) return e.levels.empty() ? nullptr : e.levels.back().get();
+    auto next = std::make_unique<Bitmap>((above.Width() + 1) / 2, (above.Height() + 1) / 2);
+    ReduceLevelPart(above, *next, rule, 0, 0, next->Width(), next->Height());
+    e.levels.push_back(std::move(next));
+    ++made_;
+  }
+  return e.levels[static_cast<size_t>(level - 1)].get();
+}
+
+void ReducedLevels::Update(const Bitmap& source, TRect rect) {
+  for (Entry& e : entries_) {
+    if (e.source != &source || e.levels.empty()) continue;
+    if (e.data != source.Data() || e.width != source.Width() || e.height != source.Height()) {
+      e.levels.clear();
+      continue;
+    }
+    const Bitmap* above = &source;
+    TRect r = rect;
+    for (auto& level : e.levels) {
+      // A level pixel covers two of the level above: floor the start, ceil the end.
+      r = {std::max(r.Left, 0) / 2, std::max(r.Top, 0) / 2, (std::max(r.Right, 0) + 1) / 2,
+           (std::max(r.Bottom, 0) + 1) / 2};
+      ReduceLevelPart(*above, *level, e.rule, r.Left, r.Top, r.Right, r.Bottom);
+      above = level.get();
+    }
+  }
+}
+
+void ReducedLevels::Drop(const Bitmap* source) {
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [&](const Entry& e) { return e.source == source; }),
+                 entries_.end());
+}
+
+void ReducedLevels::KeepOnly(const std::vector<const Bitmap*>& alive) {
+  entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                [&](const Entry& e) {
+                                  return std::find(alive.begin(), alive.end(), e.source) ==
+                                         alive.end();
+                                }),
+                 entries_.end());
+}
+
+size_t ReducedLevels::Bytes() const {
+  size_t n = 0;
+  for (const Entry& e : entries_)
+    for (const auto& l : e.levels) n += l->ByteSize();
+  return n;
+}
+
+}  // namespace tv
