@@ -55,11 +55,7 @@ TEditCommands::TEditCommands(TRasFrame& frame)
         [this] { Redo(); });
   a.Add({"acUndoRedo", "Undo / Redo", "Redo after an Undo, else Undo", {key(Qt::CTRL | Qt::Key_Z)}},
         [this] { UndoOrRedo(); });
-  a.Add({"acCopy",
-         "Copy",
-         "Copy the picture of the current page",
-         {key(Qt::CTRL | Qt::Key_C)},
-         "edit-copy"},
+  a.Add({"acCopy", "Copy", "Copy the whole picture", {key(Qt::CTRL | Qt::Key_C)}, "edit-copy"},
         [this] { Copy(); });
   a.Add({"acPaste",
          "Paste",
@@ -128,7 +124,7 @@ void TEditCommands::SetClipboardImage(const QImage& image) {
 void TEditCommands::Copy() {
   if (frame_.Layers().empty()) return;
   Bitmap page;
-  if (!RenderCurrentPage(frame_, page)) return;
+  if (!RenderWholePicture(frame_, page)) return;
   SetClipboardImage(BitmapView(page).copy());
 }
 
