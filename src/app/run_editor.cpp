@@ -111,8 +111,6 @@ int RunEditor(int argc, char** argv) {
         auto* f = qobject_cast<TMainForm*>(w);
         if (TRasListBoxFrame* list = f ? f->RasFrame()->LayersPanel() : nullptr)
           list->RefreshItemName();
-        // A translated form caption gives way to the project's title.
-        if (f) f->setWindowTitle(f->TitleText());
       };
       translator.TranslateForm(form.get(), true);
       translator.OnLanguageApplied(form.get());

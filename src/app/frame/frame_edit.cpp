@@ -131,6 +131,13 @@ void TEditCommands::Copy() {
 void TEditCommands::CopyActiveLayer() {
   const PRasImage layer = frame_.ActiveLayer();
   if (!layer || !layer->Image || !layer->Image->HasPixels()) return;
+  // On the Active Layer page: what its tab shows (the mask, one channel).
+  if (frame_.CurrentPage() == kPageActiveLayer) {
+    Bitmap page;
+    if (!tv::RenderCurrentPage(frame_.Layers(), ActiveLayerPageState(frame_), page)) return;
+    SetClipboardImage(BitmapView(page).copy());
+    return;
+  }
   SetClipboardImage(BitmapView(*layer->Image).copy());
 }
 
