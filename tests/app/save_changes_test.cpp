@@ -16,6 +16,7 @@
 #include "app/main_form.h"
 #include "app/print/ras_printer.h"
 #include "app/startup.h"
+#include "app/widgets/thumb_list_frame.h"
 #include "app_test_support.h"
 #include "model/batch/command_line.h"
 #include "model/codecs/raster_manager.h"
@@ -135,6 +136,7 @@ class SaveChangesTest : public QObject {
     QTest::newRow("properties") << 2;
     QTest::newRow("canvas") << 3;
     QTest::newRow("active layer only") << 4;
+    QTest::newRow("layers panel check box") << 5;
   }
   void TitleFollowsTheModifiedState() {
     QFETCH(int, change);
@@ -155,6 +157,10 @@ class SaveChangesTest : public QObject {
         break;
       case 4:
         f_->SetActiveLayer(2);  // looking at another layer changes nothing
+        break;
+      case 5:  // the panel sets the flag, then says so
+        f_->Layers()[1]->Visible = false;
+        f_->LayersPanel()->OnClickCheck(f_->LayersPanel());
         break;
     }
     const bool changed = change != 4;
