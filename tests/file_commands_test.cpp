@@ -285,7 +285,8 @@ TEST_F(OpenProject, NoToTheReleaseQuestionAppendsBelowYesReplaces) {
 
   o = OpenProjectFiles(mgr, list, {ris_, bmp_}, true, &recent);
   EXPECT_EQ(Names(list), "P1,P2");  // the picture is no project: skipped
-  EXPECT_EQ(recent.Entries().front(), bmp_);
+  // Only what loaded is offered again: the skipped picture is not.
+  EXPECT_EQ(recent.Entries(), std::vector<std::string>{ris_});
 
   // Into an empty project the canvas takes the layers' bounds.
   TRasImageList empty;

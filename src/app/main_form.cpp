@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QMenuBar>
 #include <QStatusTipEvent>
-#include <filesystem>
 
 #include "app/context/editor_actions.h"
 #include "app/context/standard_keys.h"
@@ -28,7 +27,7 @@ namespace tv::app {
 TMainForm::TMainForm(const FrameServices& services, QWidget* parent) : QMainWindow(parent) {
   frame_ = new TRasFrame(services, this);
   setCentralWidget(frame_);
-  setWindowTitle(CaptionText());
+  setWindowTitle(TitleText());
   setWindowIcon(QIcon(QStringLiteral(":/icons/tollvane.svg")));
   MakerSettings maker;
   maker.Read(Settings());
@@ -68,13 +67,9 @@ TMainForm::~TMainForm() {
 }
 
 QString TMainForm::TitleText() const {
-  const Project& doc = frame_->Doc();
-  QString title = CaptionText();
-  if (!doc.FileName().empty())
-    title = QString::fromStdString(std::filesystem::path(doc.FileName()).filename().string()) +
-            QStringLiteral(" - ") + title;
-  if (doc.Modified()) title.prepend(QLatin1Char('*'));
-  return title;
+  QString name = frame_->ProjectTitle();
+  if (frame_->Doc().Modified()) name += QLatin1Char('*');
+  return name + QStringLiteral(" \u2013 Tollvane");
 }
 
 QString TMainForm::CaptionText() { return TrFormat("%1 (%2) ", AppName(), VersionString()); }
@@ -136,9 +131,9 @@ void TMainForm::BuildMenus() {
   // would be.
   mnuFile = AddMenu(nullptr, "mnuFile", "&File");
   mnuFile->setToolTipsVisible(true);  // a disabled item says why
-  AddActions(mnuFile, {"acNewProject", "acOpenProject", "acSaveProject"});
+  AddActions(mnuFile, {"acNewProject", "acOpenProject", "acSaveProject", "acSaveProjectAs"});
   mnuFile->addAction(frameSubMenu("mnuImport"));
-  AddActions(mnuFile, {"acExportRaster", "acShareArtWork", nullptr});
+  AddActions(mnuFile, {"acExportRaster", "acExportActiveLayer", "acShareArtWork", nullptr});
   mnuFile->addAction(frameSubMenu("mnuRecent"));
   AddActions(mnuFile, {"acClearOpenedHistry", nullptr, "acCheckUpdate", "Print1", "acCloseAll"});
   mnuFile->addAction(frameSubMenu("mnuDebug"));
@@ -222,11 +217,9 @@ void TMainForm::closeEvent(QCloseEvent* e) {
     e->accept();
     return;
   }
-  EditorDialogs& d = frame_->Dialogs();
-  if (!frame_->Layers().empty() &&
-      d.Confirm(windowTitle(), Tr("Do you want to save Project File?")))
-    frame_->Actions().Trigger("acSaveProject");
-  if (!d.Confirm(windowTitle(), TrFormat("Are you sure to exit [ %1 ].", AppName()))) {
+  // Only unsaved changes are asked about, once; Cancel, Escape, a cancelled
+  // or failed save keep the window and the project.
+  if (!frame_->MaySaveChanges(Tr("Exit"))) {
     e->ignore();
     return;
   }

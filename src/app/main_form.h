@@ -4,8 +4,8 @@
 // (refreshed whenever a menu opens).
 //
 // Menus: File, Layer, Edit, Settings, Display, Brush, Help. Closing asks
-// whether to save the project (when there are layers) and whether to exit;
-// both questions go through the frame's dialogs, so tests answer them.
+// Save / Discard / Cancel only when the project has unsaved changes; the
+// question goes through the frame's dialogs, so tests answer it.
 #pragma once
 #include <QMainWindow>
 #include <functional>
@@ -36,10 +36,10 @@ class TMainForm : public QMainWindow {
   TShellServices* Shell() const { return shell_; }
   // "%s (%s) " with the program name and version.
   static QString CaptionText();
-  // The caption with the project's file name and a "*" while it has
-  // unsaved changes; CaptionText alone for an untouched project without file.
+  // "Name.ris* – Tollvane": the project's file name ("Untitled" without
+  // one), a "*" while it has unsaved changes, and the program's name.
   QString TitleText() const;
-  // Asks the two closing questions (off in most tests).
+  // Asks the closing question (off in most tests).
   bool ConfirmClose = true;
   // Runs once, the first time the window is shown.
   std::function<void()> OnFirstShow;

@@ -99,6 +99,14 @@ std::optional<std::pair<int, int>> ScriptedDialogs::InputTwoValues(
   return v;
 }
 
+int ScriptedDialogs::AskThree(const QString& title, const QString& question, const QString&,
+                              const QString&, const QString&) {
+  Questions << question;
+  int v = 2;
+  if (!Take(Threes, v)) Unexpected << "AskThree " + title + ": " + question;
+  return v;
+}
+
 int ScriptedDialogs::AskChoice(const QString& title, const QString&, const QString&,
                                const QString&) {
   int v = -1;

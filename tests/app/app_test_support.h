@@ -36,6 +36,7 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   std::deque<bool> Confirms;
   std::deque<std::optional<std::pair<int, int>>> TwoValues;
   std::deque<int> Choices;
+  std::deque<int> Threes;  // AskThree: 0, 1, or 2 (Cancel)
   std::deque<std::optional<QString>> Texts;
   std::deque<std::optional<TColor>> Colors;
   std::deque<QStringList> OpenFiles;
@@ -43,7 +44,7 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   std::deque<std::optional<tv::app::TextStampRequest>> TextStamps;
 
   QStringList Messages;   // "title: text" of every message and error shown
-  QStringList Questions;  // every Yes/No question asked
+  QStringList Questions;  // every Yes/No and three-answer question asked
   QStringList Errors;
   QStringList Unexpected;
   std::vector<tv::app::TwoValueRequest> TwoValueRequests;
@@ -52,6 +53,8 @@ class ScriptedDialogs : public tv::app::EditorDialogs {
   void ShowError(const QString& title, const QString& text) override;
   bool Confirm(const QString& title, const QString& question) override;
   std::optional<std::pair<int, int>> InputTwoValues(const tv::app::TwoValueRequest& r) override;
+  int AskThree(const QString& title, const QString& question, const QString& answer0,
+               const QString& answer1, const QString& cancel) override;
   int AskChoice(const QString& title, const QString& question, const QString& item0,
                 const QString& item1) override;
   std::optional<QString> AskText(const QString& title, const QString& label, const QString& initial,

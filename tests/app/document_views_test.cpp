@@ -155,16 +155,14 @@ class DocumentViewsTest : public QObject {
     QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{500, 400}));
     if (how == "open") {
       dialogs_.OpenFiles.push_back({Path("big.ris")});
-      dialogs_.Confirms.push_back(true);  // release the sample
+      dialogs_.Threes.push_back(0);  // Replace the (unchanged) sample
       QVERIFY(f_->Actions().Trigger("acOpenProject"));
     } else if (how == "openImage") {
       dialogs_.OpenFiles.push_back({Path("big.ris")});
-      dialogs_.Confirms.push_back(false);  // not appended
-      dialogs_.Confirms.push_back(false);  // not saved: released
+      dialogs_.Threes.push_back(0);  // Replace
       QVERIFY(f_->Actions().Trigger("acOpenImageFile"));
     } else {
-      dialogs_.Confirms.push_back(true);
-      QVERIFY(f_->Actions().Trigger("acCloseAll"));
+      QVERIFY(f_->Actions().Trigger("acCloseAll"));  // unchanged: nothing asked
       QVERIFY(f_->Layers().empty());
       Bitmap b(width, height);
       testing::FillGradient(b, 0x445566);
@@ -188,7 +186,6 @@ class DocumentViewsTest : public QObject {
     QCOMPARE(LayerLabel(), QString("2) bottom"));
     QVERIFY2(f_->StatusText(3).startsWith("L2:"), qPrintable(f_->StatusText(3)));
     // Close All: nothing is named any more.
-    dialogs_.Confirms.push_back(true);
     QVERIFY(f_->Actions().Trigger("acCloseAll"));
     QVERIFY(!LayerLabel().contains(")"));
     QCOMPARE(f_->StatusText(3), QString());

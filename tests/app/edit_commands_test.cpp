@@ -127,7 +127,7 @@ class EditCommandsTest : public QObject {
                              TabCase{2, QColor(200, 0, 0)}, TabCase{3, QColor(0, 40, 0)},
                              TabCase{4, QColor(0, 0, 120)}}) {
       tabs->setCurrentIndex(c.tab);
-      QVERIFY(f_->Actions().Trigger("acCopy"));
+      QVERIFY(f_->Actions().Trigger("acCopyActiveLayer"));
       const QImage img = QGuiApplication::clipboard()->image();
       QCOMPARE(img.size(), QSize(3, 2));
       QCOMPARE(At(img, 2, 1), c.expected);
@@ -277,7 +277,7 @@ class EditCommandsTest : public QObject {
     QVERIFY(colour(*f_->Layers()[0]) != RGBColor(255, 0, 0));
     QVERIFY(f_->Actions().Trigger("acUndo"));
     QCOMPARE(colour(*f_->Layers()[0]), RGBColor(255, 0, 0));
-    dialogs_.Confirms.push_back(true);
+    dialogs_.Threes.push_back(1);  // Discard the changes
     QVERIFY(f_->Actions().Trigger("acCloseAll"));
     QVERIFY(f_->Layers().empty());
     QVERIFY(!f_->Edit().Undos().CanUndo());

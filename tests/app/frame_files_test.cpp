@@ -75,13 +75,14 @@ class FrameFilesTest : public QObject {
   void OpenAppendsOrReleases() {
     QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom"));
     dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
-    dialogs_.Confirms.push_back(false);  // keep the present layers
+    dialogs_.Threes.push_back(1);  // Add to the present layers
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
     QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom,top,masked,bottom"));
     QCOMPARE(f_->Files().RecentFiles, std::vector<std::string>{sample_});
     QCOMPARE(f_->LayersPanel()->Count(), 6);
     dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
-    dialogs_.Confirms.push_back(true);  // release them
+    dialogs_.Threes.push_back(0);  // Replace them,
+    dialogs_.Threes.push_back(1);  // discarding the unsaved addition
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
     QCOMPARE(f_->Layers().size(), size_t(3));
   }
@@ -90,7 +91,7 @@ class FrameFilesTest : public QObject {
     dialogs_.SaveFiles.push_back(Path("saved"));  // no extension: the first filter's ".ris"
     QVERIFY(f_->Actions().Trigger("acSaveProject"));
     QVERIFY(QFileInfo::exists(Path("saved.ris")));
-    QVERIFY(dialogs_.Messages.last().endsWith("saved Successed."));
+    QVERIFY(dialogs_.Messages.isEmpty());  // the status bar says it
     dialogs_.OpenFiles.push_back({Path("photo.bmp")});
     QVERIFY(f_->Actions().Trigger("acImportRaster"));
     QCOMPARE(QString::fromStdString(f_->Layers()[0]->Name), QString("photo"));
@@ -105,7 +106,7 @@ class FrameFilesTest : public QObject {
     f_->SetCurrentPage(kPageActiveLayer);
     f_->SetActiveTab(3);
     dialogs_.SaveFiles.push_back(Path("green"));
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     Bitmap back;
     QVERIFY(LoadRaster(Path("green.bmp").toStdString(), back));
     const Bitmap& image = *f_->Layers()[2]->Image;
@@ -118,7 +119,7 @@ class FrameFilesTest : public QObject {
     // The Image tab: the layer's own picture, pixel for pixel, last column included.
     f_->SetActiveTab(0);
     dialogs_.SaveFiles.push_back(Path("act.bmp"));
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     QVERIFY(LoadRaster(Path("act.bmp").toStdString(), back));
     QCOMPARE(CountDifferences(back, image), 0L);
   }
@@ -133,25 +134,25 @@ class FrameFilesTest : public QObject {
     const auto size = [&](const char* name) { return QFileInfo(Path(name)).size(); };
     dialogs_.SaveFiles.push_back(Path("low.jpg"));
     dialogs_.Texts.push_back(QString("12"));
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     QCOMPARE(SavedWriteOptions().JpegQuality, 12);
     dialogs_.SaveFiles.push_back(Path("high.jpg"));
     dialogs_.Texts.push_back(QString("95"));
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     QVERIFY(size("low.jpg") > 0);
     QVERIFY(size("low.jpg") < size("high.jpg"));
     // Not a quality: said, and nothing written; Cancel writes nothing either.
     dialogs_.SaveFiles.push_back(Path("bad.jpg"));
     dialogs_.Texts.push_back(QString("101"));
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     QCOMPARE(dialogs_.Errors.size(), 1);
     dialogs_.SaveFiles.push_back(Path("cancelled.jpg"));
     dialogs_.Texts.push_back(std::nullopt);
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     QVERIFY(!QFileInfo::exists(Path("bad.jpg")) && !QFileInfo::exists(Path("cancelled.jpg")));
     QCOMPARE(SavedWriteOptions().JpegQuality, 95);
     dialogs_.SaveFiles.push_back(Path("lossless.png"));
-    QVERIFY(f_->Actions().Trigger("acExportRaster"));
+    QVERIFY(f_->Actions().Trigger("acExportActiveLayer"));
     Bitmap back;
     QVERIFY(LoadRaster(Path("lossless.png").toStdString(), back));
     QCOMPARE(CountDifferences(back, *f_->Layers()[2]->Image), 0L);
@@ -173,14 +174,14 @@ class FrameFilesTest : public QObject {
     QVERIFY(f_->Manager().SaveRiz(Path("other.riz").toStdString(), f_->Layers(), 0));
     SetRizPassword("");
     dialogs_.OpenFiles.push_back({Path("other.riz")});
-    dialogs_.Confirms.push_back(true);  // release the present layers
+    dialogs_.Threes.push_back(0);  // Replace the present layers
     dialogs_.Texts.push_back(QString("other-secret-1"));
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
     QCOMPARE(Names(f_->Layers()), QString("top,masked,bottom"));
     QVERIFY(dialogs_.Errors.isEmpty());
 
     dialogs_.OpenFiles.push_back({Path("other.riz")});
-    dialogs_.Confirms.push_back(true);
+    dialogs_.Threes.push_back(0);
     dialogs_.Texts.push_back(QString("wrong"));
     dialogs_.Texts.push_back(std::nullopt);  // "Password is invalid, please retry": cancelled
     dialogs_.Confirms.push_back(false);      // do not go on with other files
@@ -191,8 +192,6 @@ class FrameFilesTest : public QObject {
   }
 
   void DroppedProjectAndPicture() {
-    f_->Actions().Trigger("acCloseAll");  // unanswered: keeps the layers
-    dialogs_.Unexpected.clear();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(sample_)),
                   QUrl::fromLocalFile(Path("photo.bmp"))});
@@ -233,8 +232,8 @@ class FrameFilesTest : public QObject {
         {"open",
          [this](bool yes) {
            dialogs_.OpenFiles.push_back({QString::fromStdString(sample_)});
-           dialogs_.Confirms.push_back(false);  // keep the present layers
-           dialogs_.Confirms.push_back(yes);    // "Load it anyway?"
+           dialogs_.Threes.push_back(1);      // Add to the present layers
+           dialogs_.Confirms.push_back(yes);  // "Load it anyway?"
            f_->Actions().Trigger("acOpenProject");
          },
          "top,masked,bottom,top,masked,bottom"},

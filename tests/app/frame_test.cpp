@@ -96,7 +96,7 @@ class FrameTest : public QObject {
     TViewRec ref;
     ViewController().SetViewWindow(ref, -10, -10, 510, 410, 640, 480);
     QVERIFY(SameView(f_->MainView(), ref));
-    QCOMPARE(form_->windowTitle().endsWith(") "), true);
+    QCOMPARE(form_->windowTitle(), QString("Untitled \u2013 Tollvane"));
   }
 
   void StartupWithInputSkipsSample() {

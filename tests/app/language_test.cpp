@@ -279,8 +279,8 @@ class LanguageTest : public QObject {
         if (!IsMarked(v.Text)) unmarked << v.Where + ": " + v.Text;
     unmarked.removeDuplicates();
     if (!unmarked.isEmpty()) QFAIL(qPrintable("not translated:\n" + unmarked.join('\n')));
-    // The main window keeps its own caption (program name and version).
-    QCOMPARE(form->windowTitle(), TMainForm::CaptionText());
+    // The main window keeps its own title (the project's name and the program's).
+    QCOMPARE(form->windowTitle(), form->TitleText());
   }
 
   // The reading rules, each on a small file: a missing key leaves the text,
@@ -445,7 +445,7 @@ class LanguageTest : public QObject {
     QCOMPARE(f.Read("TRasFrame", "acZoomIn", ""), std::string("Zoom In"));
     QCOMPARE(f.Read("Application", "ExeName", ""), std::string("tollvane"));
     QCOMPARE(f.Read("TMainForm", "FormCaption", ""),
-             TrimRightText(TMainForm::CaptionText()).toStdString());
+             TrimRightText(form->TitleText()).toStdString());
     QVERIFY(IsReadOnly(path));
     QVERIFY(fs::exists(LangFolder() + kSuggestedLanguageFile));
     // The developer items follow the languages, in their order.

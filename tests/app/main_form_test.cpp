@@ -1,4 +1,4 @@
-// The main form: the two questions at closing, the menu's check marks, full
+// The main form: the menu's check marks, full
 // view, the Help items that need a setting or a file, the debug menu's demo
 // files, the progress window during long reads, and Share with the current
 // page's picture.
@@ -120,47 +120,6 @@ class MainFormTest : public QObject {
     SetSettings(nullptr);
     settings_.reset();
     SetExecutablePathForTesting("");
-  }
-
-  // "Exit" asks to save the project (only with layers), then whether to
-  // exit; only Yes to the second closes, also after a save.
-  void CloseAsksToSaveThenToExit_data() {
-    QTest::addColumn<bool>("layers");
-    QTest::addColumn<bool>("save");
-    QTest::addColumn<bool>("exit");
-    QTest::newRow("save, then stay") << true << true << false;
-    QTest::newRow("save and exit") << true << true << true;
-    QTest::newRow("no save, exit") << true << false << true;
-    QTest::newRow("no save, stay") << true << false << false;
-    QTest::newRow("empty project, exit") << false << false << true;
-  }
-  void CloseAsksToSaveThenToExit() {
-    QFETCH(bool, layers);
-    QFETCH(bool, save);
-    QFETCH(bool, exit);
-    if (!layers) {
-      f_->Manager().FreeImageList(f_->Layers());
-      f_->LayersChanged();
-    }
-    const QString saved = Path("closing.ris");
-    QFile::remove(saved);
-    form_->ConfirmClose = true;
-    if (layers) dialogs_.Confirms.push_back(save);
-    if (save) dialogs_.SaveFiles.push_back(saved);
-    dialogs_.Confirms.push_back(exit);
-    f_->Actions().Trigger("acExit");
-    QStringList expected;
-    if (layers) expected << "Do you want to save Project File?";
-    expected << QString::fromStdString("Are you sure to exit [ " + AppName() + " ].");
-    QCOMPARE(dialogs_.Questions, expected);
-    QCOMPARE(QFile::exists(saved), save);
-    QCOMPARE(form_->isVisible(), !exit);
-    if (save) {
-      TRasImageList back;
-      QVERIFY(f_->Manager().LoadRis(saved.toStdString(), back));
-      QCOMPARE(Names(back), Names(f_->Layers()));
-      f_->Manager().FreeImageList(back);
-    }
   }
 
   // Opening a menu sets its check marks from the frame, whoever changed
@@ -446,7 +405,7 @@ class MainFormTest : public QObject {
     QThread::msleep(20);
 
     dialogs_.OpenFiles.push_back({QString::fromStdString(path)});
-    dialogs_.Confirms.push_back(true);  // release the sample
+    dialogs_.Threes.push_back(0);  // Replace the sample
     QVERIFY(f_->Actions().Trigger("acOpenProject"));
     QCOMPARE(f_->Layers().size(), size_t(40));
     QVERIFY(counter.Shows >= 1);
@@ -458,13 +417,13 @@ class MainFormTest : public QObject {
 
     counter.Shows = 0;
     dialogs_.SaveFiles.push_back(Path("again.ris"));
-    QVERIFY(f_->Actions().Trigger("acSaveProject"));
+    QVERIFY(f_->Actions().Trigger("acSaveProjectAs"));
     QVERIFY(counter.Shows >= 1);
     QVERIFY(!dlg.isVisible());
 
     counter.Shows = 0;
     dialogs_.OpenFiles.push_back({Path("cut.ris")});
-    dialogs_.Confirms.push_back(true);
+    dialogs_.Threes.push_back(0);
     f_->Actions().Trigger("acOpenProject");
     QCOMPARE(dialogs_.Errors.size(), 1);
     QVERIFY(counter.Shows >= 1);

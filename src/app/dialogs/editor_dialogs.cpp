@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "app/dialogs/ask_layer_dialog.h"
 #include "app/dialogs/text_stamp_dialog.h"
@@ -24,6 +25,20 @@ void QtEditorDialogs::ShowError(const QString& title, const QString& text) {
 bool QtEditorDialogs::Confirm(const QString& title, const QString& question) {
   return QMessageBox::question(parent_, title, question, QMessageBox::Yes | QMessageBox::No) ==
          QMessageBox::Yes;
+}
+
+int QtEditorDialogs::AskThree(const QString& title, const QString& question, const QString& answer0,
+                              const QString& answer1, const QString& cancel) {
+  QMessageBox box(QMessageBox::Question, title, question, QMessageBox::NoButton, parent_);
+  QPushButton* first = box.addButton(answer0, QMessageBox::AcceptRole);
+  QPushButton* second = box.addButton(answer1, QMessageBox::DestructiveRole);
+  QPushButton* last = box.addButton(cancel, QMessageBox::RejectRole);
+  box.setDefaultButton(first);
+  box.setEscapeButton(last);
+  box.exec();
+  if (box.clickedButton() == first) return 0;
+  if (box.clickedButton() == second) return 1;
+  return 2;
 }
 
 std::optional<std::pair<int, int>> QtEditorDialogs::InputTwoValues(const TwoValueRequest& r) {

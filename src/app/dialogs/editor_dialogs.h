@@ -55,6 +55,11 @@ class EditorDialogs {
   virtual bool Confirm(const QString& title, const QString& question) = 0;
   // Two integers; nothing on Cancel.
   virtual std::optional<std::pair<int, int>> InputTwoValues(const TwoValueRequest& r) = 0;
+  // A question with three answers (Save / Discard / Cancel, Replace / Add /
+  // Cancel): 0 or 1 for the first two, 2 for the last, which is also what
+  // Escape and closing the box answer.
+  virtual int AskThree(const QString& title, const QString& question, const QString& answer0,
+                       const QString& answer1, const QString& cancel) = 0;
   // One of two choices (TAskLayerDlg): 0 or 1, -1 on Cancel.
   virtual int AskChoice(const QString& title, const QString& question, const QString& item0,
                         const QString& item1) = 0;
@@ -77,6 +82,8 @@ class QtEditorDialogs : public EditorDialogs {
   void ShowError(const QString& title, const QString& text) override;
   bool Confirm(const QString& title, const QString& question) override;
   std::optional<std::pair<int, int>> InputTwoValues(const TwoValueRequest& r) override;
+  int AskThree(const QString& title, const QString& question, const QString& answer0,
+               const QString& answer1, const QString& cancel) override;
   int AskChoice(const QString& title, const QString& question, const QString& item0,
                 const QString& item1) override;
   std::optional<QString> AskText(const QString& title, const QString& label, const QString& initial,

@@ -54,4 +54,18 @@ bool RenderCurrentPage(TRasFrame& frame, Bitmap& out) {
   return tv::RenderCurrentPage(frame.Layers(), CurrentPageState(frame), out);
 }
 
+bool RenderWholePicture(TRasFrame& frame, Bitmap& out) {
+  PageState s = CurrentPageState(frame);
+  s.Page = FramePage::AllLayers;
+  WaitCursorScope cursor(frame.Manager());
+  return tv::RenderCurrentPage(frame.Layers(), s, out);
+}
+
+PageState ActiveLayerPageState(const TRasFrame& frame) {
+  PageState s = CurrentPageState(frame);
+  if (s.Page == FramePage::AllLayers) s.Tab = ActLyrTab::Image;
+  s.Page = FramePage::ActiveLayer;
+  return s;
+}
+
 }  // namespace tv::app

@@ -24,5 +24,11 @@ PageState CurrentPageState(const TRasFrame& frame);
 // "Preview Mask Result" is down; on the Red, Green and Blue tabs only that
 // channel; on the Mask tab a copy of its mask (false without one).
 bool RenderCurrentPage(TRasFrame& frame, Bitmap& out);
+// What Export, Print and Copy take on every page: the visible layers
+// flattened on the work canvas (false without layers or canvas).
+bool RenderWholePicture(TRasFrame& frame, Bitmap& out);
+// The active layer's commands: the Active Layer page's rendering, with the
+// tab shown there (the Image tab while the All Layers page shows).
+PageState ActiveLayerPageState(const TRasFrame& frame);
 
 }  // namespace tv::app

@@ -58,11 +58,7 @@ TEditCommands::TEditCommands(TRasFrame& frame)
         [this] { Redo(); });
   a.Add({"acUndoRedo", "Undo / Redo", "Redo after an Undo, else Undo", {key(Qt::CTRL | Qt::Key_Z)}},
         [this] { UndoOrRedo(); });
-  a.Add({"acCopy",
-         "Copy",
-         "Copy the picture of the current page",
-         {key(Qt::CTRL | Qt::Key_C)},
-         "edit-copy"},
+  a.Add({"acCopy", "Copy", "Copy the whole picture", {key(Qt::CTRL | Qt::Key_C)}, "edit-copy"},
         [this] { Copy(); });
   a.Add({"acPaste",
          "Paste",
@@ -144,13 +140,20 @@ void TEditCommands::SetClipboardImage(const QImage& image) {
 void TEditCommands::Copy() {
   if (frame_.Layers().empty()) return;
   Bitmap page;
-  if (!RenderCurrentPage(frame_, page)) return;
+  if (!RenderWholePicture(frame_, page)) return;
   SetClipboardImage(BitmapView(page).copy());
 }
 
 void TEditCommands::CopyActiveLayer() {
   const PRasImage layer = frame_.ActiveLayer();
   if (!layer || !layer->Image || !layer->Image->HasPixels()) return;
+  // On the Active Layer page: what its tab shows (the mask, one channel).
+  if (frame_.CurrentPage() == kPageActiveLayer) {
+    Bitmap page;
+    if (!tv::RenderCurrentPage(frame_.Layers(), ActiveLayerPageState(frame_), page)) return;
+    SetClipboardImage(BitmapView(page).copy());
+    return;
+  }
   SetClipboardImage(BitmapView(*layer->Image).copy());
 }
 

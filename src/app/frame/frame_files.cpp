@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/context/editor_actions.h"
 #include "app/dialogs/dialog_filters.h"
@@ -35,6 +36,7 @@
 #include "model/io/file_status.h"
 #include "model/io/paths.h"
 #include "model/io/text_case.h"
+#include "model/project/riz_password.h"
 #include "model/shell/app_info.h"
 
 namespace tv::app {
@@ -92,12 +94,13 @@ bool AskJpegQuality(TRasFrame& f, PictureWriteOptions& options) {
 }
 
 std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char* filter,
-                                 const QString& proposed) {
+                                 const QString& proposed, int selected = 1) {
   const QStringList filters = Filters(filter);
   if (dynamic_cast<QtEditorDialogs*>(&f.Dialogs())) {
     QFileDialog dlg(f.DialogParent(), title, proposed, filters.join(";;"));
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
+    if (selected > 1) dlg.selectNameFilter(filters.value(selected - 1));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return {dlg.selectedFiles().first(),
             static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1};
@@ -201,7 +204,6 @@ void ImportPictures(TRasFrame& f, const QStringList& files) {
         stopped = true;
         break;
       }
-      AddRecent(f, path);
       FileResult r = FileResult::Fail("");
       if (slot[static_cast<size_t>(i)] >= 0) {
         Bitmap image, alpha;
@@ -212,7 +214,10 @@ void ImportPictures(TRasFrame& f, const QStringList& files) {
       // picture the decode budget refused its question, on this thread.
       if (!r && (slot[static_cast<size_t>(i)] < 0 || DecodeRefusals() != refusalsBefore))
         r = ImportAsking(f, path, Tr("Import"));
-      if (!r) errors << Q(r.Message());
+      if (!r)
+        errors << Q(r.Message());
+      else
+        AddRecent(f, path);
     }
   }
   f.EndProgress();
@@ -224,6 +229,19 @@ void ReleaseProject(TRasFrame& f) {
   ReleaseAll(f.Manager(), f.Layers(), {});
   f.Edit().Undos().Clear();  // the undo state lives until the project goes
   f.Doc().Clear();
+}
+
+// Opening into a project that has layers: 0 replaces it (after its unsaved
+// changes were saved or discarded), 1 adds the file's layers, 2 cancels.
+int AskReplaceOrAdd(TRasFrame& f, const QString& title, const std::string& path) {
+  if (f.Layers().empty()) return 0;
+  const int answer = f.Dialogs().AskThree(
+      title,
+      TrFormat("Replace the current project with [ %1 ], or add its layers to it?",
+               std::filesystem::path(path).filename().string()),
+      Tr("Replace"), Tr("Add"), Tr("Cancel"));
+  if (answer == 0 && !f.MaySaveChanges(title)) return 2;
+  return answer;
 }
 
 // Files dropped from a file manager: local files only, any path length.
@@ -271,36 +289,85 @@ class DropFilter : public QObject {
 
 }  // namespace
 
+QString TRasFrame::ProjectTitle() const {
+  const std::string& path = project_.FileName();
+  if (path.empty()) return Tr("Untitled");
+  return QString::fromStdString(std::filesystem::path(path).filename().string());
+}
+
+void TRasFrame::AdoptProjectFile(const std::string& path) {
+  projectPassword_ = ProjectKindOf(path, true) == ProjectKind::Riz ? lastPasswordAnswer_ : "";
+  lastPasswordAnswer_.clear();
+  project_.MarkSaved(path);
+}
+
+bool TRasFrame::SaveProject(bool askName) {
+  if (Layers().empty()) return false;
+  std::string path = project_.FileName();
+  ProjectKind kind = path.empty() ? ProjectKind::Other : ProjectKindOf(path, false);
+  if (askName || kind == ProjectKind::Other) {
+    // The dialog starts at the project's own file, else in the last folder.
+    const QString proposed = Q(path.empty() ? Files().LastSaveRoot : path);
+    SetLocked(true);
+    const auto [name, filter] = SaveName(*this, Tr("Save RIS/RIZ File"), kProjectSaveFilter,
+                                         proposed, kind == ProjectKind::Riz ? 2 : 1);
+    SetLocked(false);
+    if (name.isEmpty()) return false;
+    path = ProjectSaveName(name.toStdString(), filter);
+    kind = filter == 2 ? ProjectKind::Riz : ProjectKind::Ris;
+    Files().LastSaveRoot = FolderOf(path);
+  }
+  SetLocked(true);
+  const FileResult r =
+      kind == ProjectKind::Riz
+          ? manager_->SaveRizWithPassword(
+                path, Layers(), 0, projectPassword_.empty() ? RizPassword() : projectPassword_)
+          : manager_->SaveRis(path, Layers(), 0);
+  EndProgress();
+  SetLocked(false);
+  if (!r) {
+    Dialogs().ShowError(Tr("Save Project"),
+                        TrFormat("[ %1 ] saved Failed.", path) + "\n" + Q(r.Message()));
+    return false;
+  }
+  project_.MarkSaved(path);
+  AddRecent(*this, path);
+  SetStatusText(2, TrFormat("Saved [ %1 ]", path));
+  return true;
+}
+
+bool TRasFrame::MaySaveChanges(const QString& title) {
+  if (!project_.Modified() || Layers().empty()) return true;
+  switch (Dialogs().AskThree(title, TrFormat("Save changes to \"%1\"?", ProjectTitle()), Tr("Save"),
+                             Tr("Discard"), Tr("Cancel"))) {
+    case 0:
+      return SaveProject(false);
+    case 1:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TRasFrame::BuildFileCommands() {
   EditorActions& a = *actions_;
   TRasFrame& f = *this;
 
-  a.Add({"acSaveProject", "Save Project", nullptr, {}, "document-save"}, [&f] {
-    if (f.Layers().empty()) return;
-    f.SetLocked(true);
-    const auto [name, filter] =
-        SaveName(f, Tr("Save RIS/RIZ File"), kProjectSaveFilter, Q(f.Files().LastSaveRoot));
-    if (!name.isEmpty()) {
-      const std::string path = ProjectSaveName(name.toStdString(), filter);
-      f.Files().LastSaveRoot = FolderOf(path);
-      const FileResult r = filter == 2 ? f.Manager().SaveRiz(path, f.Layers(), 0)
-                                       : f.Manager().SaveRis(path, f.Layers(), 0);
-      f.EndProgress();
-      if (r) f.Doc().MarkSaved(path);
-      f.Dialogs().ShowMessage(
-          Tr("Save Project"),
-          TrFormat(r ? "[ %1 ] saved Successed." : "[ %1 ] saved Failed.", path));
-    }
-    QThread::msleep(100);
-    f.SetLocked(false);
-    f.RenderCurrent();
-  });
+  a.Add({"acSaveProject",
+         "Save Project",
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::Key_S)},
+         "document-save"},
+        [&f] { f.SaveProject(false); });
+  a.Add({"acSaveProjectAs",
+         "Save Project As...",
+         nullptr,
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+         "document-save-as"},
+        [&f] { f.SaveProject(true); });
   a.Add({"acNewProject", "New Project", nullptr, {}, "document-new"}, [&f] {
-    if (!f.Layers().empty()) {
-      if (f.Dialogs().Confirm(Tr("New Project"), Tr("Do you want to Save current Project?")))
-        f.Actions().Trigger("acSaveProject");
-      ReleaseProject(f);
-    }
+    if (!f.MaySaveChanges(Tr("New Project"))) return;
+    if (!f.Layers().empty()) ReleaseProject(f);
     f.Actions().Trigger("acNewImage");
   });
   a.Add({"acOpenProject", "Open Project", nullptr, {}, "document-open"}, [&f] {
@@ -311,23 +378,27 @@ void TRasFrame::BuildFileCommands() {
     req.Filters = Filters(kProjectOpenFilter);
     req.SelectedFilter = req.Filters.value(0);
     const QStringList files = f.Dialogs().OpenFileNames(req, true);
-    const bool wasEmpty = f.Layers().empty();
+    std::string adopt;  // the one file the project now is
     if (!files.isEmpty()) {
       f.Files().LastOpenRoot = FolderOf(files.front().toStdString());
-      const bool release =
-          !wasEmpty &&
-          f.Dialogs().Confirm(Tr("Open Project"), Tr("Do you want to release current Images?"));
-      if (release) ReleaseProject(f);
-      std::vector<std::string> paths;
-      for (const QString& p : files) paths.push_back(p.toStdString());
-      ::tv::RecentFiles recent;
-      recent.Assign(f.Files().RecentFiles);
-      const OpenOutcome o = OpenProjectFiles(f.Manager(), f.Layers(), paths, false, &recent,
-                                             AskLoadAnyway(f, Tr("Open Project")));
-      f.Files().RecentFiles = recent.Entries();
-      if (!o.Error.empty()) f.Dialogs().ShowError(Tr("Open Project"), Q(o.Error));
+      const int answer = AskReplaceOrAdd(f, Tr("Open Project"), files.front().toStdString());
+      if (answer != 2) {
+        if (answer == 0 && !f.Layers().empty()) ReleaseProject(f);
+        const bool wasEmpty = f.Layers().empty();
+        f.ForgetPasswordAnswer();
+        std::vector<std::string> paths;
+        for (const QString& p : files) paths.push_back(p.toStdString());
+        ::tv::RecentFiles recent;
+        recent.Assign(f.Files().RecentFiles);
+        const OpenOutcome o = OpenProjectFiles(f.Manager(), f.Layers(), paths, false, &recent,
+                                               AskLoadAnyway(f, Tr("Open Project")));
+        f.Files().RecentFiles = recent.Entries();
+        if (!o.Error.empty()) f.Dialogs().ShowError(Tr("Open Project"), Q(o.Error));
+        if (wasEmpty && paths.size() == 1 && o.Loaded == 1) adopt = paths.front();
+      }
     }
     AfterLoad(f);
+    if (!adopt.empty()) f.AdoptProjectFile(adopt);
   });
   a.Add({"acImportRaster", "Raster File", "Import Raster File", {}, "insert-image"}, [&f] {
     f.SetLocked(true);
@@ -343,33 +414,36 @@ void TRasFrame::BuildFileCommands() {
           f.SetLocked(true);
           const QStringList files =
               OpenPictures(f, Tr("Open RIS/RIZ Image File"), PictureOpenFilters(true), false);
+          std::string adopt;
           if (!files.isEmpty()) {
             const std::string path = files.front().toStdString();
             f.Files().LastOpenRoot = FolderOf(path);
-            AddRecent(f, path);
             FileResult r;
+            bool tried = true;
             if (ProjectKindOf(path, false) != ProjectKind::Other) {
-              // OpenProjectFile: append, or save and release first.
-              if (!f.Layers().empty() &&
-                  !f.Dialogs().Confirm(
-                      Tr("Open Project"),
-                      TrFormat("Do you want to Append [ %1 ] to current Project?", path))) {
-                if (f.Dialogs().Confirm(Tr("Open Project"),
-                                        Tr("Do you want to Save current Project?")))
-                  f.Actions().Trigger("acSaveProject");
-                ReleaseProject(f);
+              const int answer = AskReplaceOrAdd(f, Tr("Open Project"), path);
+              if (answer == 0 && !f.Layers().empty()) ReleaseProject(f);
+              tried = answer != 2;
+              if (tried) {
+                const bool wasEmpty = f.Layers().empty();
+                f.ForgetPasswordAnswer();
+                r = LoadOverBudget(
+                    f.Manager(), f.Layers(), path,
+                    [&f, &path] { return f.Manager().LoadProject(path, f.Layers()); },
+                    AskLoadAnyway(f, Tr("Open Image File")));
+                if (r && wasEmpty) adopt = path;
               }
-              r = LoadOverBudget(
-                  f.Manager(), f.Layers(), path,
-                  [&f, &path] { return f.Manager().LoadProject(path, f.Layers()); },
-                  AskLoadAnyway(f, Tr("Open Image File")));
             } else {
               r = ImportAsking(f, path, Tr("Open Image File"));
               f.SetActiveLayer(0);
             }
-            if (!r) f.Dialogs().ShowError(Tr("Open Image File"), Q(r.Message()));
+            if (tried && !r)
+              f.Dialogs().ShowError(Tr("Open Image File"), Q(r.Message()));
+            else if (tried)
+              AddRecent(f, path);
           }
           AfterLoad(f);
+          if (!adopt.empty()) f.AdoptProjectFile(adopt);
         });
   a.Add({"acTwainAcquire", "Twain Acquire", nullptr, {}, "scanner"}, [&f] {
     Bitmap picture;
@@ -381,12 +455,11 @@ void TRasFrame::BuildFileCommands() {
     AddAcquiredImage(f.Manager(), f.Layers(), picture);
     f.LayersChanged();
   });
-  a.Add({"acExportRaster", "Export Raster File", nullptr, {}, "document-save-as"}, [&f] {
-    const PageState state = CurrentPageState(f);
-    if (f.Layers().empty() || !CanExport(f.Layers(), state)) return;
-    const PRasImage layer = f.ActiveLayer();
+  // Export takes the whole picture on every page; the active layer (its
+  // tab on the Active Layer page) has a command of its own.
+  const auto exportPicture = [&f](const PageState& state, const std::string& baseName) {
     const QString proposed =
-        Q(ProposedExportName(f.Files().LastSaveRoot, layer->Name, ExportSuffix(state)));
+        Q(ProposedExportName(f.Files().LastSaveRoot, baseName, ExportSuffix(state)));
     const auto [name, filter] = SaveName(f, Tr("Save Raster File"), kRasterSaveFilter, proposed);
     if (name.isEmpty()) return;
     const std::string path = ExportFileName(name.toStdString(), filter);
@@ -400,7 +473,24 @@ void TRasFrame::BuildFileCommands() {
     }
     if (FileResult r = SaveRaster(path, picture, options); !r)
       f.Dialogs().ShowError(Tr("Export Raster File"), Q(r.Message()));
-  });
+  };
+  a.Add(
+      {"acExportRaster", "Export Raster File", "Export the whole picture", {}, "document-save-as"},
+      [&f, exportPicture] {
+        PageState state = CurrentPageState(f);
+        state.Page = FramePage::AllLayers;
+        if (f.Layers().empty() || !CanExport(f.Layers(), state)) return;
+        // Named after the project, or after the active layer while it has no file.
+        const std::string base =
+            f.Doc().FileName().empty() ? f.ActiveLayer()->Name : f.ProjectTitle().toStdString();
+        exportPicture(state, base);
+      });
+  a.Add({"acExportActiveLayer", "Export Active Layer...", "Export the active layer alone"},
+        [&f, exportPicture] {
+          const PageState state = ActiveLayerPageState(f);
+          if (!CanExport(f.Layers(), state)) return;
+          exportPicture(state, f.ActiveLayer()->Name);
+        });
   a.Add({"acClearOpenedHistry", "Clear Opened History"}, [&f] { f.Files().RecentFiles.clear(); });
   // Debug menu: four pictures beside the program, three of them with masks
   // (02.jpg is its own mask). A missing picture is said, the others still load.
@@ -426,9 +516,9 @@ void TRasFrame::BuildFileCommands() {
     if (!errors.isEmpty()) f.Dialogs().ShowError(Tr("Load Demo Files"), errors.join("\n"));
   });
   a.Add({"acCloseAll", "Close All", nullptr, {}, "window-close"}, [&f] {
-    if (f.Layers().empty()) return;
-    if (f.Dialogs().Confirm(Tr("Close All"), Tr("Do you want to release current Images?")))
-      ReleaseProject(f);
+    if (f.Layers().empty() || !f.MaySaveChanges(Tr("Close All"))) return;
+    ReleaseProject(f);
+    f.Doc().FitCanvasToLayers();  // an empty project's canvas: 0 x 0
   });
   // Placeholders until the shell services register these commands again and
   // take the actions over (the main form creates them after the frame).
@@ -437,15 +527,18 @@ void TRasFrame::BuildFileCommands() {
   for (const char* id : {"acShareArtWork", "acCheckUpdate"})
     a.SetEnabledWhen(id, [] { return false; });
   a.SetEnabledWhen("acSaveProject", [&f] { return !f.Layers().empty(); });
+  a.SetEnabledWhen("acSaveProjectAs", [&f] { return !f.Layers().empty(); });
   a.SetEnabledWhen("acExportRaster", [&f] { return f.ActiveLayer() != nullptr; });
+  a.SetEnabledWhen("acExportActiveLayer", [&f] { return f.ActiveLayer() != nullptr; });
 
   pmFile = new QMenu(this);
   pmFile->setObjectName(QStringLiteral("pmFile"));
-  pmFile->addActions({a.Get("acNewProject"), a.Get("acOpenProject"), a.Get("acSaveProject")});
+  pmFile->addActions({a.Get("acNewProject"), a.Get("acOpenProject"), a.Get("acSaveProject"),
+                      a.Get("acSaveProjectAs")});
   QMenu* import = pmFile->addMenu(Tr("Import"));
   import->setObjectName(QStringLiteral("mnuImport"));
   import->addActions({a.Get("acImportRaster"), a.Get("acTwainAcquire")});
-  pmFile->addAction(a.Get("acExportRaster"));
+  pmFile->addActions({a.Get("acExportRaster"), a.Get("acExportActiveLayer")});
   pmFile->addSeparator();
   QMenu* recent = pmFile->addMenu(Tr("Recently Opened Files"));
   recent->setObjectName(QStringLiteral("mnuRecent"));
@@ -475,10 +568,14 @@ void TRasFrame::BuildFileCommands() {
           TRasFrame& f = *this;
           f.SetLocked(true);
           f.Files().LastOpenRoot = FolderOf(path);
+          const int answer = AskReplaceOrAdd(f, Tr("Open"), path);
+          if (answer == 2) {
+            f.SetLocked(false);
+            return;
+          }
+          if (answer == 0 && !f.Layers().empty()) ReleaseProject(f);
           const bool wasEmpty = f.Layers().empty();
-          if (!wasEmpty &&
-              f.Dialogs().Confirm(Tr("Open"), Tr("Do you want to release current Images?")))
-            ReleaseProject(f);
+          f.ForgetPasswordAnswer();
           const auto load = [&f, &path]() -> FileResult {
             switch (ProjectKindOf(path, true)) {
               case ProjectKind::Ris:
@@ -494,7 +591,9 @@ void TRasFrame::BuildFileCommands() {
               LoadOverBudget(f.Manager(), f.Layers(), path, load, AskLoadAnyway(f, Tr("Open")));
           if (!r) f.Dialogs().ShowError(Tr("Open"), Q(r.Message()));
           AfterLoad(f);
-          AddRecent(f, path);
+          if (r) AddRecent(f, path);
+          if (r && wasEmpty && ProjectKindOf(path, true) != ProjectKind::Other)
+            f.AdoptProjectFile(path);
         });
       });
     }

@@ -337,7 +337,8 @@ void TRasFrame::BuildLayerPanel() {
   // ---- the panel's events
   RasListFrame1->OnClickThumb = [this](QObject*, TRasImage&, int index) { SetActiveLayer(index); };
   RasListFrame1->OnClickCheck = [this](QObject*) {
-    // The list has set the layer's Visible already.
+    // The list has set the layer's Visible already; the project changed.
+    Doc().SetModified(true);
     if (CurrentPage() != kPageAllLayers) SetCurrentPage(kPageAllLayers);
     RenderCurrent();
     pbRasSmall->Render();

@@ -13,9 +13,9 @@ namespace {
 
 PrintQuestions* g_questions = nullptr;
 
-// What the user is looking at: the flattened canvas, or the active layer's
-// tab on the Active Layer page.
-bool PictureToPrint(TRasFrame& frame, Bitmap& out) { return RenderCurrentPage(frame, out); }
+// The whole picture on every page: the page a tool switched to must not
+// make a print of one layer.
+bool PictureToPrint(TRasFrame& frame, Bitmap& out) { return RenderWholePicture(frame, out); }
 
 }  // namespace
 

@@ -99,7 +99,19 @@ void TRasFrame::BindManagerEvents(TGProgressDlg* progress) {
   manager_->OnCompleted = [this](const std::string& text, int32_t ms) {
     ManagerCompleted(text, ms);
   };
-  // The archive's questions: a damaged entry, a password (asked, never kept).
+  BindFileQuestions();
+  manager_->OnWaitCursor = [](bool waiting) {
+    if (waiting)
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+      QApplication::restoreOverrideCursor();
+  };
+}
+
+void TRasFrame::BindFileQuestions() {
+  eventsBound_ = true;
+  // The archive's questions: a damaged entry, a password (asked; kept in
+  // memory only, for saving that project back).
   manager_->OnQuestion = [this](const std::string& question) {
     return Dialogs().Confirm(Tr("Question"), QString::fromStdString(question));
   };
@@ -108,13 +120,8 @@ void TRasFrame::BindManagerEvents(TGProgressDlg* progress) {
         Dialogs().AskText(Tr("Password"), QString::fromStdString(prompt), QString(), true);
     if (!answer) return false;
     password = answer->toStdString();
+    lastPasswordAnswer_ = password;
     return true;
-  };
-  manager_->OnWaitCursor = [](bool waiting) {
-    if (waiting)
-      QApplication::setOverrideCursor(Qt::WaitCursor);
-    else
-      QApplication::restoreOverrideCursor();
   };
 }
 

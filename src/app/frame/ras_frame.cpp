@@ -194,6 +194,8 @@ void TRasFrame::DocumentChanged(const Project::Notice& n) {
       }
       break;
     case Change::FileState:
+      // A project without a file has no password of its own.
+      if (project_.FileName().empty()) projectPassword_.clear();
       break;
   }
 }

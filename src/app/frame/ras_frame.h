@@ -134,6 +134,9 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   // Binds the layer manager's progress events to the progress window.
   void BindManagerEvents(TGProgressDlg* progress);
   void UnbindManagerEvents();
+  // Binds the archive's questions (password, damaged entry) alone: start-up
+  // does so before the command line loads its files.
+  void BindFileQuestions();
   // Closes the progress window after a read or write, also one that failed
   // (the layer manager reports completion only for a success).
   void EndProgress();
@@ -141,6 +144,23 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   void FrameEnter();
   // The All Layers page and the Image tab, without rendering (start-up).
   void ShowFirstPage();
+
+  // ---- saving (frame_files.cpp)
+  // Save writes the project's own file when it has one (".ris" or ".riz",
+  // a ".riz" with the password it was opened with); Save As, or a project
+  // without a file, asks for a name first. True when the file was written.
+  bool SaveProject(bool askName);
+  // Before the project goes (closing, New, Open, Close All): with unsaved
+  // changes asks "Save changes to ...?" Save / Discard / Cancel. False on
+  // Cancel and when the save did not happen: the caller then changes nothing.
+  bool MaySaveChanges(const QString& title);
+  // The project's file name without its folder, or "Untitled".
+  QString ProjectTitle() const;
+  // A project file was read alone into an empty project: the document is
+  // that file, unchanged (a ".riz" keeps the password it was read with).
+  void AdoptProjectFile(const std::string& path);
+  // Before a load: no password answer from an earlier one is taken for it.
+  void ForgetPasswordAnswer() { lastPasswordAnswer_.clear(); }
 
   // ---- project state
   // The brush library.
@@ -437,6 +457,11 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   void ShowActiveLayer();
 
   Project project_;
+  // The password the open ".riz" project was read with ("" for the session's
+  // own); in memory only, forgotten with the project.
+  std::string projectPassword_;
+  // The last answer to the archive's password question, while a load runs.
+  std::string lastPasswordAnswer_;
   Project::ListenerId docListener_ = 0;
 
   // Dark Outside scratch bitmaps.

@@ -264,17 +264,18 @@ OpenOutcome OpenProjectFiles(TRasImageManager& m, TRasImageList& list,
   out.WasEmpty = list.empty();
   if (!out.WasEmpty && release) m.FreeImageList(list);
   for (const std::string& path : paths) {
-    if (recent) recent->Add(path);
     const ProjectKind kind = ProjectKindOf(path, true);
     if (kind == ProjectKind::Other) continue;
     const FileResult r = LoadOverBudget(
         m, list, path,
         [&] { return kind == ProjectKind::Ris ? m.LoadRis(path, list) : m.LoadRiz(path, list); },
         ask);
-    if (r)
+    if (r) {
       ++out.Loaded;
-    else if (out.Error.empty())
+      if (recent) recent->Add(path);  // only what opened is offered again
+    } else if (out.Error.empty()) {
       out.Error = r.Message();
+    }
   }
   if (out.WasEmpty) {
     out.WorkCanvas = CanvasFromAllLayers(m, list);

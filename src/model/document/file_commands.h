@@ -135,8 +135,8 @@ struct OpenOutcome {
 };
 // Open Project after its question: releases the layers when asked to (else
 // the loaded layers go below the present ones), loads each ".ris", ".riz" or
-// ".zip" in order (other files are skipped), adds each to the recent list
-// and, when the list was empty before, sizes the canvas to the layers.
+// ".zip" in order (other files are skipped), adds each that loaded to the
+// recent list and, when the list was empty before, sizes the canvas to the layers.
 // A load the decode budget refuses is offered to `ask` (LoadOverBudget).
 OpenOutcome OpenProjectFiles(TRasImageManager& m, TRasImageList& list,
                              const std::vector<std::string>& paths, bool release,

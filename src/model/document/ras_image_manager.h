@@ -89,6 +89,10 @@ class TRasImageManager {
   FileResult LoadProject(const std::string& path, TRasImageList& list);
   FileResult SaveProject(const std::string& path, const TRasImageList& list);
   FileResult SaveRiz(const std::string& path, const TRasImageList& list, uint8_t kind);
+  // With the password the project was opened with (not the session's), so
+  // that saving a file back keeps its protection.
+  FileResult SaveRizWithPassword(const std::string& path, const TRasImageList& list, uint8_t kind,
+                                 const std::string& password);
   FileResult LoadRiz(const std::string& path, TRasImageList& list);
 
   bool IsAcceptedFile(const std::string& path) const;

@@ -297,9 +297,14 @@ FileResult ExtractRizArchive(const std::string& archive, const std::string& risP
 
 FileResult TRasImageManager::SaveRiz(const std::string& path, const TRasImageList& list,
                                      uint8_t kind) {
+  return SaveRizWithPassword(path, list, kind, RizPassword());
+}
+
+FileResult TRasImageManager::SaveRizWithPassword(const std::string& path, const TRasImageList& list,
+                                                 uint8_t kind, const std::string& password) {
   const char* op = "Save RIZ file";
   if (list.empty()) return FileResult::Fail(FileErrorText(op, path, "the project has no layers"));
-  const std::string password = RizPassword();
+  if (password.empty()) return FileResult::Fail(FileErrorText(op, path, "no password"));
   if (password.size() > kMaxRizPasswordLength)
     return FileResult::Fail(FileErrorText(op, path, "Passwords must be 80 characters or less."));
   const Stopwatch timer;
