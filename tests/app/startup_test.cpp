@@ -24,7 +24,9 @@ using namespace tv::app;
 namespace {
 
 // The file a first run without a sample project writes (every key at its
-// start value), as earlier versions wrote it; @DIR@ is the program's folder.
+// start value), as earlier versions wrote it but for the open folder, which
+// no longer starts in the program's own (open dialogs start in Pictures);
+// @DIR@ is the program's folder.
 const char* const kFirstRunFile = R"([Application Info]
 mApplicationName=tollvane
 mApplicationPath=@DIR@
@@ -37,7 +39,7 @@ Date=@DATE@
 
 
 [TRasFrame]
-FLastOpenRoot=@DIR@
+FLastOpenRoot=
 FLastSaveRoot=@DIR@
 FCanvasFillColor=16777215
 FCanvasFontColor=32768
