@@ -63,6 +63,11 @@ class RecordingDialogs : public EditorDialogs {
     Shown << title << question;
     return false;
   }
+  int AskThree(const QString& title, const QString& question, const QString& answer0,
+               const QString& answer1, const QString& answer2) override {
+    Shown << title << question << answer0 << answer1 << answer2;
+    return 2;
+  }
   std::optional<std::pair<int, int>> InputTwoValues(const TwoValueRequest& r) override {
     Shown << r.Title << r.Caption1 << r.Caption2;
     return std::nullopt;
