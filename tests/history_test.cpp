@@ -394,3 +394,24 @@ TEST(History, ASliderDragIsOneStepAndANewCommandEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(History, ChangesMadeBeforeSayingSoBecomeTheirOwnStep) {
+  Doc d;
+  const Snap before = Take(d.doc);
+  // A list widget renames a layer and hides another, then a stroke follows.
+  d.L(1).Name = "renamed";
+  d.Stroke(1, false, 3);
+  std::swap(d.doc.Layers()[0], d.doc.Layers()[2]);
+  d.doc.LayersEdited();
+  ASSERT_EQ(d.history.Count(), 3u);
+  EXPECT_EQ(d.history.Name(0), "Rename big07");
+  EXPECT_EQ(d.history.Name(2), "Reorder Layers");
+  ASSERT_TRUE(d.history.JumpTo(1));
+  EXPECT_EQ(d.L(1).Name, "renamed");
+  ASSERT_TRUE(d.history.Undo());
+  EXPECT_TRUE(Take(d.doc) == before);
+}
+
+}  // namespace

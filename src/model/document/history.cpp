@@ -9,8 +9,6 @@
 
 namespace tv {
 
-namespace {
-
 // Everything of a layer record but its identity and its bitmaps.
 struct Props {
   std::string Name, FileName;
@@ -23,6 +21,8 @@ struct Props {
   int32_t FileSize = 0;
   bool operator==(const Props&) const = default;
 };
+
+namespace {
 
 Props PropsOf(const TRasImage& l) {
   return {l.Name,         l.FileName, l.Left,    l.Top,      l.Width,
@@ -192,10 +192,65 @@ size_t History::DefaultBudget() {
   return std::min(cap, static_cast<size_t>(pages) * static_cast<size_t>(size) / 4);
 }
 
-History::History(Project& doc) : doc_(doc), budget_(DefaultBudget()) { doc_.SetHistory(this); }
+History::History(Project& doc) : doc_(doc), budget_(DefaultBudget()) {
+  doc_.SetHistory(this);
+  Snapshot();
+  listener_ = doc_.Subscribe([this](const Project::Notice& n) {
+    if (n.Kind == Project::Change::Layers || n.Kind == Project::Change::LayerProperties) Adopt();
+  });
+}
 
 History::~History() {
+  doc_.Unsubscribe(listener_);
   if (doc_.GetHistory() == this) doc_.SetHistory(nullptr);
+}
+
+void History::Snapshot() {
+  baseline_.clear();
+  for (const auto& l : doc_.Layers()) baseline_.emplace_back(l->Uid, PropsOf(*l));
+}
+
+void History::Adopt() {
+  if (open_ || applying_) return;
+  const TRasImageList& list = doc_.Layers();
+  bool same = list.size() == baseline_.size();
+  for (size_t i = 0; same && i < list.size(); ++i)
+    same = list[i]->Uid == baseline_[i].first && PropsOf(*list[i]) == baseline_[i].second;
+  if (same) return;
+  // A name the user recognises: what changed, of which layer.
+  std::string name = "Change Layers";
+  std::vector<uint64_t> order;
+  for (const auto& [uid, p] : baseline_) order.push_back(uid);
+  std::vector<uint64_t> now;
+  for (const auto& l : list) now.push_back(l->Uid);
+  if (order != now) {
+    name = "Reorder Layers";
+  } else {
+    for (size_t i = 0; i < list.size(); ++i) {
+      const Props& was = baseline_[i].second;
+      const TRasImage& l = *list[i];
+      if (PropsOf(l) == was) continue;
+      if (l.Name != was.Name)
+        name = "Rename " + was.Name;
+      else if (l.Visible != was.Visible)
+        name = (l.Visible ? "Show " : "Hide ") + l.Name;
+      else if (l.Alpha != was.Alpha)
+        name = "Opacity " + l.Name;
+      else if (l.Left != was.Left || l.Top != was.Top)
+        name = "Move " + l.Name;
+      else
+        name = "Change " + l.Name;
+      break;
+    }
+  }
+  open_ = std::make_unique<Step>();
+  open_->Name = name;
+  open_->Order = std::move(order);
+  open_->Before = baseline_;
+  const PRasImage active = doc_.ActiveLayer();
+  open_->ActiveUid = active ? active->Uid : 0;
+  open_->Canvas = doc_.WorkCanvas();
+  CloseStep();
 }
 
 const std::string& History::Name(size_t i) const { return steps_.at(i)->Name; }
@@ -212,6 +267,7 @@ void History::Begin(const std::string& name) {
     return;
   }
   Close();
+  Adopt();
   open_ = std::make_unique<Step>();
   open_->Name = name;
   for (const auto& l : doc_.Layers()) {
@@ -378,6 +434,7 @@ void History::CloseStep() {
     s->Pool.clear();
   }
   const bool canvasChanged = !(s->Canvas == doc_.WorkCanvas());
+  Snapshot();
   if (!s->Structural && s->Layers.empty() && !canvasChanged) return;
   DropRedo();
   s->Bytes = s->Measure();
@@ -453,27 +510,28 @@ void History::Apply(Step& s) {
   s.Bytes = s.Measure();
   bytes_ += s.Bytes;
   applying_ = false;
+  Snapshot();
 }
 
 bool History::Undo() {
-  if (depth_ > 0) return false;
-  Close();
+  if (open_) CloseStep();
+  Adopt();
   if (pos_ == 0) return false;
   Apply(*steps_[--pos_]);
   return true;
 }
 
 bool History::Redo() {
-  if (depth_ > 0) return false;
-  Close();
+  if (open_) CloseStep();
+  Adopt();
   if (pos_ >= steps_.size()) return false;
   Apply(*steps_[pos_++]);
   return true;
 }
 
 bool History::JumpTo(size_t count) {
-  if (depth_ > 0) return false;
-  Close();
+  if (open_) CloseStep();
+  Adopt();
   if (count > steps_.size() || count == pos_) return false;
   while (pos_ > count) Apply(*steps_[--pos_]);
   while (pos_ < count) Apply(*steps_[pos_++]);
@@ -488,6 +546,7 @@ void History::Clear() {
   steps_.clear();
   pos_ = 0;
   bytes_ = 0;
+  Snapshot();
 }
 
 }  // namespace tv

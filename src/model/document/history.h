@@ -55,6 +55,12 @@ class History {
   // Closes a step AutoStep left open.
   void Close();
   bool InStep() const { return open_ != nullptr; }
+  // Code that changed layer properties or the order before saying so (a
+  // list widget renaming, hiding or dragging a layer) is caught up with
+  // here: the difference from the state after the last step becomes a step
+  // of its own. Begin, Undo, Redo and every document notice outside a step
+  // call it.
+  void Adopt();
 
   // Before the layer's pixels change in ways only a comparison can find
   // (fill, text, crop): a copy of its image and/or mask to compare at End.
@@ -90,6 +96,7 @@ class History {
  private:
   struct Step;
   struct Pending;
+  void Snapshot();
   void CloseStep();
   void Apply(Step& s);
   void Trim();
@@ -106,6 +113,9 @@ class History {
   std::unique_ptr<Step> open_;
   std::vector<std::unique_ptr<Pending>> pending_;
   bool applying_ = false;
+  // Every layer's identity and properties after the last step, in order.
+  std::vector<std::pair<uint64_t, struct Props>> baseline_;
+  Project::ListenerId listener_ = 0;
 };
 
 }  // namespace tv

@@ -120,8 +120,9 @@ void Project::Clear() {
   const bool hadLayers = !layers_.empty();
   const bool hadActive = active_ != -1;
   const bool hadFile = modified_ || !fileName_.empty();
-  if (history_) history_->Clear();
   layers_.clear();
+  // After the layers went: the history's picture of them is the empty list.
+  if (history_) history_->Clear();
   announcedEmpty_ = true;
   active_ = -1;
   fileName_.clear();
