@@ -412,6 +412,13 @@ TEST(History, ChangesMadeBeforeSayingSoBecomeTheirOwnStep) {
   EXPECT_EQ(d.L(1).Name, "renamed");
   ASSERT_TRUE(d.history.Undo());
   EXPECT_TRUE(Take(d.doc) == before);
+  // Layers that arrive unannounced (a loader) are no step and cannot be
+  // given back; the redo branch no longer fits and goes.
+  d.doc.Layers().push_back(Layer("loaded", 10, 10, 5, false));
+  d.doc.LayersEdited();
+  EXPECT_EQ(d.history.Count(), 0u);
+  EXPECT_FALSE(d.history.Redo());
+  EXPECT_EQ(d.doc.Count(), 4);
 }
 
 }  // namespace

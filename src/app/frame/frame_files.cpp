@@ -144,7 +144,6 @@ FileResult ImportAsking(TRasFrame& f, const std::string& path, const QString& ti
 
 void ReleaseProject(TRasFrame& f) {
   ReleaseAll(f.Manager(), f.Layers(), {});
-  f.Edit().Undos().Clear();  // the undo state lives until the project goes
   f.Doc().Clear();
 }
 
@@ -240,6 +239,8 @@ void TRasFrame::BuildFileCommands() {
           !wasEmpty &&
           f.Dialogs().Confirm(Tr("Open Project"), Tr("Do you want to release current Images?"));
       if (release) ReleaseProject(f);
+      // Another project: the history starts with it.
+      if (wasEmpty) f.Doc().Clear();
       std::vector<std::string> paths;
       for (const QString& p : files) paths.push_back(p.toStdString());
       ::tv::RecentFiles recent;

@@ -154,6 +154,7 @@ struct History::Step {
   TRasImageList Pool;  // layers not in the list in the present state
   std::vector<LayerChange> Layers;
   size_t Bytes = 0;
+  bool Discard = false;  // cleared while open: records nothing
   // Only while open: the properties of every layer at Begin.
   std::vector<std::pair<uint64_t, Props>> Before;
 
@@ -201,6 +202,7 @@ History::History(Project& doc) : doc_(doc), budget_(DefaultBudget()) {
 }
 
 History::~History() {
+  if (docGone_) return;
   doc_.Unsubscribe(listener_);
   if (doc_.GetHistory() == this) doc_.SetHistory(nullptr);
 }
@@ -217,12 +219,24 @@ void History::Adopt() {
   for (size_t i = 0; same && i < list.size(); ++i)
     same = list[i]->Uid == baseline_[i].first && PropsOf(*list[i]) == baseline_[i].second;
   if (same) return;
-  // A name the user recognises: what changed, of which layer.
-  std::string name = "Change Layers";
   std::vector<uint64_t> order;
   for (const auto& [uid, p] : baseline_) order.push_back(uid);
   std::vector<uint64_t> now;
   for (const auto& l : list) now.push_back(l->Uid);
+  // Layers that came or went unannounced (a loader filling the list) cannot
+  // be given back: that state is where the history goes on from.
+  {
+    std::vector<uint64_t> a = order, b = now;
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b) {
+      DropRedo();
+      Snapshot();
+      return;
+    }
+  }
+  // A name the user recognises: what changed, of which layer.
+  std::string name = "Change Layers";
   if (order != now) {
     name = "Reorder Layers";
   } else {
@@ -293,6 +307,16 @@ void History::AutoStep(const std::string& name) {
   Begin(name);
   depth_ = 0;
   autoOpen_ = true;
+  if (OnChanged) OnChanged();
+}
+
+void History::BeginGesture(const std::string& name) {
+  if (applying_ || InCommand()) return;
+  Close();
+  Begin(name);
+  depth_ = 0;
+  autoOpen_ = true;
+  if (OnChanged) OnChanged();
 }
 
 void History::Close() {
@@ -308,7 +332,7 @@ History::Pending* History::PendingFor(const TRasImage& layer) {
 }
 
 void History::TouchLayer(const TRasImage& layer, unsigned parts) {
-  if (!open_ || applying_) return;
+  if (!open_ || open_->Discard || applying_) return;
   Pending* p = PendingFor(layer);
   for (int i = 0; i < 2; ++i) {
     if (!(parts & (1u << i))) continue;
@@ -321,7 +345,7 @@ void History::TouchLayer(const TRasImage& layer, unsigned parts) {
 }
 
 void History::TouchRect(const TRasImage& layer, bool mask, const TRect& rect) {
-  if (!open_ || applying_) return;
+  if (!open_ || open_->Discard || applying_) return;
   const Bitmap* b = BitmapOf(layer, mask);
   if (!b || !b->HasPixels()) return;
   Pending* p = PendingFor(layer);
@@ -352,11 +376,13 @@ void History::TouchRect(const TRasImage& layer, bool mask, const TRect& rect) {
 }
 
 void History::Keep(std::unique_ptr<TRasImage> layer) {
-  if (!layer || !open_ || applying_) return;
+  if (!layer || !open_ || open_->Discard || applying_) return;
   open_->Pool.push_back(std::move(layer));
 }
 
-TRasImageList* History::KeepList() { return open_ && !applying_ ? &open_->Pool : nullptr; }
+TRasImageList* History::KeepList() {
+  return open_ && !open_->Discard && !applying_ ? &open_->Pool : nullptr;
+}
 
 void History::CloseStep() {
   std::unique_ptr<Step> s = std::move(open_);
@@ -365,6 +391,10 @@ void History::CloseStep() {
   depth_ = 0;
   autoOpen_ = false;
   if (!s) return;
+  if (s->Discard) {
+    Snapshot();
+    return;
+  }
   TRasImageList& list = doc_.Layers();
   const auto find = [&](uint64_t uid) {
     TRasImage* l = FindIn(list, uid);
@@ -442,6 +472,7 @@ void History::CloseStep() {
   steps_.push_back(std::move(s));
   pos_ = steps_.size();
   Trim();
+  if (OnChanged) OnChanged();
 }
 
 void History::DropRedo() {
@@ -511,6 +542,7 @@ void History::Apply(Step& s) {
   bytes_ += s.Bytes;
   applying_ = false;
   Snapshot();
+  if (OnChanged) OnChanged();
 }
 
 bool History::Undo() {
@@ -539,14 +571,20 @@ bool History::JumpTo(size_t count) {
 }
 
 void History::Clear() {
-  open_.reset();
   pending_.clear();
-  depth_ = 0;
-  autoOpen_ = false;
+  if (open_ && depth_ > 0) {
+    open_->Discard = true;
+    open_->Pool.clear();
+  } else {
+    open_.reset();
+    depth_ = 0;
+    autoOpen_ = false;
+  }
   steps_.clear();
   pos_ = 0;
   bytes_ = 0;
   Snapshot();
+  if (OnChanged) OnChanged();
 }
 
 }  // namespace tv

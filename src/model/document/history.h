@@ -23,6 +23,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,8 @@ class History {
   explicit History(Project& doc);
   ~History();
   History(const History&) = delete;
+  // The project is being destroyed: nothing more is asked of it.
+  void DocumentGone() { docGone_ = true; }
   History& operator=(const History&) = delete;
 
   // Opens a step; a step opened inside another joins it. A step left open
@@ -54,6 +57,11 @@ class History {
   void AutoStep(const std::string& name);
   // Closes a step AutoStep left open.
   void Close();
+  // A gesture (a stroke, a drag): a step of its own that stays open until
+  // Close, the next step or Undo.
+  void BeginGesture(const std::string& name);
+  // Inside a step opened by Begin (a named command).
+  bool InCommand() const { return open_ && depth_ > 0; }
   bool InStep() const { return open_ != nullptr; }
   // Code that changed layer properties or the order before saying so (a
   // list widget renaming, hiding or dragging a layer) is caught up with
@@ -83,6 +91,9 @@ class History {
   bool Redo();
   // Undoes or redoes until `count` steps are applied (0: all undone).
   bool JumpTo(size_t count);
+  // Forgets every step (Close All, another project). Inside a command the
+  // rest of that command is not recorded either: the project it loads is
+  // where the new history starts.
   void Clear();
 
   size_t Count() const { return steps_.size(); }
@@ -91,6 +102,9 @@ class History {
   const std::string& Name(size_t i) const;
   size_t Bytes() const { return bytes_; }
   size_t Budget() const { return budget_; }
+  // Called when what Undo or Redo would do changed (a step kept, taken
+  // back or given again, a gesture begun, the history cleared).
+  std::function<void()> OnChanged;
   void SetBudget(size_t bytes);
 
  private:
@@ -116,6 +130,7 @@ class History {
   // Every layer's identity and properties after the last step, in order.
   std::vector<std::pair<uint64_t, struct Props>> baseline_;
   Project::ListenerId listener_ = 0;
+  bool docGone_ = false;
 };
 
 }  // namespace tv

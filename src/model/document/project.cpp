@@ -26,6 +26,12 @@ void Project::Notify(Change kind, int index) {
     if (listener) listener(n);
 }
 
+// A history that outlives its project (a child object of the editor frame)
+// must not reach back into it.
+Project::~Project() {
+  if (history_) history_->DocumentGone();
+}
+
 void Project::AutoStep(const std::string& name) {
   if (history_) history_->AutoStep(name);
 }

@@ -51,6 +51,7 @@ class Project {
   using ListenerId = int;
 
   Project() = default;
+  ~Project();
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
 
