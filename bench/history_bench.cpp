@@ -160,6 +160,41 @@ void BM_HundredStrokes24MP(benchmark::State& state) {
   state.counters["percent"] = 100.0 * static_cast<double>(h.Bytes()) / (100 * layerBytes);
 }
 
+// Undo and Redo of a stroke's step on a project without views: the
+// history's own share. The stroke's 200 stamps of 100 x 100 follow the
+// path the frame's stroke takes over the layer.
+void BM_UndoRedoStrokeNoViews(benchmark::State& state) {
+  Project doc;
+  History h(doc);
+  Bitmap bmp(6000, 4000);
+  Gradient(bmp, 5);
+  TRasImageManager m;
+  doc.AddLayer(m.CreateImageFromBitmap("big07", &bmp));
+  TRasImage& l = *doc.Layer(0);
+  h.Clear();
+  h.Begin("Spray Paint");
+  for (int i = 1; i <= 200; ++i) {
+    const int x = 1800 + 10 * (i <= 100 ? 3 * i : 600 - 3 * i);
+    const int y = 1200 + (i % 50) * 20;
+    h.TouchRect(l, false, {x - 50, y - 50, x + 50, y + 50});
+    for (int r = y - 50; r < y + 50; ++r) l.Image->ScanLine(r)[3 * x] ^= 0x55;
+  }
+  h.End();
+  std::vector<double> undos, redos;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    h.Undo();
+    const auto t1 = Clock::now();
+    h.Redo();
+    const auto t2 = Clock::now();
+    undos.push_back(Ms(t0, t1));
+    redos.push_back(Ms(t1, t2));
+  }
+  state.counters["undo_ms"] = Median(undos);
+  state.counters["redo_ms"] = Median(redos);
+  state.counters["step_bytes"] = static_cast<double>(h.Bytes());
+}
+
 // A property step on a ten-layer project (no views): recorded and closed.
 void PropertyStep(benchmark::State& state, int kind) {
   Project doc;
@@ -208,6 +243,7 @@ void BM_OpacityStep(benchmark::State& s) { PropertyStep(s, 1); }
 void BM_VisibilityStep(benchmark::State& s) { PropertyStep(s, 2); }
 
 BENCHMARK(BM_Stroke24MP)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_UndoRedoStrokeNoViews)->Unit(benchmark::kMillisecond)->Iterations(21);
 BENCHMARK(BM_HundredStrokes24MP)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MoveStep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpacityStep)->Unit(benchmark::kMicrosecond);

@@ -496,7 +496,7 @@ void History::Apply(Step& s) {
   const PRasImage active = doc_.ActiveLayer();
   const uint64_t target = s.ActiveUid;
   s.ActiveUid = active ? active->Uid : 0;
-  doc_.EditLayers([&](TRasImageList& list) {
+  const auto swap = [&](TRasImageList& list) {
     if (s.Structural) {
       std::vector<uint64_t> order;
       for (const auto& l : list) order.push_back(l->Uid);
@@ -531,7 +531,20 @@ void History::Apply(Step& s) {
         }
       }
     }
-  });
+  };
+  if (s.Structural) {
+    doc_.EditLayers(swap);
+  } else {
+    // The list stays: the views hear of each layer that changed, as they
+    // would from the command itself.
+    swap(doc_.Layers());
+    for (const LayerChange& c : s.Layers)
+      for (int i = 0; i < doc_.Count(); ++i) {
+        if (doc_.Layer(i)->Uid != c.Uid) continue;
+        if (c.Parts[0] || c.Parts[1]) doc_.LayerPixelsChanged(i);
+        if (c.OldProps) doc_.LayerPropertiesChanged(i);
+      }
+  }
   TWorkCanvas canvas = doc_.WorkCanvas();
   std::swap(canvas, s.Canvas);
   doc_.SetWorkCanvas(canvas);
