@@ -250,11 +250,13 @@ class EditCommandsTest : public QObject {
     QCOMPARE(colour(*f_->Layers()[0]), RGBColor(255, 0, 0));  // same name, left alone
     QTest::keyClick(f_->MainBox(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 0));
-    // Ctrl+Z toggles.
+    // Ctrl+Z is plain Undo: a second one has nothing more to take back.
     QTest::keyClick(f_->MainBox(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 255));
-    QVERIFY(f_->Edit().Undos().RedoAvailable());
+    QVERIFY(f_->Edit().Hist().CanRedo());
     QTest::keyClick(f_->MainBox(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(colour(lower), RGBColor(0, 0, 255));
+    QTest::keyClick(f_->MainBox(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(colour(lower), RGBColor(0, 0, 0));
     // The layer is gone: nothing happens.
     f_->Layers().pop_back();
@@ -280,7 +282,7 @@ class EditCommandsTest : public QObject {
     dialogs_.Threes.push_back(1);  // Discard the changes
     QVERIFY(f_->Actions().Trigger("acCloseAll"));
     QVERIFY(f_->Layers().empty());
-    QVERIFY(!f_->Edit().Undos().CanUndo());
+    QVERIFY(!f_->Edit().Hist().CanUndo());
   }
 
   void HelpOpensTheGuideBesideTheProgram() {

@@ -154,6 +154,7 @@ bool EditorActions::Guard(const QString& caption, const std::function<void()>& f
   ++depth_;
   try {
     if (SaveState) restore = SaveState();
+    if (!quiet && OnCommandStart) OnCommandStart(caption);
     fn();
   } catch (const std::exception& e) {
     error = QString::fromUtf8(e.what());
@@ -167,6 +168,7 @@ bool EditorActions::Guard(const QString& caption, const std::function<void()>& f
       // The snapshot holds values only; a failing repaint changes nothing more.
     }
   }
+  if (!quiet && OnCommandEnd) OnCommandEnd();
   --depth_;
   RefreshStates();
   if (error.isEmpty()) {

@@ -93,6 +93,9 @@ class EditorActions : public QObject {
   EditorDialogs* Dialogs() const { return dialogs_; }
   // Returns a function that restores the state taken now.
   std::function<std::function<void()>()> SaveState;
+  // Around every named command (not RunQuiet): the undo history's step.
+  std::function<void(const QString& caption)> OnCommandStart;
+  std::function<void()> OnCommandEnd;
   // The last error message shown (empty after a command that succeeded).
   QString LastError;
 

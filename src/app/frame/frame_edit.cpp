@@ -21,6 +21,8 @@
 #include "app/frame/current_page.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
+#include "app/tools/tool.h"
+#include "app/tools/tool_controller.h"
 #include "app/widgets/bitmap_view.h"
 #include "engine/settings_store.h"
 #include "model/document/ras_image_manager.h"
@@ -42,22 +44,25 @@ Bitmap BitmapFromImage(const QImage& image) {
 }
 
 TEditCommands::TEditCommands(TRasFrame& frame)
-    : QObject(&frame), frame_(frame), undo_(frame.Manager()) {
+    : QObject(&frame), frame_(frame), history_(frame.Doc()) {
   StartProgram = [](const QString& program, const QStringList& args) {
     return QProcess::startDetached(program, args);
   };
   EditorActions& a = frame.Actions();
   const auto key = [](QKeyCombination k) { return QKeySequence(k); };
+  // Ctrl+Z is plain Undo, as in every editor with a history; Ctrl+U stays.
   a.Add({"acUndo",
          "Undo",
-         "Undo the last change of a layer",
-         {key(Qt::CTRL | Qt::Key_U)},
+         "Undo the last change",
+         {key(Qt::CTRL | Qt::Key_Z), key(Qt::CTRL | Qt::Key_U)},
          "edit-undo"},
         [this] { Undo(); });
-  a.Add({"acRedo", "Redo", "Redo what Undo took back", {key(Qt::CTRL | Qt::Key_Y)}, "edit-redo"},
+  a.Add({"acRedo",
+         "Redo",
+         "Redo what Undo took back",
+         {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)},
+         "edit-redo"},
         [this] { Redo(); });
-  a.Add({"acUndoRedo", "Undo / Redo", "Redo after an Undo, else Undo", {key(Qt::CTRL | Qt::Key_Z)}},
-        [this] { UndoOrRedo(); });
   a.Add({"acCopy", "Copy", "Copy the whole picture", {key(Qt::CTRL | Qt::Key_C)}, "edit-copy"},
         [this] { Copy(); });
   a.Add({"acPaste",
@@ -71,8 +76,20 @@ TEditCommands::TEditCommands(TRasFrame& frame)
   a.Add({"acPasteToImageEditor", "Paste to Image Editor",
          "Open the clipboard's picture in the image editor named in the settings file"},
         [this] { PasteToImageEditor(); });
-  a.SetEnabledWhen("acUndo", [this] { return undo_.CanUndo() && !frame_.Layers().empty(); });
-  a.SetEnabledWhen("acRedo", [this] { return undo_.CanRedo() && !frame_.Layers().empty(); });
+  a.SetEnabledWhen("acUndo", [this] { return history_.CanUndo(); });
+  a.SetEnabledWhen("acRedo", [this] { return history_.CanRedo(); });
+  // Every named command is one step of the history.
+  a.OnCommandStart = [this](const QString& caption) {
+    QString name = caption;
+    history_.Begin(name.remove(QLatin1Char('&')).toStdString());
+  };
+  a.OnCommandEnd = [this] { history_.End(); };
+  // Undo and Redo follow changes made outside commands too (a slider).
+  history_.OnChanged = [this] {
+    if (!frame_.Actions().Running()) frame_.Actions().RefreshStates();
+  };
+  const int64_t mb = Settings().ReadInteger(kHistorySection, kHistoryBudgetKey, 0);
+  if (mb > 0) history_.SetBudget(static_cast<size_t>(mb) << 20);
   a.SetEnabledWhen("acCopy", [this] { return !frame_.Layers().empty(); });
   a.SetEnabledWhen("acCopyActiveLayer", [this] { return frame_.ActiveLayer() != nullptr; });
 
@@ -105,7 +122,19 @@ TEditCommands::~TEditCommands() {
 }
 
 void TRasFrame::SaveUndo(const PRasImage& layer) {
-  if (layer) edit_->Undos().SaveUndo(*layer);
+  History& h = edit_->Hist();
+  if (layer && h.InCommand()) {
+    h.TouchLayer(*layer);
+  } else if (layer) {
+    // A gesture on the canvas: one step until the button goes up. A layer
+    // dragged along changes only its place; a paint stroke announces the
+    // rectangles it stamps.
+    const TTool* tool = tools_->ToolOf(tools_->Mode());
+    const bool drag = tools_->LayerDragging();
+    const char* name = tool && tool->Info().Name ? tool->Info().Name : "Edit";
+    h.BeginGesture(drag ? "Move " + layer->Name : std::string(name));
+    if (!drag && !(tool && tool->Info().Stroke)) h.TouchLayer(*layer);
+  }
   if (onSaveUndo_) onSaveUndo_(layer);
 }
 
@@ -114,16 +143,42 @@ void TEditCommands::AfterLayerChange() {
   frame_.Actions().RefreshStates();
 }
 
+// The document announces what the history put back, so the views and the
+// modified mark follow its notices as for any change.
 void TEditCommands::Undo() {
-  if (undo_.Undo(frame_.Layers(), frame_.ActiveLayerIndex())) AfterLayerChange();
+  if (history_.Undo()) frame_.Actions().RefreshStates();
 }
 
 void TEditCommands::Redo() {
-  if (undo_.Redo(frame_.Layers())) AfterLayerChange();
+  if (history_.Redo()) frame_.Actions().RefreshStates();
 }
 
-void TEditCommands::UndoOrRedo() {
-  if (undo_.Toggle(frame_.Layers(), frame_.ActiveLayerIndex())) AfterLayerChange();
+void TEditCommands::JumpTo(size_t count) {
+  if (history_.JumpTo(count)) frame_.Actions().RefreshStates();
+}
+
+void TEditCommands::FillHistoryMenu(QMenu* menu) {
+  menu->clear();
+  history_.Close();
+  history_.Adopt();
+  const size_t n = history_.Count();
+  QAction* head = menu->addAction(
+      TrFormat("%1 steps kept (%2 MB)", static_cast<qulonglong>(n),
+               QString::number(static_cast<double>(history_.Bytes()) / (1 << 20), 'f', 1)));
+  head->setObjectName(QStringLiteral("acHistoryCount"));
+  head->setEnabled(false);
+  menu->addSeparator();
+  // The oldest state first; the check mark is where the project stands.
+  const auto add = [&](const QString& text, size_t count) {
+    QAction* a = menu->addAction(text);
+    a->setCheckable(true);
+    a->setChecked(history_.Position() == count);
+    connect(a, &QAction::triggered, this, [this, count] {
+      frame_.Actions().Run(Tr("History"), [this, count] { JumpTo(count); });
+    });
+  };
+  add(Tr("Original State"), 0);
+  for (size_t i = 0; i < n; ++i) add(QString::fromStdString(history_.Name(i)), i + 1);
 }
 
 void TEditCommands::SetClipboardImage(const QImage& image) {
@@ -216,6 +271,9 @@ void TEditCommands::FillMenu(QMenu* editMenu) {
   const EditorActions& a = frame_.Actions();
   editMenu->addAction(a.Get("acUndo"));
   editMenu->addAction(a.Get("acRedo"));
+  QMenu* history = editMenu->addMenu(Tr("History"));
+  history->setObjectName(QStringLiteral("mnuHistory"));
+  connect(history, &QMenu::aboutToShow, this, [this, history] { FillHistoryMenu(history); });
   editMenu->addSeparator();
   QMenu* clip = editMenu->addMenu(Tr("Clip Board"));
   clip->setObjectName(QStringLiteral("mnuClipBoard"));

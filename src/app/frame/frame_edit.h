@@ -1,10 +1,15 @@
-// The frame's edit services: one level of undo and redo (the tools and
-// commands call EditorContext::SaveUndo before they change a layer), the
-// clipboard commands, "Paste to Image Editor" and the debug key sequence.
+// The frame's edit services: the undo history (every named command is one
+// step; a tool's gesture is one step from its EditorContext::SaveUndo to the
+// button's release), the clipboard commands, "Paste to Image Editor" and
+// the debug key sequence.
 //
-//   frame.SaveUndo(layer);          // before an edit
+//   frame.SaveUndo(layer);          // a gesture starts on the layer
 //   frame.Actions().Trigger("acUndo");
-//   frame.Edit().FillMenu(editMenu);
+//   frame.Edit().FillMenu(editMenu);  // Undo, Redo, History, Clip Board
+//
+// Ctrl+Z is plain Undo (Ctrl+U too); Redo is Ctrl+Shift+Z or Ctrl+Y. The
+// history's memory budget is the setting [History] BudgetMB (default a
+// quarter of physical memory, at most 2048).
 //
 // "Paste to Image Editor" writes the clipboard's picture to a temporary PNG
 // and starts the program named in the settings file ([Clipboard]
@@ -18,7 +23,7 @@
 #include <functional>
 
 #include "engine/bitmap.h"
-#include "model/document/undo_store.h"
+#include "model/document/history.h"
 
 class QMenu;
 
@@ -29,6 +34,8 @@ class TRasFrame;
 inline constexpr const char* kClipboardSection = "Clipboard";
 inline constexpr const char* kImageEditorKey = "ImageEditor";
 inline constexpr const char* kDefaultImageEditor = "xdg-open";
+inline constexpr const char* kHistorySection = "History";
+inline constexpr const char* kHistoryBudgetKey = "BudgetMB";
 
 class TEditCommands : public QObject {
   Q_OBJECT
@@ -37,17 +44,18 @@ class TEditCommands : public QObject {
   explicit TEditCommands(TRasFrame& frame);
   ~TEditCommands() override;
 
-  UndoStore& Undos() { return undo_; }
+  History& Hist() { return history_; }
 
   void Undo();
   void Redo();
-  void UndoOrRedo();  // Ctrl+Z
+  // Undoes or redoes until count steps are applied (the History menu).
+  void JumpTo(size_t count);
   void Copy();
   void Paste();
   void CopyActiveLayer();
   void PasteToImageEditor();
 
-  // "Undo", "Redo", then the "Clip Board" submenu.
+  // "Undo", "Redo", the "History" submenu, then the "Clip Board" submenu.
   void FillMenu(QMenu* editMenu);
 
   // The typed-key buffer of Ctrl+Q, Ctrl+J, Ctrl+K ("QJK" toggles debug mode).
@@ -71,7 +79,9 @@ class TEditCommands : public QObject {
   void AfterLayerChange();
 
   TRasFrame& frame_;
-  UndoStore undo_;
+  void FillHistoryMenu(QMenu* menu);
+
+  History history_;
   QString typedKeys_;
   QStringList tempFiles_;
 };

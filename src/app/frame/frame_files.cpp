@@ -227,7 +227,6 @@ void ImportPictures(TRasFrame& f, const QStringList& files) {
 
 void ReleaseProject(TRasFrame& f) {
   ReleaseAll(f.Manager(), f.Layers(), {});
-  f.Edit().Undos().Clear();  // the undo state lives until the project goes
   f.Doc().Clear();
 }
 
@@ -385,6 +384,8 @@ void TRasFrame::BuildFileCommands() {
       if (answer != 2) {
         if (answer == 0 && !f.Layers().empty()) ReleaseProject(f);
         const bool wasEmpty = f.Layers().empty();
+        // Another project: the history starts with it.
+        if (wasEmpty) f.Doc().Clear();
         f.ForgetPasswordAnswer();
         std::vector<std::string> paths;
         for (const QString& p : files) paths.push_back(p.toStdString());

@@ -21,6 +21,7 @@
 #include "app/widgets/thumb_list_frame.h"
 #include "engine/settings_store.h"
 #include "model/document/file_commands.h"
+#include "model/document/history.h"
 #include "model/document/layer_commands.h"
 #include "model/document/ras_image_manager.h"
 
@@ -59,6 +60,23 @@ void Apply(TRasFrame& f, const LayerCommandResult& r) {
   if (r.ActiveIndex >= 0 && r.ActiveIndex < static_cast<int>(f.Layers().size()))
     f.SetActiveLayer(r.ActiveIndex);
   if (r.Changed) f.LayersChanged();
+}
+
+// For the undo history: the layers a scoped command may change.
+void Touch(TRasFrame& f, LayerScope scope, unsigned parts) {
+  History* h = f.Doc().GetHistory();
+  if (!h) return;
+  for (int i = 0; i < static_cast<int>(f.Layers().size()); ++i) {
+    const TRasImage& l = *f.Layers()[static_cast<size_t>(i)];
+    if (scope == LayerScope::Active ? i == f.ActiveLayerIndex() : l.Visible)
+      h->TouchLayer(l, parts);
+  }
+}
+
+// Where a command puts the layers it takes out: the history keeps them.
+TRasImageList* Kept(TRasFrame& f) {
+  History* h = f.Doc().GetHistory();
+  return h ? h->KeepList() : nullptr;
 }
 
 // AskLayerScope: the active layer (0), the checked ones (1) or cancel (-1).
@@ -112,6 +130,7 @@ void TRasFrame::BuildLayerPanel() {
     const int choice =
         AskScope(f, "Are you sure to New Mask(s)?", CheckedLayersWithoutMask(f.Layers()));
     if (choice < 0) return;
+    Touch(f, static_cast<LayerScope>(choice), History::kMask);
     Apply(f, NewMask(f.Layers(), f.ActiveLayerIndex(), static_cast<LayerScope>(choice)));
     f.SetPreviewMaskResult(true);
     f.SetCurrentPage(kPageActiveLayer);
@@ -131,13 +150,14 @@ void TRasFrame::BuildLayerPanel() {
         AskScope(f, "Are you sure to Delete Image(s)?", CheckedLayerCount(f.Layers()));
     if (choice < 0) return;
     Apply(f, TrashImages(f.Manager(), f.Layers(), f.ActiveLayerIndex(),
-                         static_cast<LayerScope>(choice)));
+                         static_cast<LayerScope>(choice), Kept(f)));
   });
   a.Add({"acTrashMask", "Trash Mask", "Drop Mask", {}, "tollvane-trash-mask"}, [&f] {
     if (!f.ActiveLayer()) return;
     const int choice =
         AskScope(f, "Are you sure to Discard Mask(s)?", CheckedLayersWithMask(f.Layers()));
     if (choice < 0) return;
+    Touch(f, static_cast<LayerScope>(choice), History::kMask);
     Apply(f, TrashMasks(f.Layers(), f.ActiveLayerIndex(), static_cast<LayerScope>(choice)));
   });
   a.Add({"acClearImage", "Clear Image"}, [&f] {
@@ -151,8 +171,9 @@ void TRasFrame::BuildLayerPanel() {
                              TrFormat("Are you sure to collapse [ %1 ] Images?", n)))
       return;
     if (f.LayersPanel()) f.LayersPanel()->SetUpdating(true);
-    const LayerCommandResult r = CollapseLayers(f.Manager(), f.Layers(), checkedOnly,
-                                                ToCanvas(f.WorkCanvas()), f.CanvasFillColor());
+    const LayerCommandResult r =
+        CollapseLayers(f.Manager(), f.Layers(), checkedOnly, ToCanvas(f.WorkCanvas()),
+                       f.CanvasFillColor(), Kept(f));
     if (f.LayersPanel()) f.LayersPanel()->SetUpdating(false);
     Apply(f, r);
   };
@@ -207,12 +228,16 @@ void TRasFrame::BuildLayerPanel() {
   a.Add({"acLoadImage", "Load Image"}, [&f, openPicture] {
     if (!f.ActiveLayer()) return;
     const std::string path = openPicture();
-    if (!path.empty()) Apply(f, LoadLayerImage(f.Layers(), f.ActiveLayerIndex(), path));
+    if (path.empty()) return;
+    Touch(f, LayerScope::Active, History::kImage);
+    Apply(f, LoadLayerImage(f.Layers(), f.ActiveLayerIndex(), path));
   });
   a.Add({"acLoadMask", "Load Mask"}, [&f, openPicture] {
     if (!f.ActiveLayer()) return;
     const std::string path = openPicture();
-    if (!path.empty()) Apply(f, LoadLayerMask(f.Manager(), f.Layers(), f.ActiveLayerIndex(), path));
+    if (path.empty()) return;
+    Touch(f, LayerScope::Active, History::kMask);
+    Apply(f, LoadLayerMask(f.Manager(), f.Layers(), f.ActiveLayerIndex(), path));
   });
   const auto savePicture = [&f](const char* title, bool mask) {
     const PRasImage layer = f.ActiveLayer();
@@ -381,6 +406,7 @@ void TRasFrame::BuildLayerPanel() {
           });
         } else if (is(btnNewMask)) {
           actions_->Run(Tr("New Mask"), [&f] {
+            Touch(f, LayerScope::Active, History::kMask);
             Apply(f, NewMask(f.Layers(), f.ActiveLayerIndex(), LayerScope::Active));
             f.SetCurrentPage(kPageActiveLayer);
             f.SetActiveTab(1);
@@ -390,10 +416,12 @@ void TRasFrame::BuildLayerPanel() {
             Apply(f, DuplicateActiveInPlace(f.Manager(), f.Layers(), f.ActiveLayerIndex()));
           });
         } else if (is(btnTrash)) {
-          actions_->Run(Tr("Trash Image"),
-                        [&f, index] { Apply(f, TrashImageAt(f.Manager(), f.Layers(), index)); });
+          actions_->Run(Tr("Trash Image"), [&f, index] {
+            Apply(f, TrashImageAt(f.Manager(), f.Layers(), index, Kept(f)));
+          });
         } else if (is(btnTrashMask)) {
           actions_->Run(Tr("Trash Mask"), [&f] {
+            Touch(f, LayerScope::Active, History::kMask);
             Apply(f, TrashMasks(f.Layers(), f.ActiveLayerIndex(), LayerScope::Active));
           });
         }

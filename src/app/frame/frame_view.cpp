@@ -14,6 +14,7 @@
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 #include "engine/pixel_rules.h"
+#include "model/document/history.h"
 #include "model/document/ras_image_manager.h"
 
 namespace tv::app {
@@ -322,6 +323,8 @@ void TRasFrame::pbRasMouseUp(TBasePaintboxRender* s, Qt::MouseButton b, Qt::Mous
   // A zoom or pan past the view's range leaves the view as it was; the
   // tools' actions run on the same guarded path.
   actions_->RunQuiet([&] { tools_->MouseUp(s, b, m, x, y); });
+  // The gesture's step ends with its button.
+  if (History* h = Doc().GetHistory()) h->Close();
 }
 
 void TRasFrame::FreeModeMouseUp(TBasePaintboxRender* box, Qt::MouseButton button) {

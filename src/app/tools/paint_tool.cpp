@@ -5,6 +5,7 @@
 #include "engine/effect_paint.h"
 #include "engine/painter.h"
 #include "engine/processor.h"
+#include "model/document/history.h"
 
 namespace tv::app {
 
@@ -103,6 +104,11 @@ bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
   const Bitmap& mask = *brush.Mask;
   const TPoint p = e.Layer;
   const TPoint q{p.X - mask.Width() / 2, p.Y - mask.Height() / 2};
+  // The undo history keeps what the stamp is about to cover (a pixel more
+  // on each side for the centre's rounding).
+  if (History* h = ctx.Doc().GetHistory())
+    h->TouchRect(*layer, target == layer->Mask.get(),
+                 {q.X - 1, q.Y - 1, q.X + mask.Width() + 1, q.Y + mask.Height() + 1});
   bool changed = false;
   switch (Info().Id) {
     case tmSpray: {

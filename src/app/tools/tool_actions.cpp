@@ -37,6 +37,7 @@ void RegisterToolActions(EditorActions& a, TToolController& tools, TSettingsPane
     if (ctx.Layers().empty() || !layer || !layer->Image) return;
     const auto c = ctx.Dialogs().PickColor(Tr("Fill with Color"), t->Settings().ForeColor);
     if (!c) return;
+    ctx.SaveUndo(layer);
     ctx.Painter().FillColor(*layer->Image, *c);
     ctx.LayersChanged();
   });

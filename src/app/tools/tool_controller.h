@@ -59,6 +59,8 @@ class TToolController {
   ToolEvent MakeEvent(TPoint view) const;
   TBasePaintboxRender* Box() const { return box_; }
   bool LayerHit() const { return layerHit_; }
+  // The gesture drags the active layer along (Shift + right button).
+  bool LayerDragging() const { return layerDrag_; }
   TPoint DownView() const { return downView_; }
   double ResizeFactor() const { return resizeFactor_; }
   // A dialog of a tool is open: button-up handlers do nothing.

@@ -156,19 +156,31 @@ LayerCommandResult DuplicateActiveInPlace(const TRasImageManager& m, TRasImageLi
   return {true, activeIndex, {}};
 }
 
+namespace {
+
+// Takes a layer out of the list: into removed when given (the undo history
+// keeps it), else freed.
+void Discard(const TRasImageManager& m, TRasImageList& list, size_t i, TRasImageList* removed) {
+  if (removed)
+    removed->push_back(std::move(list[i]));
+  else
+    m.FreeImageBitmaps(*list[i]);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+}  // namespace
+
 LayerCommandResult TrashImages(const TRasImageManager& m, TRasImageList& list, int activeIndex,
-                               LayerScope scope) {
+                               LayerScope scope, TRasImageList* removed) {
   if (!ValidLayerIndex(list, activeIndex)) return Unchanged(list, activeIndex);
   bool changed = false;
   if (scope == LayerScope::Active) {
-    m.FreeImageBitmaps(*list[static_cast<size_t>(activeIndex)]);
-    list.erase(list.begin() + activeIndex);
+    Discard(m, list, static_cast<size_t>(activeIndex), removed);
     changed = true;
   } else {
     for (size_t i = list.size(); i-- > 0;) {
       if (!list[i] || !list[i]->Visible) continue;
-      m.FreeImageBitmaps(*list[i]);
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard(m, list, i, removed);
       changed = true;
     }
   }
@@ -177,10 +189,10 @@ LayerCommandResult TrashImages(const TRasImageManager& m, TRasImageList& list, i
   return {changed, active, {}};
 }
 
-LayerCommandResult TrashImageAt(const TRasImageManager& m, TRasImageList& list, int dragIndex) {
+LayerCommandResult TrashImageAt(const TRasImageManager& m, TRasImageList& list, int dragIndex,
+                                TRasImageList* removed) {
   if (!ValidLayerIndex(list, dragIndex)) return Unchanged(list, -1);
-  m.FreeImageBitmaps(*list[static_cast<size_t>(dragIndex)]);
-  list.erase(list.begin() + dragIndex);
+  Discard(m, list, static_cast<size_t>(dragIndex), removed);
   return {true, list.empty() ? -1 : std::min(Count(list) - 1, dragIndex), {}};
 }
 
@@ -211,7 +223,7 @@ int CollapseCount(const TRasImageList& list, bool checkedOnly) {
 }
 
 LayerCommandResult CollapseLayers(const TRasImageManager& m, TRasImageList& list, bool checkedOnly,
-                                  CanvasSize workCanvas, TColor fill) {
+                                  CanvasSize workCanvas, TColor fill, TRasImageList* removed) {
   const int n = CollapseCount(list, checkedOnly);
   if (n <= 1) return {false, list.empty() ? -1 : 0, {}};
   // Merge first: a failed flatten must not cost the layers it would replace.
@@ -224,9 +236,10 @@ LayerCommandResult CollapseLayers(const TRasImageManager& m, TRasImageList& list
   if (checkedOnly) {
     for (size_t i = list.size(); i-- > 0;) {
       if (!list[i] || !list[i]->Visible) continue;
-      m.FreeImageBitmaps(*list[i]);
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      Discard(m, list, i, removed);
     }
+  } else if (removed) {
+    while (!list.empty()) Discard(m, list, list.size() - 1, removed);
   } else {
     m.FreeImageList(list);
   }

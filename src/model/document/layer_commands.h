@@ -65,11 +65,14 @@ LayerCommandResult DuplicateActiveInPlace(const TRasImageManager& m, TRasImageLi
                                           int activeIndex);
 
 // Removes the active layer or every checked layer; when the active index is
-// then at or past the last layer, the last layer becomes active.
+// then at or past the last layer, the last layer becomes active. With
+// removed, the layers taken out go there instead of being freed (the undo
+// history keeps them); so for TrashImageAt and CollapseLayers.
 LayerCommandResult TrashImages(const TRasImageManager& m, TRasImageList& list, int activeIndex,
-                               LayerScope scope);
+                               LayerScope scope, TRasImageList* removed = nullptr);
 // The drop variant: removes the dragged layer; min(count - 1, dragIndex) is active.
-LayerCommandResult TrashImageAt(const TRasImageManager& m, TRasImageList& list, int dragIndex);
+LayerCommandResult TrashImageAt(const TRasImageManager& m, TRasImageList& list, int dragIndex,
+                                TRasImageList* removed = nullptr);
 // Discards the mask of the active layer or of every checked layer.
 LayerCommandResult TrashMasks(TRasImageList& list, int activeIndex, LayerScope scope);
 
@@ -84,7 +87,8 @@ int CollapseCount(const TRasImageList& list, bool checkedOnly);
 // more than one layer takes part. When the picture cannot be made (a work
 // canvas of no size) no layer is removed.
 LayerCommandResult CollapseLayers(const TRasImageManager& m, TRasImageList& list, bool checkedOnly,
-                                  CanvasSize workCanvas, TColor fill);
+                                  CanvasSize workCanvas, TColor fill,
+                                  TRasImageList* removed = nullptr);
 
 // Moves a layer from one index to another; the others keep their order.
 bool MoveLayer(TRasImageList& list, int from, int to);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "model/document/history.h"
+
 namespace tv {
 
 Project::ListenerId Project::Subscribe(Listener listener) {
@@ -22,6 +24,16 @@ void Project::Notify(Change kind, int index) {
   const Notice n{kind, index};
   for (const auto& [id, listener] : listeners)
     if (listener) listener(n);
+}
+
+// A history that outlives its project (a child object of the editor frame)
+// must not reach back into it.
+Project::~Project() {
+  if (history_) history_->DocumentGone();
+}
+
+void Project::AutoStep(const std::string& name) {
+  if (history_) history_->AutoStep(name);
 }
 
 PRasImage Project::Layer(int index) const {
@@ -61,6 +73,7 @@ void Project::AfterLayersEdit() {
 
 void Project::AddLayer(std::unique_ptr<TRasImage> layer, int index) {
   if (!layer) return;
+  AutoStep("New Layer");
   if (index < 0 || index > Count()) index = Count();
   layers_.insert(layers_.begin() + index, std::move(layer));
   // The active layer stays the same layer.
@@ -83,8 +96,17 @@ std::unique_ptr<TRasImage> Project::TakeLayer(int index) {
   return taken;
 }
 
+void Project::RemoveLayer(int index) {
+  const PRasImage l = Layer(index);
+  if (!l) return;
+  AutoStep("Delete " + l->Name);
+  std::unique_ptr<TRasImage> taken = TakeLayer(index);
+  if (history_) history_->Keep(std::move(taken));
+}
+
 void Project::MoveLayer(int from, int to) {
   if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+  AutoStep("Reorder " + layers_[static_cast<size_t>(from)]->Name);
   std::unique_ptr<TRasImage> l = std::move(layers_[static_cast<size_t>(from)]);
   layers_.erase(layers_.begin() + from);
   layers_.insert(layers_.begin() + to, std::move(l));
@@ -105,6 +127,8 @@ void Project::Clear() {
   const bool hadActive = active_ != -1;
   const bool hadFile = modified_ || !fileName_.empty();
   layers_.clear();
+  // After the layers went: the history's picture of them is the empty list.
+  if (history_) history_->Clear();
   announcedEmpty_ = true;
   active_ = -1;
   fileName_.clear();
@@ -115,6 +139,7 @@ void Project::Clear() {
 }
 
 void Project::EditLayers(const std::function<void(TRasImageList&)>& edit) {
+  AutoStep("Edit Layers");
   edit(layers_);
   AfterLayersEdit();
 }
@@ -134,6 +159,7 @@ void Project::LayerPropertiesChanged(int index) {
 void Project::SetOpacity(int index, uint8_t alpha) {
   PRasImage l = Layer(index);
   if (!l || l->Alpha == alpha) return;
+  AutoStep("Opacity " + l->Name);
   l->Alpha = alpha;
   LayerPropertiesChanged(index);
 }
@@ -141,6 +167,7 @@ void Project::SetOpacity(int index, uint8_t alpha) {
 void Project::SetVisible(int index, bool visible) {
   PRasImage l = Layer(index);
   if (!l || l->Visible == visible) return;
+  AutoStep((visible ? "Show " : "Hide ") + l->Name);
   l->Visible = visible;
   LayerPropertiesChanged(index);
 }

@@ -24,6 +24,8 @@
 
 namespace tv {
 
+class History;
+
 // The size of the picture that Export, Print and Copy take, placed at (0, 0).
 struct TWorkCanvas {
   int32_t wWidth = 0;
@@ -49,10 +51,18 @@ class Project {
   using ListenerId = int;
 
   Project() = default;
+  ~Project();
   Project(const Project&) = delete;
   Project& operator=(const Project&) = delete;
 
   ListenerId Subscribe(Listener listener);
+
+  // The undo history that records this project's changes (History's
+  // constructor attaches itself). Changes made through SetOpacity,
+  // SetVisible, MoveLayer, AddLayer, RemoveLayer and EditLayers open a step
+  // of their own when no command has opened one; Clear empties it.
+  void SetHistory(History* history) { history_ = history; }
+  History* GetHistory() const { return history_; }
   void Unsubscribe(ListenerId id);
 
   // ---- layers
@@ -68,7 +78,8 @@ class Project {
   void AddLayer(std::unique_ptr<TRasImage> layer, int index = -1);
   // Returns the layer taken out (nullptr when the index is out of range).
   std::unique_ptr<TRasImage> TakeLayer(int index);
-  void RemoveLayer(int index) { TakeLayer(index); }
+  // The history keeps the layer for Undo.
+  void RemoveLayer(int index);
   // The layer at from goes to to; the active layer stays the same layer.
   void MoveLayer(int from, int to);
   // Removes every layer: no active layer, no file, unmodified. The canvas
@@ -114,6 +125,7 @@ class Project {
 
  private:
   void Notify(Change kind, int index = -1);
+  void AutoStep(const std::string& name);
   void AfterLayersEdit();
   void ClampActive();
 
@@ -125,6 +137,7 @@ class Project {
   // The list was empty when Layers was last announced.
   bool announcedEmpty_ = true;
   std::vector<std::pair<ListenerId, Listener>> listeners_;
+  History* history_ = nullptr;
   ListenerId nextId_ = 1;
 };
 
