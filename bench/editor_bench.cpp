@@ -8,7 +8,8 @@
 //
 // Counters are medians over the run, in milliseconds; rss_over_pixels_mb is
 // the process's resident memory beyond the layers' pixel bytes once they
-// are loaded, import_growth_mb what the import added to it.
+// are loaded, import_growth_mb what the import added to it, and the
+// rss_* counters how the resident memory divides.
 // The pictures are generated once into $TMPDIR/tollvane-editor-bench.
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -60,11 +61,12 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double ResidentMb() {
+// A memory line of /proc/self/status, in MiB.
+double StatusMb(const std::string& wanted) {
   std::ifstream f("/proc/self/status");
   std::string key;
   while (f >> key) {
-    if (key == "VmRSS:") {
+    if (key == wanted) {
       double kb = 0;
       f >> kb;
       return kb / 1024.0;
@@ -73,6 +75,8 @@ double ResidentMb() {
   }
   return 0;
 }
+
+double ResidentMb() { return StatusMb("VmRSS:"); }
 
 // Photograph-like pictures: smooth shapes with fine noise, which a JPEG at
 // quality 90 stores in about 2 MB at 4000 x 3000.
@@ -137,7 +141,7 @@ struct Editor {
   std::unique_ptr<TGProgressDlg> progress;
   std::unique_ptr<TRasFrame> frame;
   double loadWallMs = 0, loadCpuMs = 0, pixelsMb = 0, rssMb = 0, rssOverPixelsMb = 0,
-         loadGrowthMb = 0;
+         loadGrowthMb = 0, rssBeforeMb = 0, anonMb = 0, fileMb = 0, shmemMb = 0;
 
   Editor() {
     dialogs.files.clear();
@@ -150,6 +154,7 @@ struct Editor {
     frame->show();
     QCoreApplication::processEvents();
     const double rss0 = ResidentMb();
+    rssBeforeMb = rss0;
     const auto t0 = std::chrono::steady_clock::now();
     const double c0 = CpuMs();
     frame->Actions().Trigger("acImportRaster");
@@ -166,6 +171,9 @@ struct Editor {
     rssMb = ResidentMb();
     rssOverPixelsMb = rssMb - pixelsMb;
     loadGrowthMb = rssMb - rss0;
+    anonMb = StatusMb("RssAnon:");
+    fileMb = StatusMb("RssFile:");
+    shmemMb = StatusMb("RssShmem:");
     frame->FrameEnter();
   }
   ~Editor() { frame->UnbindManagerEvents(); }
@@ -198,6 +206,12 @@ void BM_Load(benchmark::State& state) {
   state.counters["rss_mb"] = e.rssMb;
   state.counters["rss_over_pixels_mb"] = e.rssOverPixelsMb;
   state.counters["import_growth_mb"] = e.loadGrowthMb;
+  // Where the resident memory lies: the process before the import, and the
+  // heap (anonymous) against mapped files (libraries, fonts) after it.
+  state.counters["rss_before_import_mb"] = e.rssBeforeMb;
+  state.counters["rss_anon_mb"] = e.anonMb;
+  state.counters["rss_file_mb"] = e.fileMb;
+  state.counters["rss_shmem_mb"] = e.shmemMb;
 }
 BENCHMARK(BM_Load)->Iterations(1);
 
