@@ -115,6 +115,10 @@ class BenchDialogs : public EditorDialogs {
     fprintf(stderr, "error: %s\n", text.toLocal8Bit().constData());
   }
   bool Confirm(const QString&, const QString&) override { return false; }
+  int AskThree(const QString&, const QString&, const QString&, const QString&,
+               const QString&) override {
+    return 2;
+  }
   std::optional<std::pair<int, int>> InputTwoValues(const TwoValueRequest&) override {
     return std::nullopt;
   }
