@@ -46,7 +46,7 @@ FWorkCanvas.wHeight=0
 
 
 [Brush Settings]
-FDrawStrength=50
+FDrawStrength=255
 FDrawSize=100
 FDrawForeColor=16777215
 FDrawBackColor=2105376
