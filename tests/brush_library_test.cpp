@@ -384,7 +384,9 @@ TEST(BrushLibrary, LimitBrushSizeAppliesOneFactorToImageAndMask) {
   EXPECT_EQ(brushes.size(), 1u);
 }
 
-TEST(BrushLibrary, BuiltInBrushIsASoftSpotWithFourSmallOnesAbove) {
+// The start brush must give a stroke one sees: a solid disc, not a soft
+// spot that fades into the picture.
+TEST(BrushLibrary, BuiltInBrushIsASolidDisc) {
   const Bitmap b = MakeBuiltInBrush();
   ASSERT_EQ(b.Width(), 64);
   ASSERT_EQ(b.Height(), 64);
@@ -393,16 +395,19 @@ TEST(BrushLibrary, BuiltInBrushIsASoftSpotWithFourSmallOnesAbove) {
     EXPECT_TRUE(p.R == p.G && p.G == p.B);
     return p.R;
   };
-  EXPECT_GE(grey(32, 40), 230);           // bright centre
-  EXPECT_LT(grey(32, 50), grey(32, 44));  // darkening outward
-  EXPECT_EQ(grey(0, 0), 0);               // black ground
+  int full = 0;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) full += grey(x, y) == 255;
+  // All of the disc but its rim: pi * 31^2 is about 3019 pixels.
+  EXPECT_GT(full, 2900);
+  EXPECT_EQ(grey(32, 32), 255);
+  EXPECT_EQ(grey(32, 2), 255);
+  EXPECT_EQ(grey(2, 32), 255);
+  EXPECT_EQ(grey(0, 0), 0);  // black corners
   EXPECT_EQ(grey(63, 63), 0);
-  // Small spots: above the main spot, with black between them and it.
-  int spotsAbove = 0;
-  for (int x = 0; x < 64; ++x)
-    if (grey(x, 12) > 100 && (x == 0 || grey(x - 1, 12) <= 100)) ++spotsAbove;
-  EXPECT_EQ(spotsAbove, 2) << "the arc's two inner spots cross row 12";
-  EXPECT_EQ(grey(32, 12), 0);
+  EXPECT_EQ(grey(5, 5), 0);
+  // The rim: a pixel reaching just under half a pixel into the circle.
+  EXPECT_EQ(grey(0, 32), 126);
 }
 
 TEST(BrushLibrary, BrushFolderBesideTheProgramElseInTheWorkFolder) {

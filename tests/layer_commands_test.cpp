@@ -88,34 +88,48 @@ TEST(NewMask, ActiveChoiceReplacesAnyMaskCheckedChoiceFillsOnlyMissingOnes) {
   ASSERT_TRUE(r.Changed);
   EXPECT_EQ(list[0]->Mask->Width(), 20);
   EXPECT_EQ(list[0]->Mask->Height(), 10);
-  EXPECT_TRUE(SamePixels(*list[0]->Mask, SolidBitmap(20, 10, clBlack)));
+  // Fully opaque: a new mask leaves the layer as it showed.
+  EXPECT_TRUE(SamePixels(*list[0]->Mask, SolidBitmap(20, 10, clWhite)));
   EXPECT_FALSE(LayerHasMask(*list[1]));
 
-  *list[0]->Mask = SolidBitmap(20, 10, clWhite);
+  *list[0]->Mask = SolidBitmap(20, 10, RGBColor(7, 7, 7));
   Check(list, "101");
   EXPECT_EQ(CheckedLayersWithoutMask(list), 1);
   NewMask(list, 1, LayerScope::Checked);
-  EXPECT_TRUE(SamePixels(*list[0]->Mask, SolidBitmap(20, 10, clWhite), "kept mask"));
+  EXPECT_TRUE(SamePixels(*list[0]->Mask, SolidBitmap(20, 10, RGBColor(7, 7, 7)), "kept mask"));
   EXPECT_FALSE(LayerHasMask(*list[1]));  // unchecked
-  EXPECT_TRUE(SamePixels(*list[2]->Mask, SolidBitmap(20, 10, clBlack), "new mask"));
+  EXPECT_TRUE(SamePixels(*list[2]->Mask, SolidBitmap(20, 10, clWhite), "new mask"));
 }
 
-TEST(Duplicate, CopiesAreNamedWithTheCountAndGoToTheBottom) {
+// A copy lands just above its original and the active layer's copy is the
+// one worked on next; names take the count before each copy.
+TEST(Duplicate, CopiesGoJustAboveTheirOriginalsAndTheActiveCopyBecomesActive) {
   TRasImageList list = Stack(4);
   list[1]->Name = "Sky";
   auto r = DuplicateLayers(mgr, list, 1, LayerScope::Active);
   EXPECT_TRUE(r.Changed);
   EXPECT_EQ(r.ActiveIndex, 1);
-  EXPECT_EQ(Names(list), "A,Sky,C,D,Sky_4");
-  EXPECT_TRUE(SamePixels(*list[4]->Image, *list[1]->Image));
+  EXPECT_EQ(Names(list), "A,Sky_4,Sky,C,D");
+  EXPECT_TRUE(SamePixels(*list[1]->Image, *list[2]->Image));
 
-  // Checked layers in index order; each name takes the count at its time.
-  list = Stack(3);
-  Check(list, "101");
-  DuplicateLayers(mgr, list, 0, LayerScope::Checked);
-  EXPECT_EQ(Names(list), "A,B,C,A_3,C_4");
+  struct Case {
+    std::string checked;
+    int active;
+    std::string names;
+    int activeAfter;
+  };
+  for (const Case& c : {Case{"101", 0, "A_3,A,B,C_4,C", 0},  // the active layer copied
+                        Case{"101", 1, "A_3,A,B,C_4,C", 2},  // not copied: it stays active
+                        Case{"011", 2, "A,B_3,B,C_4,C", 3}, Case{"000", 1, "A,B,C", 1}}) {
+    list = Stack(3);
+    Check(list, c.checked);
+    r = DuplicateLayers(mgr, list, c.active, LayerScope::Checked);
+    EXPECT_EQ(Names(list), c.names) << c.checked << " active " << c.active;
+    EXPECT_EQ(r.ActiveIndex, c.activeAfter) << c.checked << " active " << c.active;
+    EXPECT_EQ(r.Changed, c.checked != "000");
+  }
 
-  // The drop variant puts the copy above the active layer, active.
+  // The drop variant does the same for the active layer.
   list = Stack(3);
   r = DuplicateActiveInPlace(mgr, list, 2);
   EXPECT_EQ(Names(list), "A,B,C_3,C");

@@ -104,25 +104,55 @@ TEST(RotateLayer, TrimsToTheStoredRectangleTurnedByTheAccumulatedAngle) {
     EXPECT_EQ(l->Top, 40);
     EXPECT_EQ(l->Width, c.w);
     EXPECT_EQ(l->Height, c.h);
-    // The mask went through the same turn and trim.
-    EXPECT_TRUE(SamePixels(*l->Mask, *l->Image, "mask against image"));
+    // The mask went through the same turn and trim; the uncovered corners
+    // (magenta in the picture) are black in it.
+    ASSERT_EQ(l->Mask->Width(), l->Image->Width());
+    ASSERT_EQ(l->Mask->Height(), l->Image->Height());
+    long differing = 0;
+    for (int y = 0; y < l->Image->Height(); ++y)
+      for (int x = 0; x < l->Image->Width(); ++x) {
+        const PixelBGR p = PixelAt(*l->Image, x, y);
+        const PixelBGR expected = p == kMagentaPixel ? PixelBGR{0, 0, 0} : p;
+        differing += PixelAt(*l->Mask, x, y) != expected;
+      }
+    EXPECT_EQ(differing, 0);
   }
 }
 
-TEST(RotateLayer, CornersTakeTheTransparentColourMagentaWhenThereIsNone) {
+// The uncovered corners take the transparent colour in the picture (magenta
+// when there is none) and black in the mask, so they stay hidden whatever
+// the transparent colour becomes or is painted over them. A layer without a
+// mask gets a white one; a turn by a right angle uncovers nothing.
+TEST(RotateLayer, CornersAreBlackInTheMaskAndTakeTheTransparentColour) {
   auto l = Layer(80, 80);
   l->Mask->Release();
   ASSERT_TRUE(RotateLayer(*l, 45).Changed);
   EXPECT_EQ(l->TransparentColor, TColor(0xFF00FF));
   EXPECT_EQ(PixelAt(*l->Image, 0, 0), kMagentaPixel);
-  // No mask is made up for a layer without one.
-  EXPECT_TRUE(IsEmptyBitmap(l->Mask.get()));
+  ASSERT_FALSE(IsEmptyBitmap(l->Mask.get()));
+  ASSERT_EQ(l->Mask->Width(), l->Image->Width());
+  ASSERT_EQ(l->Mask->Height(), l->Image->Height());
+  for (int y = 0; y < l->Image->Height(); ++y)
+    for (int x = 0; x < l->Image->Width(); ++x) {
+      const PixelBGR expected =
+          PixelAt(*l->Image, x, y) == kMagentaPixel ? PixelBGR{0, 0, 0} : PixelBGR{255, 255, 255};
+      ASSERT_EQ(PixelAt(*l->Mask, x, y), expected) << x << ", " << y;
+    }
 
+  // A mask of its own: its corners turn black, not the transparent colour.
   auto keyed = Layer(80, 80);
+  *keyed->Mask = SolidBitmap(80, 80, RGBColor(90, 90, 90));
   keyed->TransparentColor = RGBColor(1, 2, 3);
   ASSERT_TRUE(RotateLayer(*keyed, 45).Changed);
   EXPECT_EQ(keyed->TransparentColor, RGBColor(1, 2, 3));
   EXPECT_EQ(PixelAt(*keyed->Image, 0, 0), ColorToPixel(RGBColor(1, 2, 3)));
+  EXPECT_EQ(PixelAt(*keyed->Mask, 0, 0), (PixelBGR{0, 0, 0}));
+  EXPECT_EQ(PixelAt(*keyed->Mask, 57, 57), (PixelBGR{90, 90, 90}));
+
+  auto square = Layer(80, 60);
+  square->Mask->Release();
+  ASSERT_TRUE(RotateLayer(*square, 90).Changed);
+  EXPECT_TRUE(IsEmptyBitmap(square->Mask.get()));
 }
 
 TEST(RotateLayer, RefusesATurnedPictureOverTheLimitsAndChangesNothing) {

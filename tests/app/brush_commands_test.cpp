@@ -178,6 +178,32 @@ class BrushCommandsTest : public QObject {
     QCOMPARE(f_->BrushList().size(), size_t(2));
   }
 
+  // A layer's own menu calls these with the layer's index: the layer
+  // becomes active and the command runs on it; the brush made is the one
+  // painted with.
+  void LayerIndexBrushCommandsActOnThatLayer() {
+    f_->Layers().push_back(HalfMaskedLayer("top", 6, 4, RGBColor(10, 20, 30), 255));
+    f_->Layers().push_back(HalfMaskedLayer("leaf", 8, 3, RGBColor(200, 100, 50), 255));
+    f_->LayersChanged();
+    f_->SetActiveLayer(0);
+    QVERIFY(!f_->Brushes().AddLayerToBrushes(2));
+    QVERIFY(!f_->Brushes().MakeLayerBrush(-1));
+    QVERIFY(f_->Brushes().AddLayerToBrushes(1));
+    QCOMPARE(f_->ActiveLayerIndex(), 1);
+    QCOMPARE(f_->BrushList().size(), size_t(2));
+    QCOMPARE(f_->BrushList()[1]->Image->Width(), 8);
+    f_->SetActiveLayer(0);
+    dialogs_.Confirms = {false};
+    QVERIFY(!f_->Brushes().MakeLayerBrush(1));
+    dialogs_.Confirms = {true};
+    QVERIFY(f_->Brushes().MakeLayerBrush(1));
+    QCOMPARE(f_->ActiveLayerIndex(), 1);
+    QCOMPARE(QString::fromStdString(f_->Brushes().BrushSource().Name), QString("leaf_2"));
+    QCOMPARE(f_->ToolMode(), kImageBrushMode);
+    QCOMPARE(f_->ToolSettings().Brush.Source().Image->Width(), 8);
+    QCOMPARE(f_->BrushList().size(), size_t(2));
+  }
+
   void SaveAndLoadBrushesThroughTheirDialogs() {
     Bitmap wide(600, 200);
     testing::FillGradient(wide, 0x102030);

@@ -130,8 +130,8 @@ class DocumentViewsTest : public QObject {
       expected = {0, 0, 0xFF};
     }
     // The stamp the tools paint with is built from it.
-    f_->Tools().Settings().Brush.MonoColor = false;
     QVERIFY(f_->Actions().Trigger("acSprayPaint"));
+    f_->SettingsPanel()->SetMonoColor(false);
     const TRasImage& stamp = f_->Tools().Settings().Brush.Brush();
     QVERIFY(stamp.Image && stamp.Image->HasPixels());
     QCOMPARE(PixelAt(*stamp.Image, stamp.Image->Width() / 2, stamp.Image->Height() / 2), expected);

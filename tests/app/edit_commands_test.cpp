@@ -161,7 +161,7 @@ class EditCommandsTest : public QObject {
     QVERIFY(first.AverageColor != PixelBGR{});
     QCOMPARE(f_->ActiveLayerIndex(), 0);
 
-    // A second paste goes on top; the canvas stays and the active layer too.
+    // A second paste goes on top and is the active layer; the canvas stays.
     QImage big(40, 30, QImage::Format_RGB32);
     big.fill(Qt::black);
     QGuiApplication::clipboard()->setImage(big);
@@ -170,7 +170,8 @@ class EditCommandsTest : public QObject {
     QCOMPARE(QString::fromStdString(f_->Layers()[0]->Name), QString("ClipBoard1"));
     QCOMPARE(f_->Layers()[0]->Width, 40);
     QCOMPARE(f_->WorkCanvas(), (TWorkCanvas{5, 3}));
-    QCOMPARE(f_->ActiveLayer(), &first);
+    QCOMPARE(f_->ActiveLayerIndex(), 0);
+    QCOMPARE(f_->Layers()[1].get(), &first);
 
     // Text is ignored.
     QGuiApplication::clipboard()->setText("not a picture");

@@ -128,6 +128,7 @@ class MainFormTest : public QObject {
     const auto open = [](QMenu* m) { emit m->aboutToShow(); };
     // Mono Color works before any paint tool built the brush.
     QVERIFY(f_->Tools().Settings().Brush.Empty());
+    f_->Tools().Settings().Brush.MonoColor = false;
     QVERIFY(f_->Actions().Trigger("acMonoColor"));
     QVERIFY(f_->Tools().Settings().Brush.MonoColor);
     for (bool on : {false, true}) {

@@ -50,7 +50,7 @@ FRightPanelWidth=240
 
 
 [Brush Settings]
-FDrawStrength=50
+FDrawStrength=255
 FDrawSize=100
 FDrawForeColor=16777215
 FDrawBackColor=2105376

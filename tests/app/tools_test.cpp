@@ -18,9 +18,12 @@
 #include "app/widgets/settings_panel.h"
 #include "app/widgets/tab_control_color.h"
 #include "app_test_support.h"
+#include "engine/painter.h"
 #include "engine/raster.h"
+#include "model/document/layer_commands.h"
 #include "model/document/layer_geometry.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/image_limits.h"
 
 using namespace tv;
 using namespace tv::app;
@@ -118,6 +121,15 @@ class ToolsTest : public QObject {
     for (int i = 1; i <= n; ++i) Move(a + (b - a) * i / n, m, w);
     Release(b, m, button, w);
   }
+  // The main canvas rendered with layer i hidden.
+  Bitmap RenderWithout(int i) {
+    Layer(i).Visible = false;
+    box_->Render();
+    Bitmap b = box_->RenderBitmap();
+    Layer(i).Visible = true;
+    box_->Render();
+    return b;
+  }
   void NoUnexpectedQuestions() {
     QVERIFY2(dlg_.Unexpected.isEmpty(), qPrintable(dlg_.Unexpected.join("; ")));
   }
@@ -136,13 +148,16 @@ class ToolsTest : public QObject {
     QTest::addColumn<QString>("hint");
     QTest::addColumn<int>("drawMode");
     QTest::newRow("free") << 0 << 0 << "" << int(TDrawMode::dmFrame);
-    QTest::newRow("move") << 1 << 1 << "Shift + Left Drag" << int(TDrawMode::dmNone);
-    QTest::newRow("crop") << 2 << 2 << "Shift + Left Drag" << int(TDrawMode::dmFrame);
-    QTest::newRow("transparent") << 5 << 5 << "Shift + Left Click" << int(TDrawMode::dmNone);
-    QTest::newRow("canvas") << 6 << 6 << "Shift + Left Drag" << int(TDrawMode::dmFrame);
-    QTest::newRow("spray") << 7 << 7 << "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-"
+    // The plain left button uses the tool: the hints say so.
+    QTest::newRow("move") << 1 << 1 << "Left Drag" << int(TDrawMode::dmNone);
+    QTest::newRow("crop") << 2 << 2 << "Left Drag" << int(TDrawMode::dmFrame);
+    QTest::newRow("transparent") << 5 << 5 << "Left Click" << int(TDrawMode::dmNone);
+    QTest::newRow("canvas") << 6 << 6 << "Left Drag" << int(TDrawMode::dmFrame);
+    QTest::newRow("spray") << 7 << 7 << "Left:ForeColor/+  Ctrl+Left:BackColor/-"
                            << int(TDrawMode::dmNone);
-    QTest::newRow("text") << 14 << 14 << "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-"
+    QTest::newRow("eraser") << 12 << 12 << "Left:Erase  Ctrl+Left:Restore"
+                            << int(TDrawMode::dmNone);
+    QTest::newRow("text") << 14 << 14 << "Left:ForeColor/+  Ctrl+Left:BackColor/-"
                           << int(TDrawMode::dmNone);
     QTest::newRow("above 14") << 15 << 0 << "" << int(TDrawMode::dmFrame);
   }
@@ -196,6 +211,62 @@ class ToolsTest : public QObject {
     f_->Manager().FreeImageList(f_->Layers());
     Mode(tmMove);
     QCOMPARE(f_->ToolMode(), 0);
+  }
+
+  // With a tool chosen the plain left button uses it, as Shift does; Free
+  // Mode keeps the plain button's drag-zoom and click-zoom.
+  void PlainLeftButtonUsesTheChosenTool() {
+    const TViewRec view = f_->MainView();
+    Mode(tmTransparent);
+    dlg_.Confirms.push_back(true);
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::NoModifier, V(210, 160));
+    QCOMPARE(Layer(0).TransparentColor, kSun);
+    Mode(tmMove);
+    undo_ = 0;
+    Drag(V(250, 200), V(270, 230), Qt::NoModifier);
+    QCOMPARE(Layer(0).Left, 220);
+    QCOMPARE(Layer(0).Top, 180);
+    QCOMPARE(undo_, 1);
+    QCOMPARE(f_->MainView().Scale, view.Scale);
+    // A click of a paint tool stamps.
+    Mode(tmSpray);
+    const Bitmap before = *Layer(0).Image;
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::NoModifier, V(250, 210));
+    QVERIFY(CountDifferences(before, *Layer(0).Image) > 0);
+    QCOMPARE(f_->MainView().Scale, view.Scale);
+    // Free Mode: a plain drag zooms to the rectangle and moves nothing.
+    Mode(tmFree);
+    Drag(V(230, 190), V(330, 260), Qt::NoModifier);
+    QVERIFY(f_->MainView().Scale != view.Scale);
+    QCOMPARE(Layer(0).Left, 220);
+  }
+
+  // The shipped defaults paint a stroke one sees: full strength and the
+  // solid built-in brush put the brush's white where it passed; the strength
+  // and size rows change the next stamp at once.
+  void DefaultStrokeIsVisibleAndTheRowsChangeItAtOnce() {
+    QCOMPARE(int(f_->ToolSettings().Strength), 255);
+    f_->SetActiveLayer(1);
+    Mode(tmSpray);
+    const Bitmap before = *Layer(1).Image;
+    Drag(V(100, 200), V(300, 200), Qt::NoModifier);
+    // The foreground colour all along the stroke, its rims included.
+    for (int y : {160, 200, 240})
+      for (int x = 100; x <= 300; x += 10)
+        QCOMPARE(PixelAt(*Layer(1).Image, x, y), (PixelBGR{255, 255, 255}));
+    QCOMPARE(PixelAt(*Layer(1).Image, 200, 300), PixelAt(before, 200, 300));
+    TSettingsPanel* p = f_->SettingsPanel();
+    p->Track(2)->setValue(100);
+    p->Track(1)->setValue(30);
+    const TRasImage& brush = Tools().Settings().Brush.Brush();
+    QCOMPARE(int(brush.Alpha), 100);
+    QCOMPARE(brush.Image->Width(), 30);
+    Bitmap expected = *Layer(1).Image;
+    const TRect clip{0, 0, 600, 400};
+    QVERIFY(f_->Painter().PaintBitmap_Brush(brush, {450, 100}, &clip, expected));
+    QVERIFY(CountDifferences(expected, *Layer(1).Image) > 0);
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::NoModifier, V(450, 100));
+    QCOMPARE(CountDifferences(expected, *Layer(1).Image), 0L);
   }
 
   void MoveInsideMovesOutsideDoesNothing() {
@@ -306,6 +377,102 @@ class ToolsTest : public QObject {
     QCOMPARE(sky.Mask->Width(), sky.Image->Width());
     QCOMPARE(sky.Mask->Height(), sky.Image->Height());
     QCOMPARE(int(sky.Angle), 30);
+  }
+
+  // The corners a turn uncovers stay transparent whatever the transparent
+  // colour becomes later and whatever is painted over them.
+  void RotationCornersStayTransparent() {
+    const Bitmap below = RenderWithout(0);
+    Mode(tmRotate);
+    dlg_.TwoValues.push_back(std::make_pair(45, 0));
+    Drag(V(240, 180), V(240, 150), Qt::NoModifier);
+    QCOMPARE(int(Layer(0).Angle), 45);
+    const QPoint corner = V(203, 153), middle = V(270, 220);
+    // Another transparent colour: the corners must not turn magenta.
+    Layer(0).TransparentColor = 0x00FF00;
+    box_->Render();
+    QCOMPARE(PixelAt(box_->RenderBitmap(), corner.x(), corner.y()),
+             PixelAt(below, corner.x(), corner.y()));
+    QCOMPARE(PixelAt(box_->RenderBitmap(), middle.x(), middle.y()), (PixelBGR{0x30, 0x60, 0xC0}));
+    // Painted over: still nothing of the layer shows there.
+    Mode(tmSpray);
+    Tools().Settings().Brush.Build(16, 200, clWhite);
+    Drag(V(200, 152), V(215, 152), Qt::NoModifier);
+    QVERIFY(PixelAt(*Layer(0).Image, 15, 2) != (PixelBGR{0xFF, 0, 0xFF}));
+    box_->Render();
+    for (const QPoint p : {corner, V(215, 152)})
+      QCOMPARE(PixelAt(box_->RenderBitmap(), p.x(), p.y()), PixelAt(below, p.x(), p.y()));
+  }
+
+  // Every size the picture limits refuse gets a message naming it, and the
+  // layer and the work canvas stay as they were.
+  void RefusedSizesLeaveTheLayerAndSayWhy_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("resize 99999 x 99999") << int(tmResize) << 99999 << 99999 << "99999 x 99999";
+    QTest::newRow("resize 0 x 100") << int(tmResize) << 0 << 100 << "0 x 100";
+    QTest::newRow("resize wider than the engine")
+        << int(tmResize) << 20000 << 20000 << "20000 x 20000";
+    QTest::newRow("canvas 99999 x 99999") << int(tmCanvasSize) << 99999 << 99999 << "99999 x 99999";
+    QTest::newRow("canvas -5 x 10") << int(tmCanvasSize) << -5 << 10 << "-5 x 10";
+    QTest::newRow("rotate past the pixel budget") << int(tmRotate) << 45 << 0 << "45 degrees";
+    QTest::newRow("new image past the pixel budget") << -1 << 300 << 300 << "300 x 300";
+  }
+  void RefusedSizesLeaveTheLayerAndSayWhy() {
+    QFETCH(int, mode);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    QFETCH(QString, message);
+    // 100 x 100 turned by 45 needs 142 x 142 pixels.
+    if (mode == tmRotate || mode < 0) SetMaxImagePixels(15000);
+    const Bitmap image = *Layer(0).Image;
+    const TWorkCanvas canvas = f_->WorkCanvas();
+    dlg_.TwoValues.push_back(std::make_pair(w, h));
+    if (mode < 0) {
+      QVERIFY(f_->Actions().Trigger("acNewImage"));
+    } else {
+      Mode(mode);
+      if (mode == tmCanvasSize)
+        Drag(V(100, 50), V(300, 250), Qt::NoModifier);
+      else if (mode == tmRotate)
+        Drag(V(240, 180), V(240, 150), Qt::NoModifier);
+      else
+        Drag(V(250, 240), V(250, 290), Qt::NoModifier);
+    }
+    SetMaxImagePixels(0);
+    QCOMPARE(dlg_.Errors.size(), 1);
+    QVERIFY2(dlg_.Errors[0].contains(message), qPrintable(dlg_.Errors[0]));
+    QVERIFY2(dlg_.Errors[0].contains("not possible") || dlg_.Errors[0].contains("cannot"),
+             qPrintable(dlg_.Errors[0]));
+    QCOMPARE(f_->Layers().size(), size_t(2));
+    QCOMPARE(CountDifferences(image, *Layer(0).Image), 0L);
+    QCOMPARE(Layer(0).Width, 100);
+    QCOMPARE(int(Layer(0).Angle), 0);
+    QCOMPARE(Layer(0).Left, 200);
+    QCOMPARE(f_->WorkCanvas(), canvas);
+  }
+
+  // A new mask keeps the layer as it showed; a duplicate lands just above
+  // its original and is the active layer.
+  void NewMaskKeepsTheLayerAndDuplicateGoesAboveIt() {
+    const Bitmap shown = box_->RenderBitmap();
+    const TViewRec view = f_->MainView();
+    dlg_.Choices.push_back(0);  // the active layer
+    QVERIFY(f_->Actions().Trigger("acNewMask"));
+    QVERIFY(LayerHasMask(Layer(0)));
+    f_->SetCurrentPage(kPageAllLayers);
+    f_->MainView() = view;
+    box_->Render();
+    QCOMPARE(CountDifferences(shown, box_->RenderBitmap()), 0L);
+    f_->SetActiveLayer(1);
+    dlg_.Choices.push_back(0);
+    QVERIFY(f_->Actions().Trigger("acDuplicateImage"));
+    QCOMPARE(f_->Layers().size(), size_t(3));
+    QCOMPARE(Layer(1).Name, std::string("sky_2"));
+    QCOMPARE(Layer(2).Name, std::string("sky"));
+    QCOMPARE(f_->ActiveLayerIndex(), 1);
   }
 
   void ResizeUpPastTheTopDoesNothing() {
@@ -437,18 +604,39 @@ class ToolsTest : public QObject {
     QVERIFY(!f_->PaintOnMask());
   }
 
-  void EraserStampsOnClickAndStroke() {
-    f_->SetActiveLayer(1);
+  // The eraser takes the layer away where it passes: its mask goes towards
+  // black (a fully opaque mask is made first), its picture stays, and the
+  // layer below shows through. Ctrl brings the layer back.
+  void EraserMakesTheLayerTransparent() {
     Mode(tmEraser);
-    f_->ToolSettings().BackColor = 0x000000;
-    Tools().Settings().Brush.Build(30, 255, clWhite);
-    const Bitmap before = *Layer(1).Image;
-    QTest::mouseClick(box_, Qt::LeftButton, Qt::ShiftModifier, V(50, 50));
-    QVERIFY(Sum(PixelAt(*Layer(1).Image, 50, 50)) < Sum(PixelAt(before, 50, 50)));
-    QCOMPARE(PixelAt(*Layer(1).Image, 50, 200), PixelAt(before, 50, 200));
-    Drag(V(30, 200), V(130, 200));
-    QVERIFY(Sum(PixelAt(*Layer(1).Image, 80, 200)) < Sum(PixelAt(before, 80, 200)));
-    QCOMPARE(PixelAt(*Layer(1).Image, 80, 350), PixelAt(before, 80, 350));
+    const QPoint at = V(250, 200);
+    const Bitmap below = RenderWithout(0);
+    const Bitmap image = *Layer(0).Image;
+    QVERIFY(!LayerHasMask(Layer(0)));
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::NoModifier, at);
+    QVERIFY(LayerHasMask(Layer(0)));
+    QCOMPARE(CountDifferences(image, *Layer(0).Image), 0L);
+    QCOMPARE(PixelAt(*Layer(0).Mask, 50, 50), (PixelBGR{0, 0, 0}));
+    // Outside the round brush the new mask is opaque.
+    QCOMPARE(PixelAt(*Layer(0).Mask, 0, 0), (PixelBGR{255, 255, 255}));
+    box_->Render();
+    QCOMPARE(PixelAt(box_->RenderBitmap(), at.x(), at.y()), PixelAt(below, at.x(), at.y()));
+    QCOMPARE(PixelAt(box_->RenderBitmap(), V(201, 151).x(), V(201, 151).y()),
+             (PixelBGR{0x30, 0x60, 0xC0}));
+    // Ctrl: the other direction, back to opaque.
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::ControlModifier, at);
+    QCOMPARE(PixelAt(*Layer(0).Mask, 50, 50), (PixelBGR{255, 255, 255}));
+    // Half strength on a layer with a mask of its own: 255 - 128 at the
+    // brush's solid middle, and one undo snapshot per gesture.
+    f_->SetActiveLayer(1);
+    Tools().Settings().Brush.Build(20, 128, clWhite);
+    undo_ = 0;
+    const Bitmap skyImage = *Layer(1).Image;
+    QTest::mouseClick(box_, Qt::LeftButton, Qt::NoModifier, V(100, 300));
+    QCOMPARE(undo_, 1);
+    QCOMPARE(PixelAt(*Layer(1).Mask, 100, 300), (PixelBGR{127, 127, 127}));
+    QCOMPARE(PixelAt(*Layer(1).Mask, 100, 312), (PixelBGR{255, 255, 255}));
+    QCOMPARE(CountDifferences(skyImage, *Layer(1).Image), 0L);
   }
 
   // A stamp re-renders only the part of the canvas it touched; the picture
@@ -536,12 +724,10 @@ class ToolsTest : public QObject {
     p->Edit(2)->setText("900");
     emit p->Edit(2)->editingFinished();
     QCOMPARE(p->Edit(2)->text(), QString("255"));
+    // The rows take effect at once, without "Apply Settings".
     p->Track(1)->setValue(40);
     p->Track(2)->setValue(10);
     p->Track(3)->setValue(7);
-    QVERIFY(p->ApplyButton()->isEnabled());
-    p->ApplySettings();
-    QVERIFY(!p->ApplyButton()->isEnabled());
     QCOMPARE(f_->ToolSettings().Size, 40);
     QCOMPARE(int(f_->ToolSettings().Strength), 10);
     QCOMPARE(Tools().Settings().Smooth, 7);
@@ -592,6 +778,7 @@ class ToolsTest : public QObject {
 
   void BrushFootprintAndColourModes() {
     TBrushSettings b;
+    b.MonoColor = false;
     // No mask in the library entry: the grey picture is the footprint.
     auto src = TBrushSettings::BuiltInBrush();
     FillRect(*src->Image, {0, 0, 64, 32}, 0x0000FF);  // red top half: grey 85

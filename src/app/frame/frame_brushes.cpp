@@ -335,7 +335,27 @@ void TBrushCommands::MakeActiveImageAsBrush() {
   selected_ = -1;  // not a library brush
   selectedUid_ = 0;
   PaintWith(b);
-  frame_.Tools().SetModeOnly(kImageBrushMode);
+  // Painting starts with the new brush, as when one is chosen from the menu.
+  frame_.Tools().SetToolMode(kImageBrushMode);
+}
+
+bool TBrushCommands::AddLayerToBrushes(int layerIndex) {
+  if (layerIndex < 0 || layerIndex >= static_cast<int>(frame_.Layers().size())) return false;
+  frame_.SetActiveLayer(layerIndex);
+  if (!ActiveImageShown()) return false;
+  const size_t before = frame_.BrushList().size();
+  AddActiveImageToBrushes();
+  return frame_.BrushList().size() > before;
+}
+
+bool TBrushCommands::MakeLayerBrush(int layerIndex) {
+  if (layerIndex < 0 || layerIndex >= static_cast<int>(frame_.Layers().size())) return false;
+  frame_.SetActiveLayer(layerIndex);
+  if (!ActiveImageShown()) return false;
+  // Answered No, nothing changes; a new brush is named after the layer.
+  const std::string before = BrushSource().Name;
+  MakeActiveImageAsBrush();
+  return BrushSource().Name != before;
 }
 
 void TBrushCommands::LoadBrushesClick() {

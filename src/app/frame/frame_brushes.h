@@ -83,6 +83,11 @@ class TBrushCommands : public QObject {
   std::function<void(TImageListDlg&)> OnBrowserShown;
   void AddActiveImageToBrushes();
   void MakeActiveImageAsBrush();
+  // The same two commands for the layer at an index of the project (a
+  // layer's own menu in the layers panel): it becomes the active layer
+  // first. False for an index out of range or a layer without a picture.
+  bool AddLayerToBrushes(int layerIndex);
+  bool MakeLayerBrush(int layerIndex);
   void LoadBrushesClick();
   void SaveBrushesClick();
 

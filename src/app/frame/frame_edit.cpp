@@ -227,10 +227,9 @@ void TEditCommands::Paste() {
   if (!layer) return;
   if (wasEmpty) frame_.SetWorkCanvas({bmp.Width(), bmp.Height()});
   layers.insert(layers.begin(), std::move(layer));
-  // The layer that was active stays active; a first layer becomes it.
-  const int active = frame_.ActiveLayerIndex();
+  // The pasted layer is the one the user works on next.
   frame_.LayersChanged();
-  frame_.SetActiveLayer(active < 0 ? 0 : active + 1);
+  frame_.SetActiveLayer(0);
   frame_.Actions().RefreshStates();
 }
 

@@ -42,7 +42,7 @@ void TRasFrame::SetDefaults() {
   display_.CanvasFillColor = 0xFFFFFF;
   display_.CanvasFontColor = 0x008000;
   SetWorkCanvas({800, 600});
-  toolSettings_.Strength = 50;
+  toolSettings_.Strength = 255;
   toolSettings_.Size = 100;
   toolSettings_.ForeColor = 0xFFFFFF;
   toolSettings_.BackColor = 0x202020;
@@ -66,7 +66,7 @@ void TRasFrame::ReadSettings(const SettingsStore& s) {
                  ReadInt32(s, kFrame, "FWorkCanvas.wHeight", 600)});
   // The strength is held in one byte: below 10 becomes 10, above 255 is 255.
   toolSettings_.Strength = static_cast<uint8_t>(
-      std::clamp<int64_t>(s.ReadInteger(kBrush, "FDrawStrength", 50), 10, 255));
+      std::clamp<int64_t>(s.ReadInteger(kBrush, "FDrawStrength", 255), 10, 255));
   toolSettings_.Size = std::max(ReadInt32(s, kBrush, "FDrawSize", 50), 2);
   toolSettings_.ForeColor = ReadColour(s, kBrush, "FDrawForeColor", 0xFFFFFF);
   toolSettings_.BackColor = ReadColour(s, kBrush, "FDrawBackColor", 0x808080);

@@ -5,6 +5,7 @@
 
 #include "engine/processor.h"
 #include "engine/transformer.h"
+#include "model/document/brush_library.h"
 #include "model/document/ras_image_manager.h"
 
 namespace tv::app {
@@ -85,21 +86,10 @@ bool TBrushSettings::Recolour(TColor c) {
 
 std::unique_ptr<TRasImage> TBrushSettings::BuiltInBrush() {
   auto b = std::make_unique<TRasImage>();
-  b->Name = "RasBrush01";
-  constexpr int kSize = 64;
-  b->Image = std::make_unique<Bitmap>(kSize, kSize);
-  // Full weight inside a third of the radius, then a smooth fall to 0.
-  const double r = kSize / 2.0;
-  for (int y = 0; y < kSize; ++y) {
-    uint8_t* row = b->Image->ScanLine(y);
-    for (int x = 0; x < kSize; ++x) {
-      const double d = std::hypot(x + 0.5 - r, y + 0.5 - r) / r;
-      const double t = std::clamp((1.0 - d) / (2.0 / 3.0), 0.0, 1.0);
-      const auto v = static_cast<uint8_t>(std::lround(255.0 * t * t * (3 - 2 * t)));
-      row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-    }
-  }
-  b->Width = b->Height = kSize;
+  b->Name = kBuiltInBrushName;
+  b->Image = std::make_unique<Bitmap>(MakeBuiltInBrush());
+  b->Width = b->Image->Width();
+  b->Height = b->Image->Height();
   return b;
 }
 

@@ -16,8 +16,9 @@ class TBrushSettings {
   ~TBrushSettings();
 
   // "User Define Color" (true: a solid colour through the brush's shape) or
-  // "Original Brush" (false).
-  bool MonoColor = false;
+  // "Original Brush" (false). The foreground colour by default: a brush's
+  // own picture darkens towards its black rim, which greys a stroke.
+  bool MonoColor = true;
 
   const TRasImage& Source() const { return *source_; }
   const TRasImage& Brush() const { return *brush_; }
@@ -40,7 +41,7 @@ class TBrushSettings {
   // in MonoColor mode the picture is refilled. True when something changed.
   bool Recolour(TColor c);
 
-  // The built-in brush "RasBrush01": a soft round spot, white in the middle.
+  // The built-in brush "RasBrush01": a solid white disc (MakeBuiltInBrush).
   static std::unique_ptr<TRasImage> BuiltInBrush();
 
  private:

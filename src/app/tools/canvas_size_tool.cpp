@@ -18,7 +18,7 @@ const ToolInfo TCanvasSizeTool::kInfo{.Id = tmCanvasSize,
                                       .Name = "Define Canvas Size",
                                       .Icon = ":/icons/tollvane-tool-canvas-size.svg",
                                       .Cursor = ":/icons/cursor-canvas-size.svg",
-                                      .Hint = "Shift + Left Drag",
+                                      .Hint = "Left Drag",
                                       .RubberBand = true,
                                       .Bar = ToolBarPlace::BeforePaint};
 
@@ -52,7 +52,7 @@ bool TCanvasSizeTool::Drag(const ToolEvent& down, const ToolEvent& up) {
     v = ctx.Dialogs().InputTwoValues(r);
   }
   if (c_.Box()) c_.Box()->Paint();
-  if (!v || v->first <= 0 || v->second <= 0) return false;
+  if (!v) return false;
   // The dragged corner becomes the canvas origin.
   CanvasSize canvas{ctx.WorkCanvas().wWidth, ctx.WorkCanvas().wHeight};
   const LayerGeometryResult done =

@@ -6,6 +6,7 @@
 #include "engine/painter.h"
 #include "engine/processor.h"
 #include "model/document/history.h"
+#include "model/document/layer_commands.h"
 
 namespace tv::app {
 
@@ -15,7 +16,7 @@ const ToolInfo TPaintTool::kSpray{.Id = tmSpray,
                                   .Name = "Spray Paint",
                                   .Icon = ":/icons/tollvane-tool-spray.svg",
                                   .Cursor = ":/icons/cursor-spray.svg",
-                                  .Hint = "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-",
+                                  .Hint = "Left:ForeColor/+  Ctrl+Left:BackColor/-",
                                   .Page = ToolPage::ActiveLayer,
                                   .Paint = true,
                                   .Stroke = true,
@@ -28,7 +29,7 @@ const ToolInfo TPaintTool::kSaturation{.Id = tmSaturation,
                                        .Name = "Saturation Paint",
                                        .Icon = ":/icons/tollvane-tool-cbs.svg",
                                        .Cursor = ":/icons/cursor-cbs.svg",
-                                       .Hint = "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-",
+                                       .Hint = "Left:ForeColor/+  Ctrl+Left:BackColor/-",
                                        .Page = ToolPage::ActiveLayer,
                                        .Paint = true,
                                        .Stroke = true,
@@ -41,7 +42,7 @@ const ToolInfo TPaintTool::kBrightness{.Id = tmBrightness,
                                        .Name = "Brightness Paint",
                                        .Icon = ":/icons/tollvane-tool-cbs.svg",
                                        .Cursor = ":/icons/cursor-cbs.svg",
-                                       .Hint = "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-",
+                                       .Hint = "Left:ForeColor/+  Ctrl+Left:BackColor/-",
                                        .Page = ToolPage::ActiveLayer,
                                        .Paint = true,
                                        .Stroke = true,
@@ -54,7 +55,7 @@ const ToolInfo TPaintTool::kContrast{.Id = tmContrast,
                                      .Name = "Contrast Paint",
                                      .Icon = ":/icons/tollvane-tool-cbs.svg",
                                      .Cursor = ":/icons/cursor-cbs.svg",
-                                     .Hint = "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-",
+                                     .Hint = "Left:ForeColor/+  Ctrl+Left:BackColor/-",
                                      .Page = ToolPage::ActiveLayer,
                                      .Paint = true,
                                      .Stroke = true,
@@ -67,7 +68,7 @@ const ToolInfo TPaintTool::kBlur{.Id = tmBlur,
                                  .Name = "Blur Paint",
                                  .Icon = ":/icons/tollvane-tool-blur.svg",
                                  .Cursor = ":/icons/cursor-blur.svg",
-                                 .Hint = "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-",
+                                 .Hint = "Left:ForeColor/+  Ctrl+Left:BackColor/-",
                                  .Page = ToolPage::ActiveLayer,
                                  .Paint = true,
                                  .Stroke = true,
@@ -80,7 +81,7 @@ const ToolInfo TPaintTool::kEraser{.Id = tmEraser,
                                    .Name = "Eraser",
                                    .Icon = ":/icons/tollvane-tool-eraser.svg",
                                    .Cursor = ":/icons/cursor-eraser.svg",
-                                   .Hint = "Shift+Left:ForeColor/+  Ctrl+Left:BackColor/-",
+                                   .Hint = "Left:Erase  Ctrl+Left:Restore",
                                    .Page = ToolPage::ActiveLayer,
                                    .Paint = true,
                                    .Stroke = true,
@@ -97,7 +98,8 @@ bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
   TToolSettings& s = c_.Settings();
   const PRasImage layer = ctx.ActiveLayer();
   Bitmap* target = c_.TargetBitmap();
-  if (!layer || !target || !target->HasPixels()) return false;
+  // The eraser always works on the mask, which it makes when there is none.
+  if (!layer || ((!target || !target->HasPixels()) && Info().Id != tmEraser)) return false;
   if (s.Brush.Empty()) s.Brush.Build(s.Size, s.Strength, s.ForeColor);
   if (s.Brush.Empty()) return false;
   TRasImage& brush = s.Brush.Brush();
@@ -117,10 +119,19 @@ bool TPaintTool::Stamp(const ToolEvent& e, TRect& touched) {
       break;
     }
     case tmEraser: {
-      // The brush's footprint in the background colour.
+      // The layer's mask towards transparent (black) where the brush passes,
+      // back towards opaque with Ctrl; a layer without a mask gets a fully
+      // opaque one first, so only the stroke changes what shows.
+      if (!LayerHasMask(*layer)) {
+        if (!layer->Image || !layer->Image->HasPixels()) return false;
+        auto opaque = std::make_unique<Bitmap>(layer->Image->Width(), layer->Image->Height());
+        TRasProcessor().FillBitmap(opaque.get(), clWhite);
+        layer->Mask = std::move(opaque);
+      }
+      target = layer->Mask.get();
       TRasImage eraser;
       eraser.Image = std::make_unique<Bitmap>(brush.Image->Width(), brush.Image->Height());
-      TRasProcessor().FillBitmap(eraser.Image.get(), s.BackColor);
+      TRasProcessor().FillBitmap(eraser.Image.get(), e.Increase ? clBlack : clWhite);
       eraser.Mask = std::make_unique<Bitmap>(mask);
       eraser.Alpha = brush.Alpha;
       eraser.TransparentColor = clNone;

@@ -17,7 +17,7 @@ const ToolInfo TResizeTool::kInfo{.Id = tmResize,
                                   .Name = "Resize",
                                   .Icon = ":/icons/tollvane-tool-resize.svg",
                                   .Cursor = ":/icons/cursor-resize.svg",
-                                  .Hint = "Shift + Left Drag",
+                                  .Hint = "Left Drag",
                                   .Page = ToolPage::ActiveLayer,
                                   .LeavesWorkCanvas = true,
                                   .Outline = OutlineKind::ScaledLayerRect,
@@ -52,7 +52,7 @@ bool TResizeTool::Drag(const ToolEvent&, const ToolEvent&) {
                                           Tr("Do you want to Remain Image Width/Hight ratio?"));
     }
   }
-  if (!v || v->first <= 0 || v->second <= 0) {
+  if (!v) {
     if (c_.Box()) c_.Box()->Paint();
     return false;
   }

@@ -23,7 +23,11 @@ namespace tv::app {
 
 namespace {
 
-bool IsToolButton(ShiftKind k) { return k == ShiftKind::ShiftLeft || k == ShiftKind::CtrlLeft; }
+// With a tool chosen the plain left button uses it; Shift means the same
+// and Ctrl the other colour or direction.
+bool IsToolButton(ShiftKind k) {
+  return k == ShiftKind::Left || k == ShiftKind::ShiftLeft || k == ShiftKind::CtrlLeft;
+}
 
 bool IsLayerRect(OutlineKind o) {
   return o == OutlineKind::LayerRect || o == OutlineKind::TurnedLayerRect ||
@@ -108,7 +112,10 @@ void TToolController::SetToolMode(int mode) {
 
 void TToolController::PreparePainting() {
   ToolHost& h = host_;
-  h.SetActLyrDisplay(h.Display().ActLyrDisplay & static_cast<uint8_t>(~(adMask | adAlpha)));
+  uint8_t display = h.Display().ActLyrDisplay & static_cast<uint8_t>(~(adMask | adAlpha));
+  // The eraser's holes are in the mask: it stays on show.
+  if (mode_ == tmEraser) display |= adMask;
+  h.SetActLyrDisplay(display);
   TToolSettings& s = Settings();
   if (!libraryBrushTaken_ && !s.Brush.Chosen()) {
     // The library's start brush, once it has brushes.
@@ -282,14 +289,14 @@ void TToolController::MouseDown(TBasePaintboxRender* box, Qt::MouseButton button
     return RectOutline(r);
   };
   // On the active-layer page a paint stroke takes the foreground colour
-  // with Shift and the background colour with Ctrl (a mono brush changes),
+  // (plain or with Shift) and the background colour with Ctrl (a mono brush changes),
   // and every paint mode needs the layer under the pointer.
   const bool layerPage = box == h.ActiveLayerBox();
   TTool* tool = GestureTool();
   const OutlineKind outline = tool ? tool->Info().Outline : OutlineKind::None;
   if (dragging_ && layerPage && tool && tool->Info().Paint) {
     const TToolSettings& s = Settings();
-    if (Settings().Brush.Recolour(shift_ == ShiftKind::ShiftLeft ? s.ForeColor : s.BackColor))
+    if (Settings().Brush.Recolour(shift_ == ShiftKind::CtrlLeft ? s.BackColor : s.ForeColor))
       h.BrushRecoloured();
     if (!layerHit_) dragging_ = false;
   }
@@ -381,10 +388,16 @@ void TToolController::MouseUp(TBasePaintboxRender* box, Qt::MouseButton button,
   const ToolEvent u = MakeEvent({x, y});
   TTool* tool = GestureTool();
   switch (shift_) {
-    case ShiftKind::Left:
     case ShiftKind::Right:
       h.FreeModeMouseUp(box, button);
       break;
+    case ShiftKind::Left:
+      // Free Mode keeps the plain button's click-zoom and drag-zoom.
+      if (!tool) {
+        h.FreeModeMouseUp(box, button);
+        break;
+      }
+      [[fallthrough]];
     case ShiftKind::ShiftLeft:
     case ShiftKind::CtrlLeft:
       if (!dragging_ || !tool) break;

@@ -11,9 +11,9 @@
 namespace tv::app {
 
 struct TToolSettings {
-  int32_t Size = 100;     // the brush's width in canvas pixels
-  uint8_t Strength = 50;  // the stamp's opacity, the effect's amount, the fill's tolerance
-  int Smooth = 1;         // pointer travel in view pixels between two stamps
+  int32_t Size = 100;      // the brush's width in canvas pixels
+  uint8_t Strength = 255;  // the stamp's opacity, the effect's amount, the fill's tolerance
+  int Smooth = 1;          // pointer travel in view pixels between two stamps
   TColor ForeColor = 0xFFFFFF;
   TColor BackColor = 0x202020;
   // The chosen brush and the stamp built from it.

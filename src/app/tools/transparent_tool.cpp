@@ -14,7 +14,7 @@ const ToolInfo TTransparentTool::kInfo{.Id = tmTransparent,
                                        .Icon = ":/icons/cursor-pick.svg",
                                        .Cursor = ":/icons/cursor-pick.svg",
                                        .HotSpot = {2, 29},
-                                       .Hint = "Shift + Left Click",
+                                       .Hint = "Left Click",
                                        .Page = ToolPage::ActiveLayer,
                                        .Bar = ToolBarPlace::BeforePaint};
 

@@ -198,7 +198,16 @@ void TSettingsPanel::RowChanged(int row) {
   if (loading_) return;
   sbGetSetting->setEnabled(true);
   edit_[row - 1]->setText(QString::number(track_[row - 1]->value()));
-  if (kind_ == kSettingsCorrection || (kind_ == kSettingsBrush && row <= 2)) UpdatePreview(true);
+  if (kind_ == kSettingsBrush) {
+    // The brush rows take effect at once: the next stamp paints with them.
+    TToolSettings& s = tools_.Settings();
+    s.Size = std::max(track_[0]->value(), 1);
+    s.Strength = static_cast<uint8_t>(std::clamp(track_[1]->value(), 0, 255));
+    s.Smooth = track_[2]->value();
+    if (row <= 2) BuildBrush();
+    return;
+  }
+  if (kind_ == kSettingsCorrection) UpdatePreview(true);
 }
 
 void TSettingsPanel::EditChanged(int row) {

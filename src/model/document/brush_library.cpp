@@ -35,21 +35,6 @@ bool WritableFolder(const std::string& folder) {
   return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && access(folder.c_str(), W_OK) == 0;
 }
 
-// A soft round spot added onto the picture: value peak * (1 - d / r)^1.5,
-// brightest at the centre, black at the rim; overlaps keep the brighter value.
-void SoftSpot(Bitmap& b, double cx, double cy, double r, double peak) {
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    uint8_t* row = b.ScanLine(y);
-    for (int32_t x = 0; x < b.Width(); ++x) {
-      const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-      if (d >= r) continue;
-      const double v = peak * std::pow(1.0 - d / r, 1.5);
-      const auto g = static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
-      for (int c = 0; c < 3; ++c) row[x * 3 + c] = std::max(row[x * 3 + c], g);
-    }
-  }
-}
-
 // Takes the bitmap's pixels over (a folder picture is not copied first).
 void FillBrushRecord(const TRasImageManager& m, TRasImage& rec, Bitmap&& bmp, const Bitmap* mask) {
   m.InitRasImage(rec);
@@ -103,13 +88,15 @@ std::string BrushFolder() {
 
 Bitmap MakeBuiltInBrush() {
   Bitmap b(64, 64, PixelFormat::Bit24);
-  for (int32_t y = 0; y < b.Height(); ++y) std::fill_n(b.ScanLine(y), b.Width() * 3, uint8_t{0});
-  // The main spot sits low; four small ones follow an arc above it.
-  SoftSpot(b, 32, 40, 20, 255);
-  const double kPi = 3.14159265358979323846;
-  for (int i = 0; i < 4; ++i) {
-    const double a = kPi * (200 + i * 140.0 / 3) / 180.0;  // 200..340 degrees
-    SoftSpot(b, 32 + 26 * std::cos(a), 36 + 26 * std::sin(a), 5.5, 200);
+  const double r = b.Width() / 2.0;
+  for (int32_t y = 0; y < b.Height(); ++y) {
+    uint8_t* row = b.ScanLine(y);
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      // Full inside, the rim's last pixel weighted by how far it reaches in.
+      const double d = std::hypot(x + 0.5 - r, y + 0.5 - r);
+      const auto g = static_cast<uint8_t>(std::lround(255.0 * std::clamp(r - d, 0.0, 1.0)));
+      row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = g;
+    }
   }
   return b;
 }

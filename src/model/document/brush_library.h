@@ -35,8 +35,9 @@ inline constexpr uint8_t kBrushLibraryKind = 1;
 // gets a copy of the brushes shipped in DataPath + "Brushes/".
 std::string BrushFolder();
 
-// The built-in brush "RasBrush01": 64 x 64, grey on black, a soft spot
-// brightest in its centre with four smaller spots in an arc above it.
+// The built-in brush "RasBrush01": 64 x 64, a solid white disc on black
+// filling the square, its rim smoothed over one pixel; a stroke with it is
+// plainly visible on any picture.
 Bitmap MakeBuiltInBrush();
 
 // Scales the bitmap down in place so that it fits maxSize: by maxSize/width

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "engine/raster.h"
 #include "engine/transformer.h"
 #include "model/codecs/raster_manager.h"
 #include "model/document/flatten.h"
 #include "model/document/ras_image_manager.h"
+#include "model/io/image_limits.h"
 #include "model/project/ras_image_record.h"
 
 namespace tv {
@@ -24,11 +27,12 @@ LayerCommandResult Failed(int activeIndex, std::string error) {
   return {false, activeIndex, std::move(error)};
 }
 
-void GiveBlackMask(TRasImage& layer) {
+// White: a new mask shows the whole layer, and painting on it takes away.
+void GiveOpaqueMask(TRasImage& layer) {
   if (!layer.Mask) layer.Mask = std::make_unique<Bitmap>();
   layer.Mask->SetPixelFormat(PixelFormat::Bit24);
   layer.Mask->SetSize(layer.Image->Width(), layer.Image->Height());
-  FillBitmapColor(*layer.Mask, clBlack);
+  FillBitmapColor(*layer.Mask, clWhite);
 }
 
 void ReleaseMask(TRasImage& layer) {
@@ -68,9 +72,10 @@ namespace {
 
 LayerCommandResult InsertBlank(const TRasImageManager& m, TRasImageList& list, int activeIndex,
                                int32_t width, int32_t height, TColor fill, CanvasSize& workCanvas) {
-  if (width <= 0 || height <= 0 || width > kMaxPixelWidth)
+  // The limits of every picture: a layer past them could not be saved and read back.
+  if (const std::string why = CheckImageSize(width, height); !why.empty())
     return Failed(activeIndex, "New Image: the size " + std::to_string(width) + " x " +
-                                   std::to_string(height) + " is not possible");
+                                   std::to_string(height) + " is not possible: " + why + ".");
   auto layer = m.CreateBlankImage("new_" + std::to_string(list.size()), true, fill, height, width);
   if (list.empty()) {
     list.push_back(std::move(layer));
@@ -103,14 +108,14 @@ LayerCommandResult NewMask(TRasImageList& list, int activeIndex, LayerScope scop
   if (scope == LayerScope::Active) {
     TRasImage& layer = *list[static_cast<size_t>(activeIndex)];
     if (!IsEmptyBitmap(layer.Image.get())) {
-      GiveBlackMask(layer);
+      GiveOpaqueMask(layer);
       changed = true;
     }
   } else {
     for (auto& layer : list) {
       if (!layer || !layer->Visible || LayerHasMask(*layer) || IsEmptyBitmap(layer->Image.get()))
         continue;
-      GiveBlackMask(*layer);
+      GiveOpaqueMask(*layer);
       changed = true;
     }
   }
@@ -127,24 +132,31 @@ std::unique_ptr<TRasImage> DuplicateLayer(const TRasImageManager& m, const TRasI
 LayerCommandResult DuplicateLayers(const TRasImageManager& m, TRasImageList& list, int activeIndex,
                                    LayerScope scope) {
   if (!ValidLayerIndex(list, activeIndex)) return Unchanged(list, activeIndex);
+  if (scope == LayerScope::Active) return DuplicateActiveInPlace(m, list, activeIndex);
+  // Each copy goes just above its original; the copies are checked too, so
+  // only the layers present before count. Names take the count in index order.
+  const size_t n = list.size();
+  std::vector<std::unique_ptr<TRasImage>> copies(n);
   bool changed = false;
-  if (scope == LayerScope::Active) {
-    if (auto copy = DuplicateLayer(m, list, *list[static_cast<size_t>(activeIndex)])) {
-      list.push_back(std::move(copy));
+  size_t count = n;
+  for (size_t i = 0; i < n; ++i) {
+    if (!list[i] || !list[i]->Visible) continue;
+    if ((copies[i] = m.DuplicateImage(*list[i]))) {
+      copies[i]->Name = TruncateShortString(list[i]->Name + "_" + std::to_string(count++));
       changed = true;
     }
-  } else {
-    // The copies are checked too; only the layers present before count.
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-      if (!list[i] || !list[i]->Visible) continue;
-      if (auto copy = DuplicateLayer(m, list, *list[i])) {
-        list.push_back(std::move(copy));
-        changed = true;
-      }
-    }
   }
-  return {changed, activeIndex, {}};
+  int active = activeIndex;
+  TRasImageList out;
+  out.reserve(count);
+  for (size_t i = 0; i < n; ++i) {
+    // The active layer's copy becomes active; without one the layer stays so.
+    if (static_cast<int>(i) == activeIndex) active = static_cast<int>(out.size());
+    if (copies[i]) out.push_back(std::move(copies[i]));
+    out.push_back(std::move(list[i]));
+  }
+  list = std::move(out);
+  return {changed, active, {}};
 }
 
 LayerCommandResult DuplicateActiveInPlace(const TRasImageManager& m, TRasImageList& list,

@@ -49,15 +49,15 @@ LayerCommandResult NewImage(const TRasImageManager& m, TRasImageList& list, int 
 LayerCommandResult NewImageLikeActive(const TRasImageManager& m, TRasImageList& list,
                                       int activeIndex, TColor fill, CanvasSize& workCanvas);
 
-// A black mask of the image's size: for the active layer (replacing any mask
-// it had) or for every checked layer that has none.
+// A white (fully opaque) mask of the image's size: for the active layer
+// (replacing any mask it had) or for every checked layer that has none.
 LayerCommandResult NewMask(TRasImageList& list, int activeIndex, LayerScope scope);
 
 // A copy named "<Name>_<count before adding>"; none for an empty image.
 std::unique_ptr<TRasImage> DuplicateLayer(const TRasImageManager& m, const TRasImageList& list,
                                           const TRasImage& layer);
-// Copies appended at the bottom: of the active layer, or of every checked
-// layer in index order.
+// Copies of the active layer, or of every checked layer, each just above its
+// original; the active layer's copy becomes active.
 LayerCommandResult DuplicateLayers(const TRasImageManager& m, TRasImageList& list, int activeIndex,
                                    LayerScope scope);
 // The drop variant: the copy goes directly above the active layer and is active.

@@ -7,6 +7,7 @@
 
 #include "engine/painter.h"
 #include "engine/polygon_math.h"
+#include "engine/raster.h"
 #include "engine/transformer.h"
 #include "model/io/image_limits.h"
 
@@ -89,6 +90,11 @@ LayerGeometryResult RotateLayer(TRasImage& layer, int32_t angle) {
   TPolygonOperate::PolygonBounds(corners, l, t, r, b);
   const int32_t bw = r - l + 1, bh = b - t + 1;
 
+  // The uncovered corners are marked transparent in the mask (black), so
+  // they stay hidden whatever the transparent colour becomes and whatever is
+  // painted over them; a layer without a mask gets a fully opaque one. The
+  // picture's corners still take the transparent colour, as before.
+  const bool uncovers = angle % 90 != 0;
   Bitmap* mask = LayerHasMask(layer) ? layer.Mask.get() : nullptr;
   for (const Bitmap* bmp :
        {static_cast<const Bitmap*>(layer.Image.get()), static_cast<const Bitmap*>(mask)}) {
@@ -100,10 +106,24 @@ LayerGeometryResult RotateLayer(TRasImage& layer, int32_t angle) {
   TRasTransformer transformer;
   transformer.RotateBackColor = fill;
   Bitmap image = TurnAndTrim(transformer, *layer.Image, angle, bw, bh);
+  Bitmap opaque;
+  if (!mask && uncovers) {
+    opaque.SetPixelFormat(PixelFormat::Bit24);
+    opaque.SetSize(layer.Image->Width(), layer.Image->Height());
+    FillBitmapColor(opaque, clWhite);
+  }
+  Bitmap* maskSource = mask ? mask : uncovers ? &opaque : nullptr;
   Bitmap newMask;
-  if (mask) newMask = TurnAndTrim(transformer, *mask, angle, bw, bh);
+  if (maskSource) {
+    TRasTransformer maskTurn;
+    maskTurn.RotateBackColor = clBlack;
+    newMask = TurnAndTrim(maskTurn, *maskSource, angle, bw, bh);
+  }
   layer.Image->Swap(image);
-  if (mask) mask->Swap(newMask);
+  if (maskSource) {
+    if (!layer.Mask) layer.Mask = std::make_unique<Bitmap>();
+    layer.Mask->Swap(newMask);
+  }
   layer.TransparentColor = fill;
   layer.Angle = turned;
   return {true, {}};

@@ -27,12 +27,12 @@ struct LayerGeometryResult {
 LayerGeometryResult TranslateLayer(TRasImage& layer, int32_t dx, int32_t dy);
 
 // Turns image and mask by angle degrees (counter-clockwise on screen for a
-// positive angle), filling the uncovered corners with the layer's
+// positive angle), filling the picture's uncovered corners with the layer's
 // transparent colour (magenta, which then becomes its transparent colour,
-// when it has none), adds angle to Angle (mod 360) and trims both to the
-// bounding box of the stored Width x Height turned by the new Angle, centred
-// in the turned picture. Left, Top, Width and Height stay: turning back gives
-// the stored size again.
+// when it has none) and the mask's with black (a layer without a mask gets
+// a white one first when the turn uncovers corners), adds angle to Angle (mod 360) and trims both
+// to the bounding box of the stored Width x Height turned by the new Angle, centred in the turned
+// picture. Left, Top, Width and Height stay: turning back gives the stored size again.
 LayerGeometryResult RotateLayer(TRasImage& layer, int32_t angle);
 
 // The part of a canvas rectangle (right and bottom exclusive) that lies over
