@@ -22,6 +22,7 @@
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/language_translater.h"
+#include "app/i18n/tr.h"
 #include "app/main_form.h"
 #include "app/startup.h"
 #include "app/tools/tool.h"
@@ -101,7 +102,10 @@ class DesktopKeysTest : public QObject {
     settings_ = std::make_unique<IniSettings>(dir_.filePath("keys.ini").toStdString());
     SetSettings(settings_.get());
   }
-  void init() { MakeForm(); }
+  void init() {
+    SetTrLookup({});  // the texts of a language an earlier case chose go too
+    MakeForm();
+  }
   void cleanup() {
     if (form_) form_->ConfirmClose = false;
     form_.reset();
@@ -148,13 +152,13 @@ class DesktopKeysTest : public QObject {
     QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join('\n')));
   }
 
-  // Ctrl+Q closes the window (asking as Exit does); the debug sequence
-  // starts with Ctrl+Shift+Q, and Ctrl+Q, J, K no longer reaches it.
+  // Ctrl+Q closes the window (asking about unsaved changes as closing
+  // does); the debug sequence starts with Ctrl+Shift+Q, and Ctrl+Q, J, K
+  // no longer reaches it.
   void CtrlQQuitsAndTheDebugSequenceMoved() {
     form_->ConfirmClose = true;
-    f_->Manager().FreeImageList(f_->Layers());
-    f_->LayersChanged();
-    dialogs_.Confirms.push_back(false);  // "Are you sure to exit": No
+    f_->Doc().SetModified(true);
+    dialogs_.Threes.push_back(2);  // "Save changes?": Cancel
     QTest::keyClick(f_->MainBox(), Qt::Key_Q, Qt::ControlModifier);
     QCOMPARE(dialogs_.Questions.size(), 1);
     QVERIFY(form_->isVisible());
@@ -166,7 +170,7 @@ class DesktopKeysTest : public QObject {
     QTest::keyClick(f_->MainBox(), Qt::Key_J, Qt::ControlModifier);
     QTest::keyClick(f_->MainBox(), Qt::Key_K, Qt::ControlModifier);
     QVERIFY(f_->DebugMode());
-    dialogs_.Confirms.push_back(true);
+    dialogs_.Threes.push_back(1);  // Discard
     QTest::keyClick(f_->MainBox(), Qt::Key_Q, Qt::ControlModifier);
     QVERIFY(!form_->isVisible());
   }

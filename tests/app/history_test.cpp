@@ -14,6 +14,7 @@
 #include "app/main_form.h"
 #include "app/tools/tool.h"
 #include "app/tools/tool_controller.h"
+#include "app/widgets/mnemonics.h"
 #include "app/widgets/paintbox_render.h"
 #include "app_test_support.h"
 #include "engine/processor.h"
@@ -231,7 +232,7 @@ class HistoryTest : public QObject {
     QMetaObject::invokeMethod(menu, "aboutToShow");
     QStringList texts;
     for (QAction* a : menu->actions())
-      if (!a->isSeparator()) texts << a->text();
+      if (!a->isSeparator()) texts << PlainCaption(a->text());  // without its letter
     QCOMPARE(texts, (QStringList{"2 steps kept (" + texts.value(0).section('(', 1),
                                  "Original State", "Spray Paint", "Move sun"}));
     QVERIFY(menu->actions().last()->isChecked());
@@ -252,7 +253,7 @@ class HistoryTest : public QObject {
     Start();
     QVERIFY(f_->Actions().Trigger("acClearImage"));
     QVERIFY(f_->Actions().Get("acUndo")->isEnabled());
-    dlg_.Confirms.push_back(true);
+    dlg_.Threes.push_back(1);  // "Save changes?": Discard
     QVERIFY(f_->Actions().Trigger("acCloseAll"));
     QCOMPARE(H().Count(), size_t(0));
     QVERIFY(!f_->Actions().Get("acUndo")->isEnabled());

@@ -28,6 +28,7 @@
 #include "app/print/ras_printer.h"
 #include "app/services/help_commands.h"
 #include "app/startup.h"
+#include "app/widgets/mnemonics.h"
 #include "app_test_support.h"
 #include "model/document/ras_image_manager.h"
 #include "model/i18n/language_tools.h"
@@ -340,7 +341,7 @@ class TranslatedTextsTest : public QObject {
     const auto checked = [menu] {
       QStringList out;
       for (QAction* a : menu->actions())
-        if (a->isChecked()) out << a->text();
+        if (a->isChecked()) out << PlainCaption(a->text());
       return out;
     };
     QCOMPARE(checked(), QStringList{"Deutsch"});
