@@ -12,8 +12,8 @@
 #include <exception>
 
 #include "app/dialogs/editor_dialogs.h"
+#include "app/i18n/mnemonics.h"
 #include "app/i18n/tr.h"
-#include "app/widgets/mnemonics.h"
 
 namespace tv::app {
 

@@ -14,8 +14,8 @@
 #include <unordered_map>
 
 #include "app/i18n/language_walk.h"
+#include "app/i18n/mnemonics.h"
 #include "app/i18n/tr.h"
-#include "app/widgets/mnemonics.h"
 #include "engine/diagnostics.h"
 #include "engine/settings_store.h"
 #include "model/i18n/language_file.h"

@@ -18,7 +18,7 @@
 #include <optional>
 #include <set>
 
-#include "app/widgets/mnemonics.h"
+#include "app/i18n/mnemonics.h"
 #include "model/i18n/language_file.h"
 
 namespace tv::app {

@@ -1,4 +1,4 @@
-#include "app/widgets/mnemonics.h"
+#include "app/i18n/mnemonics.h"
 
 #include <QAction>
 #include <QMenu>
