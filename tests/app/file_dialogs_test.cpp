@@ -168,7 +168,7 @@ class FileDialogsTest : public QObject {
   void FirstOpenStartsInPictures() {
     const QString home = dir_.filePath("home");
     QVERIFY(QDir().mkpath(home + "/Pictures"));
-    QVERIFY(QDir().mkpath(home + "/work"));
+    QVERIFY(QDir().mkpath(home + "/Drawings"));
     const QByteArray oldHome = qgetenv("HOME");
     qputenv("HOME", home.toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
@@ -185,7 +185,7 @@ class FileDialogsTest : public QObject {
                  {DataPath(), pictures},
                  {AppPath(), pictures},
                  {(home + "/gone/").toStdString(), pictures},
-                 {(home + "/work/").toStdString(), home + "/work/"}};
+                 {(home + "/Drawings/").toStdString(), home + "/Drawings/"}};
     for (const auto& c : cases) QCOMPARE(OpenStartFolder(c.last), c.expected);
     QDir(home + "/Pictures").removeRecursively();
     QCOMPARE(OpenStartFolder(""), QDir::homePath());
