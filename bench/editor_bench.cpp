@@ -29,6 +29,7 @@
 #include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/progress_dialog.h"
 #include "app/frame/ras_frame.h"
+#include "app/services/process_memory.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/settings_panel.h"
@@ -137,6 +138,8 @@ class BenchDialogs : public EditorDialogs {
 };
 
 struct Editor {
+  // As the editor does before its first thread starts.
+  bool oneHeap = (ShareOneHeap(), true);
   int argc = 1;
   char arg0[16] = "editor_bench";
   char* argv[2] = {arg0, nullptr};

@@ -75,41 +75,61 @@ TEST(ReducedLevels, EveryLevelEqualsTheScalarReference) {
 }
 
 // A stroke changes a rectangle of the source; the update makes the kept
-// levels equal to levels made afresh, also at odd edges; levels of a bitmap
-// that got other pixels are never handed out again.
+// level equal to one made afresh, also at odd edges and whatever the
+// level's block alignment; levels of a bitmap that got other pixels are
+// never handed out again.
 TEST(ReducedLevels, UpdateAndReplacement) {
-  Bitmap source = RandomBitmap(333, 251, 9);
-  ReducedLevels levels;
-  for (int level = 1; level <= 3; ++level) levels.Level(source, level, ReduceRule::Mean);
-  const uint64_t made = levels.Made();
-  const TRect strokes[] = {
-      {10, 10, 40, 33}, {320, 240, 333, 251}, {0, 0, 1, 1}, {101, 77, 102, 78}};
-  for (const TRect& r : strokes) {
-    for (int32_t y = r.Top; y < r.Bottom; ++y)
-      for (int32_t x = r.Left; x < r.Right; ++x)
-        for (int c = 0; c < 3; ++c)
-          source.ScanLine(y)[3 * x + c] =
-              static_cast<uint8_t>(source.ScanLine(y)[3 * x + c] * 7 + 3);
-    levels.Update(source, r);
-    for (int level = 1; level <= 3; ++level)
-      EXPECT_TRUE(SamePixels(
-          *levels.Level(source, level, ReduceRule::Mean),
-          ReferenceLevel(source, level, ReduceRule::Mean),
-          "after a stroke at " + std::to_string(r.Left) + ", level " + std::to_string(level)));
-  }
-  EXPECT_EQ(levels.Made(), made);  // updated in place, not made again
+  const TRect strokes[] = {{10, 10, 40, 33},   {320, 240, 333, 251}, {0, 0, 1, 1},
+                           {101, 77, 102, 78}, {-5, 200, 400, 203},  {331, 0, 333, 251}};
+  for (const ReduceRule rule : {ReduceRule::Mean, ReduceRule::TopLeft}) {
+    for (int level = 1; level <= 4; ++level) {
+      Bitmap source = RandomBitmap(333, 251, static_cast<uint32_t>(9 + level));
+      ReducedLevels levels;
+      levels.Level(source, level, rule);
+      const uint64_t made = levels.Made();
+      for (const TRect& r : strokes) {
+        for (int32_t y = std::max(r.Top, 0); y < std::min(r.Bottom, 251); ++y)
+          for (int32_t x = std::max(r.Left, 0); x < std::min(r.Right, 333); ++x)
+            for (int c = 0; c < 3; ++c)
+              source.ScanLine(y)[3 * x + c] =
+                  static_cast<uint8_t>(source.ScanLine(y)[3 * x + c] * 7 + 3);
+        levels.Update(source, r);
+        EXPECT_TRUE(SamePixels(*levels.Level(source, level, rule),
+                               ReferenceLevel(source, level, rule),
+                               "after a stroke at " + std::to_string(r.Left) + "," +
+                                   std::to_string(r.Top) + ", level " + std::to_string(level)));
+      }
+      EXPECT_EQ(levels.Made(), made) << level;  // updated in place, not made again
 
-  Bitmap other = RandomBitmap(333, 251, 10);
-  source.Swap(other);  // same bitmap, other pixels (an undo does this)
-  EXPECT_TRUE(SamePixels(*levels.Level(source, 2, ReduceRule::Mean),
-                         ReferenceLevel(source, 2, ReduceRule::Mean), "after a swap"));
-  levels.Drop(&source);
-  EXPECT_EQ(levels.Bytes(), 0u);
+      Bitmap other = RandomBitmap(333, 251, 10);
+      source.Swap(other);  // same bitmap, other pixels (an undo does this)
+      EXPECT_TRUE(SamePixels(*levels.Level(source, level, rule),
+                             ReferenceLevel(source, level, rule), "after a swap"));
+      levels.Drop(&source);
+      EXPECT_EQ(levels.Bytes(), 0u);
+    }
+  }
+}
+
+// Only the level last asked for stays, whichever way the zoom went; going
+// deeper starts from it, going up from the picture, and both are exact.
+TEST(ReducedLevels, KeepsOnlyTheLevelAskedForLast) {
+  const Bitmap source = RandomBitmap(401, 299, 21);
+  ReducedLevels levels;
+  for (const int level : {1, 3, 2, 4, 1}) {
+    const Bitmap* got = levels.Level(source, level, ReduceRule::Mean);
+    ASSERT_NE(got, nullptr);
+    EXPECT_TRUE(SamePixels(*got, ReferenceLevel(source, level, ReduceRule::Mean),
+                           "level " + std::to_string(level)));
+    EXPECT_EQ(levels.Bytes(), got->ByteSize()) << level;
+  }
 }
 
 TEST(ReducedLevels, LevelForScale) {
-  const std::pair<double, int> table[] = {{0.25, 0}, {1.0, 0}, {1.99, 0}, {2.0, 1},
-                                          {3.9, 1},  {4.0, 2}, {9.0, 3},  {1e9, 16}};
+  // The nearest level: 2^level within a factor sqrt(2) of the scale.
+  const std::pair<double, int> table[] = {{0.25, 0}, {1.0, 0},  {1.41, 0}, {1.42, 1},
+                                          {2.0, 1},  {2.82, 1}, {2.83, 2}, {3.3, 2},
+                                          {5.65, 2}, {5.66, 3}, {9.0, 3},  {1e9, 16}};
   for (const auto& [scale, level] : table) EXPECT_EQ(LevelForScale(scale), level) << scale;
 }
 
@@ -210,7 +230,7 @@ TEST(ReducedLevels, ZoomedOutViewSamplesTheLevelUnderEachPixel) {
   }
 }
 
-// Where the screen options do not reduce (closer than 2:1), they change no
+// Where the screen options do not reduce (closer than 1.41:1), they change no
 // pixel: a layer is left out only when an opaque layer above it covers all
 // it would paint.
 TEST(ReducedLevels, ScreenOptionsAtFullSizeChangeNoPixel) {
@@ -225,7 +245,7 @@ TEST(ReducedLevels, ScreenOptionsAtFullSizeChangeNoPixel) {
                {"translucent cover", 254, false, false, true, 20},
                {"masked cover", 255, true, false, true, 20},
                {"keyed cover", 255, false, true, true, 20}};
-  for (const double scale : {1.0, 0.5, 1.7}) {
+  for (const double scale : {1.0, 0.5, 1.4}) {
     for (const Case& c : cases) {
       TRasImageList stack;
       stack.push_back(Layer(RandomBitmap(400, 300, 11), 0, 0, c.topAlpha));

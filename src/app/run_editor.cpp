@@ -18,6 +18,7 @@
 #include "app/i18n/language_translater.h"
 #include "app/i18n/tr.h"
 #include "app/main_form.h"
+#include "app/services/process_memory.h"
 #include "app/startup.h"
 #include "app/widgets/paintbox_render.h"
 #include "app/widgets/thumb_list_frame.h"
@@ -75,6 +76,7 @@ class FirstPaintProbe : public QObject {
 }  // namespace
 
 int RunEditor(int argc, char** argv) {
+  ShareOneHeap();
   TGuardedApplication app(argc, argv);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QSize s = screen->size();

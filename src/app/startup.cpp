@@ -9,6 +9,7 @@
 #include "app/dialogs/progress_dialog.h"
 #include "app/editor_services.h"
 #include "app/frame/frame_brushes.h"
+#include "app/services/process_memory.h"
 #include "model/document/file_commands.h"
 #include "model/document/ras_image_manager.h"
 #include "model/shell/app_info.h"
@@ -78,6 +79,7 @@ CommandLineOutcome StartFrame(TRasFrame& frame, const FrameStartup& s) {
     frame.AdoptProjectFile(parse.LastInputPath);
   frame.BindManagerEvents(s.Progress);
   frame.ShowFirstPage();
+  ReturnFreedMemory();
   return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/bitmap.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -162,20 +163,27 @@ size_t RowStride(int32_t width, PixelFormat f) {
   return ((bits + 31) / 32) * 4;
 }
 
-// Large buffers are 2 MB-aligned and asked for transparent huge pages.
-// Measured here (batch run, layers streamed through a pool of reused
-// buffers, medians of shuffled rounds): 8 x 6 MP 151 ms with huge pages
-// against 163 ms without, 16 x 6 MP 274 against 283 ms, 32 x 24 MP equal
-// (1.81 s); system time 20 against 32 ms. Reuse matters far more than the
-// page size: holding every layer in fresh buffers took 208 ms for 8 x 6 MP,
-// 61 ms of it system time spent clearing new pages.
+// Large buffers are 2 MB-aligned and their whole 2 MB pages asked for
+// transparent huge pages. Measured here (batch run, layers streamed through
+// a pool of reused buffers, medians of shuffled rounds): 8 x 6 MP 151 ms
+// with huge pages against 163 ms without, 16 x 6 MP 274 against 283 ms,
+// 32 x 24 MP equal (1.81 s); system time 20 against 32 ms. Reuse matters far
+// more than the page size: holding every layer in fresh buffers took 208 ms
+// for 8 x 6 MP, 61 ms of it system time spent clearing new pages.
+// The part after the last whole huge page stays in small pages: a huge page
+// there would make up to 2 MB resident that the picture never uses (17 MB
+// for ten 4000 x 3000 layers).
 uint8_t* AllocatePixels(size_t bytes) {
   if (bytes == 0) return nullptr;
   void* p = nullptr;
   if (bytes >= kHugePage) {
-    const size_t rounded = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+    const size_t pageSize = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t rounded = (bytes + pageSize - 1) & ~(pageSize - 1);
+    const size_t whole = bytes & ~(kHugePage - 1);
     if (posix_memalign(&p, kHugePage, rounded) != 0) throw std::bad_alloc();
-    madvise(p, rounded, MADV_HUGEPAGE);
+    char* base = static_cast<char*>(p);
+    madvise(base, whole, MADV_HUGEPAGE);
+    if (rounded > whole) madvise(base + whole, rounded - whole, MADV_NOHUGEPAGE);
   } else {
     p = std::malloc(bytes);
     if (!p) throw std::bad_alloc();

@@ -1,6 +1,7 @@
 #include "engine/reduced_levels.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/parallel.h"
 
@@ -74,58 +75,108 @@ void ReduceLevelPart(const Bitmap& src, Bitmap& dst, ReduceRule rule, int32_t x0
 }
 
 int LevelForScale(double scale) {
+  // The level nearest the zoom: a level's pixel is at most sqrt(2) times
+  // larger or smaller than a viewport pixel.
+  constexpr double kSqrt2 = 1.4142135623730951;
   int level = 0;
-  while (level < 16 && scale >= static_cast<double>(2 << level)) ++level;
+  while (level < 16 && scale >= kSqrt2 * static_cast<double>(1 << level)) ++level;
   return level;
 }
+
+namespace {
+
+// `times` reductions of src; stops early (and says how many it made in
+// `made`) once a step would have to halve a single row or column.
+std::unique_ptr<Bitmap> Reduce(const Bitmap& src, int times, ReduceRule rule, int& made,
+                               bool wholePicture) {
+  std::unique_ptr<Bitmap> current;
+  made = 0;
+  while (made < times) {
+    const Bitmap& above = current ? *current : src;
+    // A part of a picture is reduced all the way: its one-pixel edge
+    // repeats exactly as the whole picture's does.
+    if (wholePicture && !Reducible(above)) break;
+    auto next = std::make_unique<Bitmap>((above.Width() + 1) / 2, (above.Height() + 1) / 2);
+    ReduceLevelPart(above, *next, rule, 0, 0, next->Width(), next->Height());
+    current = std::move(next);
+    ++made;
+  }
+  return current;
+}
+
+}  // namespace
 
 ReducedLevels::Entry* ReducedLevels::Find(const Bitmap& source, ReduceRule rule) {
   for (Entry& e : entries_) {
     if (e.source == &source && e.rule == rule) {
       if (e.data == source.Data() && e.width == source.Width() && e.height == source.Height())
         return &e;
-      // The bitmap was given other pixels: its levels are of no use.
-      e.levels.clear();
+      // The bitmap was given other pixels: its level is of no use.
+      e.kept.reset();
+      e.level = 0;
       e.data = source.Data();
       e.width = source.Width();
       e.height = source.Height();
       return &e;
     }
   }
-  entries_.push_back({&source, source.Data(), source.Width(), source.Height(), rule, {}});
+  entries_.push_back({&source, source.Data(), source.Width(), source.Height(), rule, 0, nullptr});
   return &entries_.back();
 }
 
 const Bitmap* ReducedLevels::Level(const Bitmap& source, int level, ReduceRule rule) {
   if (level < 1 || !Reducible(source)) return nullptr;
   Entry& e = *Find(source, rule);
-  while (static_cast<int>(e.levels.size()) < level) {
-    const Bitmap& above = e.levels.empty() ? source : *e.levels.back();
-    if (!Reducible(above)) return e.levels.empty() ? nullptr : e.levels.back().get();
-    auto next = std::make_unique<Bitmap>((above.Width() + 1) / 2, (above.Height() + 1) / 2);
-    ReduceLevelPart(above, *next, rule, 0, 0, next->Width(), next->Height());
-    e.levels.push_back(std::move(next));
-    ++made_;
+  if (e.kept && e.level == level) return e.kept.get();
+  // Going deeper starts from the kept level; going up starts again from the
+  // picture. Either way only the level asked for is kept, so a layer holds
+  // at most a third of its own size (the half) on top of its pixels.
+  int made = 0;
+  if (e.kept && e.level < level) {
+    std::unique_ptr<Bitmap> deeper = Reduce(*e.kept, level - e.level, rule, made, true);
+    if (deeper) {
+      e.kept = std::move(deeper);
+      e.level += made;
+    }
+  } else {
+    e.kept = Reduce(source, level, rule, made, true);
+    e.level = made;
   }
-  return e.levels[static_cast<size_t>(level - 1)].get();
+  made_ += static_cast<uint64_t>(made);
+  return e.kept.get();
 }
 
 void ReducedLevels::Update(const Bitmap& source, TRect rect) {
   for (Entry& e : entries_) {
-    if (e.source != &source || e.levels.empty()) continue;
+    if (e.source != &source || !e.kept) continue;
     if (e.data != source.Data() || e.width != source.Width() || e.height != source.Height()) {
-      e.levels.clear();
+      e.kept.reset();
+      e.level = 0;
       continue;
     }
-    const Bitmap* above = &source;
-    TRect r = rect;
-    for (auto& level : e.levels) {
-      // A level pixel covers two of the level above: floor the start, ceil the end.
-      r = {std::max(r.Left, 0) / 2, std::max(r.Top, 0) / 2, (std::max(r.Right, 0) + 1) / 2,
-           (std::max(r.Bottom, 0) + 1) / 2};
-      ReduceLevelPart(*above, *level, e.rule, r.Left, r.Top, r.Right, r.Bottom);
-      above = level.get();
-    }
+    // The changed part, widened to whole blocks of the kept level (or to
+    // the picture's edge), reduced on its own: a level pixel depends only
+    // on its block, and a part ending at the picture's edge repeats that
+    // edge as the whole picture does.
+    const int32_t block = int32_t{1} << e.level;
+    const int32_t x0 = std::max(rect.Left, 0) / block * block;
+    const int32_t y0 = std::max(rect.Top, 0) / block * block;
+    const int32_t x1 = std::min((std::max(rect.Right, 0) + block - 1) / block * block, e.width);
+    const int32_t y1 = std::min((std::max(rect.Bottom, 0) + block - 1) / block * block, e.height);
+    if (x1 <= x0 || y1 <= y0) continue;
+    Bitmap part(x1 - x0, y1 - y0);
+    for (int32_t y = y0; y < y1; ++y)
+      std::memcpy(part.ScanLine(y - y0), source.ScanLine(y) + 3 * static_cast<size_t>(x0),
+                  3 * static_cast<size_t>(x1 - x0));
+    int made = 0;
+    const std::unique_ptr<Bitmap> reduced = Reduce(part, e.level, e.rule, made, false);
+    Bitmap& kept = *e.kept;
+    const int32_t kx = x0 >> e.level, ky = y0 >> e.level;
+    const int32_t w = std::min(reduced->Width(), kept.Width() - kx);
+    const int32_t h = std::min(reduced->Height(), kept.Height() - ky);
+    for (int32_t y = 0; y < h; ++y)
+      std::memcpy(kept.ScanLine(ky + y) + 3 * static_cast<size_t>(kx), reduced->ScanLine(y),
+                  3 * static_cast<size_t>(w));
   }
 }
 
@@ -147,7 +198,7 @@ void ReducedLevels::KeepOnly(const std::vector<const Bitmap*>& alive) {
 size_t ReducedLevels::Bytes() const {
   size_t n = 0;
   for (const Entry& e : entries_)
-    for (const auto& l : e.levels) n += l->ByteSize();
+    if (e.kept) n += e.kept->ByteSize();
   return n;
 }
 

@@ -1,7 +1,9 @@
 // Reduced copies of layer bitmaps for the screen: halves, quarters, ... of
 // each picture, made when a zoomed-out view first asks for them, so that a
-// view showing a 4000-pixel row in 1500 viewport pixels reads a 2000- or
-// 1000-pixel row instead of the whole one.
+// view showing a 4000-pixel row in 1200 viewport pixels reads a 1000-pixel
+// row instead of the whole one. Each bitmap keeps only the level the screen
+// asked for last: a zoom step that changes the level makes the new one
+// (from the kept one when it is deeper) and lets the old one go.
 //
 // They are for the screen only. Exports, prints and flattened pictures
 // always read the full-resolution bitmaps; a view at 1:1 or closer does too.
@@ -35,18 +37,19 @@ void ReduceLevelPart(const Bitmap& src, Bitmap& dst, ReduceRule rule, int32_t x0
 void ReducePixelReference(const Bitmap& src, ReduceRule rule, int32_t x, int32_t y, uint8_t out[3]);
 
 // The level a view of `scale` canvas pixels per viewport pixel samples:
-// the deepest whose pixels are still no larger than a viewport pixel
-// (2^level <= scale), 0 below a scale of 2.
+// the one nearest the zoom (2^level within a factor sqrt(2) of scale), 0
+// below a scale of sqrt(2).
 int LevelForScale(double scale);
 
 class ReducedLevels {
  public:
   // The reduction of `source` by 2^level (level >= 1), made now if it is not
   // kept yet; nullptr for a bitmap that is not 24-bit or too small to
-  // reduce.
+  // reduce. The pointer holds until another level of the same bitmap is
+  // asked for.
   const Bitmap* Level(const Bitmap& source, int level, ReduceRule rule);
-  // The source's pixels in canvasRect (its own coordinates, right and
-  // bottom excluded) changed: the kept levels are made again there.
+  // The source's pixels in rect (its own coordinates, right and bottom
+  // excluded) changed: the kept level is made again there.
   void Update(const Bitmap& source, TRect rect);
   // Forget the levels of one bitmap, or of all.
   void Drop(const Bitmap* source);
@@ -64,7 +67,8 @@ class ReducedLevels {
     const uint8_t* data;
     int32_t width, height;
     ReduceRule rule;
-    std::vector<std::unique_ptr<Bitmap>> levels;  // [0] is the half
+    int level;                     // of `kept`
+    std::unique_ptr<Bitmap> kept;  // the level the screen asked for last
   };
   Entry* Find(const Bitmap& source, ReduceRule rule);
   std::vector<Entry> entries_;

@@ -29,7 +29,7 @@ struct StackPaintOptions {
   // layers painted so far left in the destination.
   std::function<bool()> cancel;
   // For the screen only, never for a picture that is written: a view zoomed
-  // out to 2:1 or further samples the layers' reduced copies kept here
+  // out beyond about 1.4:1 samples the layers' reduced copies kept here
   // (reduced_levels.h), and a layer that an opaque layer above it covers
   // entirely is not painted (which changes no pixel).
   ReducedLevels* levels = nullptr;

@@ -26,6 +26,7 @@
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
+#include "app/services/process_memory.h"
 #include "app/widgets/paintbox_render.h"
 #include "model/batch/decode_ahead.h"
 #include "model/codecs/raster_manager.h"
@@ -122,7 +123,8 @@ std::pair<QString, int> SaveName(TRasFrame& f, const QString& title, const char*
 
 // The end of every loading command: wait a moment for the dialog to go,
 // unlock, and show the whole canvas with the new layers. The document fits
-// its canvas when these are its first layers.
+// its canvas when these are its first layers. What the decoders freed goes
+// back to the system.
 void AfterLoad(TRasFrame& f) {
   f.EndProgress();
   QThread::msleep(100);
@@ -130,6 +132,7 @@ void AfterLoad(TRasFrame& f) {
   f.SetLocked(false);
   f.LayersChanged();
   f.HomeCanvas();
+  ReturnFreedMemory();
 }
 
 // A load over the decode budget asks before it fails: the machine may well
