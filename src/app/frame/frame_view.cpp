@@ -5,12 +5,14 @@
 #include <QCursor>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
 
 #include "app/context/editor_actions.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
+#include "app/services/process_memory.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/paintbox_render.h"
 #include "engine/pixel_rules.h"
@@ -246,6 +248,15 @@ void TRasFrame::ScrollBarsToView() {
 }
 
 void TRasFrame::ViewportResized(TBasePaintboxRender* box) {
+  // The view's pictures of the old size were freed: they go back to the
+  // system once the resizing has stopped.
+  if (!freeMemoryTimer_) {
+    freeMemoryTimer_ = new QTimer(this);
+    freeMemoryTimer_->setSingleShot(true);
+    freeMemoryTimer_->setInterval(500);
+    connect(freeMemoryTimer_, &QTimer::timeout, this, [] { ReturnFreedMemory(); });
+  }
+  freeMemoryTimer_->start();
   if (box != CurrentBox() || box->width() < 1 || box->height() < 1) return;
   // Right after a Home command the home window is fitted again (the first
   // Home runs before the window is maximised). Otherwise the scale and the

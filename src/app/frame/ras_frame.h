@@ -49,6 +49,7 @@ class QSlider;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QToolButton;
 
@@ -421,6 +422,7 @@ class TRasFrame : public QWidget, public EditorContext, public ToolHost {
   TGProgressDlg* progress_ = nullptr;
   bool eventsBound_ = false;
   QElapsedTimer progressPump_;
+  QTimer* freeMemoryTimer_ = nullptr;  // after the views' sizes settle
   bool fullView_ = false;
   int panelWidth_ = kRightPanelWidth;  // the right panel's last width while shown
   // What full view hid: tool bar, tools tool bar, right panel.
