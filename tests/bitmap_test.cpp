@@ -2,8 +2,11 @@
 #include "engine/bitmap.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -72,6 +75,32 @@ TEST(Bitmap, AnEmptiedBitmapReusesItsBufferForAnySizeThatFits) {
   b.SetSize(0, 0);
   b.SetSize(2000, 2000);  // too big: a new buffer
   EXPECT_EQ(b.Width(), 2000);
+}
+
+// A large bitmap written in full is resident for its own bytes: the pages
+// between its end and the next 2 MB boundary stay untouched. Rounding the
+// buffer up to whole huge pages made up to 2 MB more resident per picture
+// (17 MB for ten 4000 x 3000 layers).
+TEST(Bitmap, LargeBufferIsResidentForItsOwnBytesOnly) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr uintptr_t kTwoMb = uintptr_t{2} << 20;
+  // Over 32 MB, so the C library maps them on their own whatever came
+  // before in this process.
+  const std::pair<int32_t, int32_t> sizes[] = {{4000, 3000}, {4001, 2999}};
+  for (const auto& [w, h] : sizes) {
+    Bitmap b(w, h);
+    std::memset(b.Data(), 0x5A, b.ByteSize());
+    const uintptr_t end = reinterpret_cast<uintptr_t>(b.Data()) + b.ByteSize();
+    const uintptr_t firstUnused = (end + 64 + page - 1) / page * page;  // past the row slack
+    const uintptr_t boundary = (end + kTwoMb - 1) / kTwoMb * kTwoMb;
+    int resident = 0;
+    for (uintptr_t p = firstUnused; p < boundary; p += page) {
+      unsigned char in = 0;
+      // An address past the mapping is not resident either.
+      if (mincore(reinterpret_cast<void*>(p), page, &in) == 0 && (in & 1)) ++resident;
+    }
+    EXPECT_EQ(resident, 0) << w << " x " << h << ": pages resident past the pixels";
+  }
 }
 
 TEST(Bitmap, RowPaddingHoldsZeroesWhateverTheBufferHeldBefore) {
