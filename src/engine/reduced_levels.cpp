@@ -85,16 +85,16 @@ int LevelForScale(double scale) {
 
 namespace {
 
-// `times` reductions of src; stops early (and says how many it made in
-// `made`) once a step would have to halve a single row or column.
+// `times` reductions of src, the count made left in `made`. A whole picture
+// stops early once a step would have to halve a single row or column.
 std::unique_ptr<Bitmap> Reduce(const Bitmap& src, int times, ReduceRule rule, int& made,
                                bool wholePicture) {
   std::unique_ptr<Bitmap> current;
   made = 0;
   while (made < times) {
     const Bitmap& above = current ? *current : src;
-    // A part of a picture is reduced all the way: its one-pixel edge
-    // repeats exactly as the whole picture's does.
+    // A part of a picture is reduced as many times as its picture was: a
+    // one-pixel edge repeats as the whole picture's does.
     if (wholePicture && !Reducible(above)) break;
     auto next = std::make_unique<Bitmap>((above.Width() + 1) / 2, (above.Height() + 1) / 2);
     ReduceLevelPart(above, *next, rule, 0, 0, next->Width(), next->Height());
@@ -130,7 +130,7 @@ const Bitmap* ReducedLevels::Level(const Bitmap& source, int level, ReduceRule r
   if (e.kept && e.level == level) return e.kept.get();
   // Going deeper starts from the kept level; going up starts again from the
   // picture. Either way only the level asked for is kept, so a layer holds
-  // at most a third of its own size (the half) on top of its pixels.
+  // at most a quarter of its own size (the half-size copy) beside it.
   int made = 0;
   if (e.kept && e.level < level) {
     std::unique_ptr<Bitmap> deeper = Reduce(*e.kept, level - e.level, rule, made, true);
@@ -159,10 +159,12 @@ void ReducedLevels::Update(const Bitmap& source, TRect rect) {
     // on its block, and a part ending at the picture's edge repeats that
     // edge as the whole picture does.
     const int32_t block = int32_t{1} << e.level;
-    const int32_t x0 = std::max(rect.Left, 0) / block * block;
-    const int32_t y0 = std::max(rect.Top, 0) / block * block;
-    const int32_t x1 = std::min((std::max(rect.Right, 0) + block - 1) / block * block, e.width);
-    const int32_t y1 = std::min((std::max(rect.Bottom, 0) + block - 1) / block * block, e.height);
+    const int32_t x0 = std::clamp(rect.Left, 0, e.width) / block * block;
+    const int32_t y0 = std::clamp(rect.Top, 0, e.height) / block * block;
+    const int32_t x1 =
+        std::min((std::clamp(rect.Right, 0, e.width) + block - 1) / block * block, e.width);
+    const int32_t y1 =
+        std::min((std::clamp(rect.Bottom, 0, e.height) + block - 1) / block * block, e.height);
     if (x1 <= x0 || y1 <= y0) continue;
     Bitmap part(x1 - x0, y1 - y0);
     for (int32_t y = y0; y < y1; ++y)
