@@ -2,9 +2,11 @@
 #include "engine/bitmap.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -90,13 +92,16 @@ TEST(Bitmap, LargeBufferIsResidentForItsOwnBytesOnly) {
   for (const auto& [w, h] : sizes) {
     Bitmap b(w, h);
     std::memset(b.Data(), 0x5A, b.ByteSize());
-    const uintptr_t end = reinterpret_cast<uintptr_t>(b.Data()) + b.ByteSize();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(b.Data());
+    const uintptr_t end = start + b.ByteSize();
     const uintptr_t firstUnused = (end + 64 + page - 1) / page * page;  // past the row slack
-    const uintptr_t boundary = (end + kTwoMb - 1) / kTwoMb * kTwoMb;
+    // Only the buffer's own allocation is looked at: the memory after it
+    // may belong to anything else in the process.
+    const uintptr_t allocated = start + malloc_usable_size(b.Data());
+    const uintptr_t boundary = std::min((end + kTwoMb - 1) / kTwoMb * kTwoMb, allocated);
     int resident = 0;
-    for (uintptr_t p = firstUnused; p < boundary; p += page) {
+    for (uintptr_t p = firstUnused; p + page <= boundary; p += page) {
       unsigned char in = 0;
-      // An address past the mapping is not resident either.
       if (mincore(reinterpret_cast<void*>(p), page, &in) == 0 && (in & 1)) ++resident;
     }
     EXPECT_EQ(resident, 0) << w << " x " << h << ": pages resident past the pixels";
