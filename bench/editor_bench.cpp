@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "app/context/editor_actions.h"
+#include "app/context/editor_dialogs.h"
 #include "app/context/editor_state.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/progress_dialog.h"
 #include "app/frame/ras_frame.h"
 #include "app/services/process_memory.h"

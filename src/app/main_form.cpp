@@ -8,8 +8,8 @@
 #include <QStatusTipEvent>
 
 #include "app/context/editor_actions.h"
+#include "app/context/editor_dialogs.h"
 #include "app/context/standard_keys.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/ras_frame.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/dialogs/progress_dialog.h"
 #include "app/editor_services.h"
 #include "app/frame/frame_brushes.h"

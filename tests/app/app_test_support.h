@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/frame_services.h"
 #include "engine/bitmap.h"
 #include "engine/colour.h"

@@ -10,8 +10,8 @@
 
 #include "app/context/editor_actions.h"
 #include "app/dialogs/dialog_filters.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/picture_preview.h"
+#include "app/dialogs/qt_editor_dialogs.h"
 #include "app/frame/ras_frame.h"
 #include "app/main_form.h"
 #include "app/startup.h"

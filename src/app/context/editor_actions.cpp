@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <exception>
 
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/i18n/mnemonics.h"
 #include "app/i18n/tr.h"
 

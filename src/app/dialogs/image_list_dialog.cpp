@@ -10,8 +10,8 @@
 #include <algorithm>
 
 #include "app/context/editor_actions.h"
+#include "app/context/editor_dialogs.h"
 #include "app/dialogs/dialog_filters.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/guarded_application.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/thumb_list_frame.h"

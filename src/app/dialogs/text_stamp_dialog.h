@@ -2,7 +2,7 @@
 #pragma once
 #include <QDialog>
 
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 
 class QFontComboBox;
 class QLineEdit;

@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "app/context/editor_actions.h"
+#include "app/context/editor_dialogs.h"
 #include "app/dialogs/dialog_filters.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/image_list_dialog.h"
 #include "app/frame/current_page.h"
 #include "app/frame/ras_frame.h"

@@ -5,7 +5,7 @@
 #include <QKeySequence>
 
 #include "app/context/editor_actions.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/frame/frame_print.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"

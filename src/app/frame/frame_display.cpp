@@ -2,7 +2,7 @@
 #include <QTabWidget>
 
 #include "app/context/editor_actions.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/paintbox_render.h"

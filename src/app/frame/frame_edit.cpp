@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "app/context/editor_actions.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/frame/current_page.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"

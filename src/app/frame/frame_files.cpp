@@ -19,8 +19,8 @@
 
 #include "app/context/editor_actions.h"
 #include "app/dialogs/dialog_filters.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/dialogs/picture_preview.h"
+#include "app/dialogs/qt_editor_dialogs.h"
 #include "app/dialogs/scan_dialog.h"
 #include "app/frame/current_page.h"
 #include "app/frame/frame_edit.h"

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "app/context/editor_actions.h"
+#include "app/context/editor_dialogs.h"
 #include "app/dialogs/dialog_filters.h"
-#include "app/dialogs/editor_dialogs.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/widgets/paintbox_render.h"

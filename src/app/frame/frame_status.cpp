@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QMessageBox>
 
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/dialogs/progress_dialog.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"

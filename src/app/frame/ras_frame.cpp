@@ -22,7 +22,7 @@
 
 #include "app/context/editor_actions.h"
 #include "app/context/standard_keys.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/dialogs/qt_editor_dialogs.h"
 #include "app/frame/frame_brushes.h"
 #include "app/frame/frame_edit.h"
 #include "app/frame/frame_layers.h"

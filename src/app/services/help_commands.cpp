@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "app/context/editor_actions.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/i18n/language_walk.h"
 #include "app/i18n/tr.h"
 #include "engine/settings_store.h"

@@ -13,7 +13,7 @@
 #include <climits>
 
 #include "app/context/editor_actions.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/frame/current_page.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/language_walk.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/i18n/tr.h"
 #include "model/shell/news_file.h"
 

@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "app/context/editor_context.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/bitmap_view.h"
 

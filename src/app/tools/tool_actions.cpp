@@ -8,7 +8,7 @@
 
 #include "app/context/editor_actions.h"
 #include "app/context/editor_context.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"
 #include "app/widgets/settings_panel.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "app/context/editor_actions.h"
-#include "app/dialogs/editor_dialogs.h"
+#include "app/context/editor_dialogs.h"
 #include "app/frame/ras_frame.h"
 #include "app/i18n/tr.h"
 #include "app/tools/tool_controller.h"

@@ -1,4 +1,4 @@
-#include "app/dialogs/editor_dialogs.h"
+#include "app/dialogs/qt_editor_dialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>

@@ -1,6 +1,7 @@
 // EditorDialogs: every dialog and question a command asks goes through this
 // small interface, so that Qt Test can answer them offscreen. The editor
-// installs QtEditorDialogs (real modal dialogs); tests install their own
+// installs QtEditorDialogs (dialogs/qt_editor_dialogs.h: real modal
+// dialogs); tests install their own
 // (tests/app/app_test_support.h: ScriptedDialogs) and queue the answers.
 //
 //   frame.SetDialogs(&scripted);            // a test answers the next questions
@@ -13,8 +14,6 @@
 #include <utility>
 
 #include "engine/colour.h"
-
-class QWidget;
 
 namespace tv::app {
 
@@ -72,29 +71,6 @@ class EditorDialogs {
   virtual QString SaveFileName(const FileRequest& r) = 0;
   // The Text tool's dialog; nothing on Cancel.
   virtual std::optional<TextStampRequest> InputTextStamp(const TextStampRequest& initial) = 0;
-};
-
-// The real dialogs, modal over parent.
-class QtEditorDialogs : public EditorDialogs {
- public:
-  explicit QtEditorDialogs(QWidget* parent) : parent_(parent) {}
-  void ShowMessage(const QString& title, const QString& text) override;
-  void ShowError(const QString& title, const QString& text) override;
-  bool Confirm(const QString& title, const QString& question) override;
-  std::optional<std::pair<int, int>> InputTwoValues(const TwoValueRequest& r) override;
-  int AskThree(const QString& title, const QString& question, const QString& answer0,
-               const QString& answer1, const QString& cancel) override;
-  int AskChoice(const QString& title, const QString& question, const QString& item0,
-                const QString& item1) override;
-  std::optional<QString> AskText(const QString& title, const QString& label, const QString& initial,
-                                 bool password) override;
-  std::optional<TColor> PickColor(const QString& title, TColor initial) override;
-  QStringList OpenFileNames(const FileRequest& r, bool several) override;
-  QString SaveFileName(const FileRequest& r) override;
-  std::optional<TextStampRequest> InputTextStamp(const TextStampRequest& initial) override;
-
- private:
-  QWidget* parent_;
 };
 
 }  // namespace tv::app
